@@ -1,0 +1,219 @@
+#include "platform/streams.h"
+
+#include "platform/exceptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int64_t TStream::Size() {
+    const int64_t current = Seek(0, TSeekOrigin::soCurrent);
+    const int64_t end = Seek(0, TSeekOrigin::soEnd);
+    Seek(current, TSeekOrigin::soBeginning);
+    return end;
+}
+
+void TStream::ReadBuffer(void* Buffer, int32_t Count) {
+    if (Count != 0 && Read(Buffer, Count) != Count)
+        throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
+    if (Count == 0)
+        return;
+    if (Write(Buffer, Count) != Count) {
+        auto* file = dynamic_cast<TFileStream*>(this);
+        if (file != nullptr && file->LastError() != 0)
+            throw EWriteError("Stream write error. " + SystemErrorText(file->LastError()));
+        throw EWriteError("Stream write error");
+    }
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+    if (Count == 0) {
+        Source.SetPosition(0);
+        Count = Source.Size();
+    }
+    std::array<uint8_t, 65536> buffer;
+    int64_t left = Count;
+    while (left > 0) {
+        const int32_t piece = static_cast<int32_t>(std::min<int64_t>(left, buffer.size()));
+        Source.ReadBuffer(buffer.data(), piece);
+        WriteBuffer(buffer.data(), piece);
+        left -= piece;
+    }
+    return Count;
+}
+
+TFileStream::TFileStream(const std::string& FileName, uint32_t Mode) : FFileName(FileName) {
+    const bool create = (Mode & 0xFF00) == fmCreate;
+    int flags = O_CLOEXEC;
+    if (create)
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if ((Mode & 3) == fmOpenWrite)
+        flags |= O_WRONLY;
+    else if ((Mode & 3) == fmOpenReadWrite)
+        flags |= O_RDWR;
+    else
+        flags |= O_RDONLY;
+    FHandle = ::open(FileName.c_str(), flags, 0666);
+    if (FHandle < 0) {
+        const int error = errno;
+        if (create)
+            throw EFCreateError(FileName, SystemErrorText(error));
+        throw EFOpenError(FileName, SystemErrorText(error));
+    }
+    struct stat info {};
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        if (create)
+            throw EFCreateError(FileName, SystemErrorText(EISDIR));
+        throw EFOpenError(FileName, SystemErrorText(EISDIR));
+    }
+    // Share modes are advisory locks: exclusive access asks for a lock no one else holds.
+    const uint32_t share = Mode & 0xF0;
+    if (share == fmShareExclusive || share == fmShareDenyWrite) {
+        const int lock = (share == fmShareExclusive || create) ? LOCK_EX : LOCK_SH;
+        if (::flock(FHandle, lock | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(FHandle);
+            FHandle = -1;
+            if (create)
+                throw EFCreateError(FileName, SystemErrorText(error));
+            throw EFOpenError(FileName, SystemErrorText(error));
+        }
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+    if (Count <= 0)
+        return 0;
+    int32_t done = 0;
+    auto* bytes = static_cast<uint8_t*>(Buffer);
+    while (done < Count) {
+        const ssize_t n = ::read(FHandle, bytes + done, static_cast<size_t>(Count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FLastError = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
+    if (Count <= 0)
+        return 0;
+    int32_t done = 0;
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    while (done < Count) {
+        const ssize_t n = ::write(FHandle, bytes + done, static_cast<size_t>(Count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FLastError = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    const off_t result = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
+    return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+    if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+        throw EWriteError("Stream write error. " + SystemErrorText(errno));
+    if (Position() > NewSize)
+        SetPosition(NewSize);
+}
+
+int64_t TFileStream::Size() {
+    struct stat info {};
+    if (::fstat(FHandle, &info) == 0 && S_ISREG(info.st_mode))
+        return static_cast<int64_t>(info.st_size);
+    return TStream::Size();
+}
+
+int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
+    if (Count <= 0 || FPosition >= Size())
+        return 0;
+    const int64_t n = std::min<int64_t>(Count, Size() - FPosition);
+    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
+    if (Count <= 0)
+        return 0;
+    const int64_t end = FPosition + Count;
+    if (end > Size()) {
+        if (end > static_cast<int64_t>(FData.capacity()))
+            FData.reserve(static_cast<size_t>(std::max<int64_t>(end, static_cast<int64_t>(FData.capacity()) * 2)));
+        FData.resize(static_cast<size_t>(end));
+    }
+    std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+    FPosition = end;
+    return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int64_t target = Offset;
+    if (Origin == TSeekOrigin::soCurrent)
+        target += FPosition;
+    else if (Origin == TSeekOrigin::soEnd)
+        target += Size();
+    FPosition = std::max<int64_t>(target, 0);
+    return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+    FData.resize(static_cast<size_t>(std::max<int64_t>(NewSize, 0)));
+    if (FPosition > NewSize)
+        FPosition = Size();
+}
+
+void TMemoryStream::Clear() {
+    FData.clear();
+    FData.shrink_to_fit();
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.Size();
+    SetSize(size);
+    FPosition = 0;
+    if (size > 0)
+        file.ReadBuffer(FData.data(), static_cast<int32_t>(size));
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+    TFileStream file(FileName, fmCreate);
+    if (!FData.empty())
+        file.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+}
