@@ -1,0 +1,106 @@
+// The inputs of the pipeline: TAudioInput, TAudioStreamedInput (reads a caller's stream) and TAudioFileIn, the
+// base of the file readers with its open nesting, sample range and parameter operations.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TAudioInput : public TComponent {
+public:
+    explicit TAudioInput(TComponent* AOwner) : TComponent(AOwner) {}
+
+    // Parameters of the delivered data; callable at any time, inside or outside a run.
+    virtual int32_t BitsPerSample() = 0;
+    virtual int32_t Channels() = 0;
+    virtual int32_t SampleRate() = 0;
+    virtual int32_t DurationSeconds() { return 0; }
+    // Copies at most BufferSize bytes; 0 only when the data has ended. Called only during a run.
+    virtual int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) = 0;
+    // Ends the run unconditionally; never raises.
+    virtual void ResetInput();
+    virtual void BeginReading() = 0;
+    virtual void EndReading() = 0;
+
+    int32_t Position() const noexcept { return FPosition.load(std::memory_order_relaxed); }
+    // Bytes of the current run, -1 when the input cannot tell in advance.
+    int32_t Size() const noexcept { return FSize.load(std::memory_order_relaxed); }
+    bool Busy() const noexcept { return FBusy.load(); }
+
+protected:
+    // Read by other threads (progress), written by the thread that runs the chain.
+    std::atomic<int32_t> FPosition{0};
+    std::atomic<int32_t> FSize{0};
+    std::atomic<bool> FBusy{false};
+    // 1-based window of the bytes still to hand out from an input's own buffer; empty when End < Start.
+    int32_t BufferStart = 1;
+    int32_t BufferEnd = 0;
+};
+
+class TAudioStreamedInput : public TAudioInput {
+public:
+    using TAudioInput::TAudioInput;
+
+    // Reads Stream instead of the file; nothing returns the input to its file. The stream stays the caller's.
+    void AssignInputStream(TStream* AStream) {
+        FStream = AStream;
+        FStreamAssigned = AStream != nullptr;
+    }
+    TStream* Stream() const noexcept { return FStream; }
+    bool StreamAssigned() const noexcept { return FStreamAssigned; }
+
+protected:
+    TStream* FStream = nullptr;
+    bool FStreamAssigned = false;
+};
+
+class TAudioFileIn : public TAudioStreamedInput {
+public:
+    using TAudioStreamedInput::TAudioStreamedInput;
+
+    int32_t BitsPerSample() override;
+    int32_t Channels() override;
+    int32_t SampleRate() override;
+    int32_t DurationSeconds() override;
+    void ResetInput() override;
+    void BeginReading() override;
+    void EndReading() override;
+
+    const std::string& FileName() const noexcept { return FFileName; }
+    void SetFileName(const std::string& Value);
+    bool Loop() const noexcept { return FLoop.load(); }
+    void SetLoop(bool Value) { FLoop = Value; }
+    int32_t StartSample() const noexcept { return FStartSample; }
+    void SetStartSample(int32_t Value);
+    int32_t EndSample() const noexcept { return FEndSample; }
+    void SetEndSample(int32_t Value);
+
+protected:
+    // If OpenCount is 0, open FileName (or Stream), read the header and fill in the File* fields,
+    // TotalSamples and Size; in every case add 1 to OpenCount.
+    virtual void OpenSource() = 0;
+    // If OpenCount is 1, close what OpenSource opened; then, if above 0, subtract 1.
+    virtual void CloseSource() = 0;
+    virtual void SeekToSample(int32_t Frame) = 0;
+
+    // Guards the open nesting: the main thread asks parameters while the worker may end the run.
+    std::recursive_mutex FOpenLock;
+    int32_t OpenCount = 0;
+    int32_t FileBitsPerSample = 0;
+    int32_t FileSampleRate = 0;
+    int32_t FileChannels = 0;
+    int32_t TotalSamples = 0;
+
+private:
+    template <class Read> int32_t ReadParameter(Read Value);
+
+    std::string FFileName;
+    std::atomic<bool> FLoop{false};
+    int32_t FStartSample = 0;
+    int32_t FEndSample = -1;
+};

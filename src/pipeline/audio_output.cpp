@@ -1,0 +1,112 @@
+#include "pipeline/audio_output.h"
+
+#include "pipeline/audio_converter.h"
+#include "platform/numbers.h"
+
+TAudioOutput::TAudioOutput(TComponent* AOwner)
+    : TComponent(AOwner), FInput(this), FWorker(std::make_unique<TAudioThread>(this)) {
+    FWorker->ErrorHandler = [](TAudioOutput* Output, const std::exception& E) { Output->HandleRunError(E); };
+}
+
+TAudioOutput::~TAudioOutput() { TerminateWorker(); }
+
+void TAudioOutput::TerminateWorker() {
+    if (!FWorker->Started() || FWorker->Finished()) {
+        if (FWorker->Started())
+            FWorker->WaitFor();
+        return;
+    }
+    FWorker->TerminateRequest = true;
+    FWorker->Resume();
+    FWorker->WaitFor();
+    if (Busy()) {
+        // Destroyed during a run: close the destination so what was written is complete, without OnDone.
+        FActive = false;
+        try {
+            CloseOutput();
+        } catch (...) {
+        }
+        FBusy = false;
+    }
+}
+
+void TAudioOutput::SetInput(TAudioInput* Value) { FInput.Replace(Value, Busy()); }
+
+void TAudioOutput::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent == Input())
+        SetInput(nullptr);
+    TComponent::Notification(AComponent, Operation);
+}
+
+void TAudioOutput::StartOutput() {
+    if (Busy())
+        throw EAudioException("Component is Busy");
+    if (Input() == nullptr)
+        throw EAudioException("Input is not assigned");
+    FInput.Lock().Unlock();
+    try {
+        PrepareOutput();
+        FBusy = true;
+        FWorker->StopRequest = false;
+        FActive = true;
+        // Also covers a worker that is just about to suspend: the resume is kept for it.
+        FWorker->Resume();
+    } catch (const std::exception& E) {
+        HandleRunError(E);
+    }
+}
+
+void TAudioOutput::StopOutput() {
+    FWorker->StopRequest = true;
+    FWorker->Wake();
+}
+
+TOutputStatus TAudioOutput::OutputStatus() const {
+    if (!Busy())
+        return osIdle;
+    return FWorker->Suspended() ? osSuspended : osBusy;
+}
+
+int32_t TAudioOutput::ProgressPercent() const {
+    const TAudioInput* input = Input();
+    if (input == nullptr)
+        return 0;
+    const int32_t size = input->Size();
+    if (size == -1)
+        return -1;
+    if (size == 0)
+        return 0;
+    return static_cast<int32_t>(RoundHalfEven(static_cast<double>(input->Position()) / size * 100.0));
+}
+
+void TAudioOutput::FinishRun() {
+    if (!Busy())
+        return;
+    FActive = false;
+    CloseOutput();
+    FBusy = false;
+}
+
+void TAudioOutput::HandleRunError(const std::exception& E) {
+    FInput.Lock().Unlock();
+    if (OutputStatus() != osIdle) {
+        try {
+            if (auto* converter = dynamic_cast<TAudioConverter*>(Input()))
+                converter->UnlockChain();
+        } catch (...) {
+        }
+        try {
+            CloseOutput();
+        } catch (...) {
+        }
+    }
+    FActive = false;
+    FBusy = false;
+    if (OnThreadException)
+        OnThreadException(this, E);
+}
+
+void TAudioFileOut::SetFileMode(TFileOutputMode) {
+    if (!Busy())
+        FFileMode = foRewrite;
+}

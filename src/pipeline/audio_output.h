@@ -1,0 +1,116 @@
+// The outputs of the pipeline: TAudioOutput with its run control (start, stop, status, progress, end of run,
+// errors), TAudioStreamedOutput (writes a caller's stream) and TAudioFileOut, the base of the file writers.
+#pragma once
+
+#include "pipeline/audio_input.h"
+#include "pipeline/audio_thread.h"
+#include "pipeline/swap_lock.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+enum TOutputStatus { osBusy = 0, osSuspended = 1, osIdle = 2 };
+enum TFileOutputMode { foRewrite = 0, foAppend = 1 };
+
+using TOutputDoneEvent = std::function<void(TComponent* Sender)>;
+using TOutputProgressEvent = std::function<void(TComponent* Sender)>;
+// E lives only for the duration of the call.
+using TThreadExceptionEvent = std::function<void(TComponent* Sender, const std::exception& E)>;
+
+class TAudioOutput : public TComponent {
+public:
+    explicit TAudioOutput(TComponent* AOwner);
+    ~TAudioOutput() override;
+
+    TAudioInput* Input() const noexcept { return FInput.Get(); }
+    virtual void SetInput(TAudioInput* Value);
+    bool SuspendWhenIdle() const noexcept { return FWorker->SuspendWhenIdle.load(); }
+    void SetSuspendWhenIdle(bool Value) { FWorker->SuspendWhenIdle = Value; }
+
+    // Runs on the caller's thread; raises only "Component is Busy" and "Input is not assigned". Any other
+    // failure of the start reaches OnThreadException on this thread and leaves the output idle.
+    void StartOutput();
+    // The run ends at the worker's next pass, like the end of the data (the destination is closed, OnDone).
+    void StopOutput();
+    TOutputStatus OutputStatus() const;
+    // Percent of the direct Input delivered; -1 when its Size is -1.
+    int32_t ProgressPercent() const;
+    void FinishRun();
+    void HandleRunError(const std::exception& E);
+
+    bool Busy() const noexcept { return FBusy.load(); }
+    // Whether the worker is suspended (between runs when SuspendWhenIdle is true).
+    bool WorkerSuspended() const { return FWorker->Suspended(); }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TOutputDoneEvent OnDone;
+    TOutputProgressEvent OnProgress;
+    TThreadExceptionEvent OnThreadException;
+
+protected:
+    friend class TAudioThread;
+
+    // One pass: returns true at once while Active is false; false without reading when Abort is true or
+    // the data has ended; otherwise reads one chunk (ReadInput) and writes it, and returns true.
+    virtual bool WriteNextChunk(bool Abort) = 0;
+    // Finishes the destination, releases what PrepareOutput acquired and ends the input's run. May be called
+    // again after it failed (by the error path), so it must tolerate a second call.
+    virtual void CloseOutput() = 0;
+    // Opens the destination, begins the input's run, checks its parameters and writes any header; raises to
+    // refuse the run after releasing what it acquired.
+    virtual void PrepareOutput() = 0;
+
+    // One ReadData of Input under the swap lock.
+    int32_t ReadInput(uint8_t* Buffer, int32_t Count) { return FInput.Read(Buffer, Count); }
+
+    // Ends the worker and waits for it (serving the main thread's calls meanwhile); a run still going is
+    // closed without OnDone. Every concrete output calls this first in its destructor, so the worker never
+    // runs into a half-destroyed object.
+    void TerminateWorker();
+
+    std::atomic<bool> FActive{false};
+    std::atomic<bool> FBusy{false};
+    int32_t LastProgress = 0;
+    TInputLink FInput;
+
+private:
+    std::unique_ptr<TAudioThread> FWorker;
+};
+
+class TAudioStreamedOutput : public TAudioOutput {
+public:
+    using TAudioOutput::TAudioOutput;
+
+    void AssignOutputStream(TStream* AStream) {
+        FStream = AStream;
+        FStreamAssigned = AStream != nullptr;
+    }
+    TStream* Stream() const noexcept { return FStream; }
+    bool StreamAssigned() const noexcept { return FStreamAssigned; }
+
+protected:
+    TStream* FStream = nullptr;
+    bool FStreamAssigned = false;
+};
+
+class TAudioFileOut : public TAudioStreamedOutput {
+public:
+    using TAudioStreamedOutput::TAudioStreamedOutput;
+
+    const std::string& FileName() const noexcept { return FFileName; }
+    void SetFileName(const std::string& Value) {
+        if (!Busy())
+            FFileName = Value;
+    }
+    TFileOutputMode FileMode() const noexcept { return FFileMode; }
+    // An output that cannot append keeps this base setter, which always stores foRewrite.
+    virtual void SetFileMode(TFileOutputMode Value);
+
+protected:
+    std::string FFileName;
+    TFileOutputMode FFileMode = foRewrite;
+};
