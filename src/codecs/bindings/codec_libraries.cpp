@@ -1,0 +1,50 @@
+#include "codecs/bindings/codec_libraries.h"
+
+#include "codecs/bindings/codec_library.h"
+#include "codecs/bindings/lame_library.h"
+#include "codecs/bindings/mad_library.h"
+#include "codecs/bindings/ogg_library.h"
+#include "codecs/bindings/vorbisenc_library.h"
+#include "codecs/bindings/vorbisfile_library.h"
+#include "platform/exceptions.h"
+
+#include <array>
+#include <utility>
+
+void LoadCodecLibraries() {
+    ogg::LoadLibrary();
+    Codec::LoadLibrary();
+    VorbisFile::LoadLibrary();
+    VorbisEnc::LoadLibrary();
+    MAD::LoadLibrary();
+}
+
+void UnloadCodecLibraries() {
+    MAD::UnloadLibrary();
+    VorbisEnc::UnloadLibrary();
+    VorbisFile::UnloadLibrary();
+    Codec::UnloadLibrary();
+    ogg::UnloadLibrary();
+}
+
+void CheckVorbisLibraries() {
+    const std::array<std::pair<bool, const char*>, 4> libraries{{
+        {ogg::LibraryLoaded, "ogg.dll library could not be loaded."},
+        {Codec::LibraryLoaded, "vorbis.dll library could not be loaded."},
+        {VorbisFile::LibraryLoaded, "vorbisfile.dll library could not be loaded."},
+        {VorbisEnc::LibraryLoaded, "vorbisenc.dll library could not be loaded."},
+    }};
+    for (const auto& [loaded, message] : libraries)
+        if (!loaded)
+            throw EAudioException(message);
+}
+
+void CheckLameLibrary() {
+    if (!lame::LibraryLoaded)
+        throw EAudioException("lame_enc.dll library could not be loaded.");
+}
+
+void CheckMADLibrary() {
+    if (!MAD::LibraryLoaded)
+        throw Exception("MADLib.dll library could not be loaded.");
+}
