@@ -90,11 +90,10 @@ int32_t TAudioConverter::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     BufferStart += count;
     // Position scales the input's progress to this converter's Size; an input of unknown or empty size
     // gives 0 rather than a division by zero.
-    const TAudioInput* input = Input();
-    const int32_t inputSize = input != nullptr ? input->Size() : 0;
-    if (inputSize > 0)
+    const TInputLink::TProgress input = FInput.Progress();
+    if (input.Size > 0)
         FPosition = static_cast<int32_t>(
-            RoundHalfEven(static_cast<double>(Size()) / inputSize * static_cast<double>(input->Position())));
+            RoundHalfEven(static_cast<double>(Size()) / input.Size * static_cast<double>(input.Position)));
     else
         FPosition = 0;
     return count;

@@ -68,15 +68,12 @@ TOutputStatus TAudioOutput::OutputStatus() const {
 }
 
 int32_t TAudioOutput::ProgressPercent() const {
-    const TAudioInput* input = Input();
-    if (input == nullptr)
-        return 0;
-    const int32_t size = input->Size();
-    if (size == -1)
+    const TInputLink::TProgress input = FInput.Progress();
+    if (input.Size == -1)
         return -1;
-    if (size == 0)
+    if (input.Size == 0)
         return 0;
-    return static_cast<int32_t>(RoundHalfEven(static_cast<double>(input->Position()) / size * 100.0));
+    return static_cast<int32_t>(RoundHalfEven(static_cast<double>(input.Position) / input.Size * 100.0));
 }
 
 void TAudioOutput::FinishRun() {

@@ -75,7 +75,7 @@ protected:
     std::atomic<bool> FActive{false};
     std::atomic<bool> FBusy{false};
     int32_t LastProgress = 0;
-    TInputLink FInput;
+    mutable TInputLink FInput;
 
 private:
     std::unique_ptr<TAudioThread> FWorker;

@@ -35,3 +35,14 @@ int32_t TInputLink::Read(uint8_t* Buffer, int32_t Count) {
     FLock.Unlock();
     return result;
 }
+
+TInputLink::TProgress TInputLink::Progress() {
+    FLock.Lock();
+    TProgress result;
+    if (const TAudioInput* input = Get()) {
+        result.Position = input->Position();
+        result.Size = input->Size();
+    }
+    FLock.Unlock();
+    return result;
+}

@@ -39,6 +39,14 @@ public:
     // One ReadData of the current input under the lock; 0 when there is no input.
     int32_t Read(uint8_t* Buffer, int32_t Count);
 
+    // The current input's Position and Size, taken under the lock so the input cannot go in between.
+    // Without an input both are 0.
+    struct TProgress {
+        int32_t Position = 0;
+        int32_t Size = 0;
+    };
+    TProgress Progress();
+
     TSwapLock& Lock() noexcept { return FLock; }
 
 private:

@@ -67,10 +67,9 @@ void Send(const std::function<void()>& Call) {
         } catch (...) {
             error = std::current_exception();
         }
-        {
-            std::lock_guard lock(doneLock);
-            done = true;
-        }
+        // Notify under the lock: the waiter owns the condition variable and may return as soon as it sees done.
+        std::lock_guard lock(doneLock);
+        done = true;
         doneSignal.notify_all();
     });
     std::unique_lock lock(doneLock);
