@@ -1,0 +1,57 @@
+#include "fileinfo/id3v1_tag.h"
+
+#include "fileinfo/byte_fields.h"
+#include "fileinfo/id3v1_genres.h"
+#include "platform/streams.h"
+
+#include <array>
+
+namespace {
+
+constexpr int32_t TagBytes = 128;
+
+// A fixed-size text field: ends at its first zero byte; trailing spaces are padding.
+std::string TextField(const uint8_t* Field, size_t Size) {
+    size_t length = 0;
+    while (length < Size && Field[length] != 0)
+        ++length;
+    while (length > 0 && Field[length - 1] == ' ')
+        --length;
+    std::string text;
+    text.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = Field[i];
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+bool TID3v1Tag::ReadFileInfo(const std::string& FileName) {
+    *this = TID3v1Tag();
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t fileSize = file.Size();
+    if (fileSize < TagBytes)
+        return false;
+    std::array<uint8_t, TagBytes> tag{};
+    file.Seek(fileSize - TagBytes, TSeekOrigin::soBeginning);
+    if (file.Read(tag.data(), TagBytes) != TagBytes || !HasBytes(tag.data(), "TAG", 3))
+        return false;
+    FHasTag = true;
+    FSongName = TextField(&tag[3], 30);
+    FArtist = TextField(&tag[33], 30);
+    FAlbum = TextField(&tag[63], 30);
+    FYear = TextField(&tag[93], 4);
+    // Version 1.1: a zero byte ends a 28-byte comment and the next byte is the track.
+    const bool hasTrack = tag[125] == 0 && tag[126] != 0;
+    FComment = TextField(&tag[97], hasTrack ? 28 : 30);
+    FAlbumTrack = hasTrack ? tag[126] : 0;
+    FGenre = ID3v1GenreName(tag[127]);
+    return true;
+}

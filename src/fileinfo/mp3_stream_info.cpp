@@ -1,0 +1,90 @@
+#include "fileinfo/mp3_stream_info.h"
+
+#include "fileinfo/byte_fields.h"
+#include "fileinfo/leading_tag.h"
+#include "platform/numbers.h"
+#include "platform/streams.h"
+
+#include <taglib/apefooter.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/xingheader.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The first frame is looked for in this much of the file after the leading tag: room for the largest
+// frame, the next frame's header and some junk in front of them.
+constexpr int32_t StreamStartBytes = 8192;
+constexpr int32_t ID3v1Bytes = 128;
+constexpr int32_t APEFooterBytes = 32;
+
+TagLib::ByteVector Bytes(const uint8_t* Data, int32_t Count) {
+    return TagLib::ByteVector(reinterpret_cast<const char*>(Data), static_cast<unsigned int>(Count));
+}
+
+// Where the audio ends: before an ID3v1 tag and an APE tag in front of it.
+int64_t AudioEnd(TStream& File, int64_t FileSize) {
+    std::array<uint8_t, APEFooterBytes + ID3v1Bytes> tail{};
+    const int64_t start = std::max<int64_t>(FileSize - static_cast<int64_t>(tail.size()), 0);
+    File.Seek(start, TSeekOrigin::soBeginning);
+    const int32_t length = File.Read(tail.data(), static_cast<int32_t>(FileSize - start));
+    int64_t end = FileSize;
+    int32_t footer = length - APEFooterBytes;
+    if (length >= ID3v1Bytes && HasBytes(&tail[static_cast<size_t>(length - ID3v1Bytes)], "TAG", 3)) {
+        end -= ID3v1Bytes;
+        footer -= ID3v1Bytes;
+    }
+    if (footer >= 0 && HasBytes(&tail[static_cast<size_t>(footer)], "APETAGEX", 8))
+        end -=
+            TagLib::APE::Footer(Bytes(&tail[static_cast<size_t>(footer)], APEFooterBytes)).completeTagSize();
+    return end;
+}
+
+} // namespace
+
+bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
+    *this = TMP3StreamInfo();
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t fileSize = file.Size();
+    const int64_t streamStart = LeadingTagSize(file, fileSize);
+
+    // TagLib finds and checks the first frame within the bytes read here, not in the whole file.
+    std::array<uint8_t, StreamStartBytes> start{};
+    file.Seek(streamStart, TSeekOrigin::soBeginning);
+    const int32_t startLength = std::max(file.Read(start.data(), start.size()), 0);
+    TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
+    TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
+    const long first = mpeg.firstFrameOffset();
+    if (first < 0)
+        return false;
+    const TagLib::MPEG::Header header(&mpeg, first, false);
+    if (!header.isValid() || header.sampleRate() <= 0 || header.bitrate() <= 0)
+        return false;
+
+    const int32_t frameBytes = std::min(header.frameLength(), startLength - static_cast<int32_t>(first));
+    const TagLib::MPEG::XingHeader vbrHeader(Bytes(&start[static_cast<size_t>(first)], frameBytes));
+    if (vbrHeader.isValid() && vbrHeader.totalFrames() > 0) {
+        FPlayTime =
+            static_cast<double>(vbrHeader.totalFrames()) * header.samplesPerFrame() / header.sampleRate();
+        FBitRate = vbrHeader.totalSize() > 0
+                       ? static_cast<int32_t>(RoundHalfEven(vbrHeader.totalSize() * 8.0 / FPlayTime / 1000))
+                       : header.bitrate();
+    } else {
+        // Constant bitrate: the stream's bytes at the first frame's rate.
+        const int64_t streamBytes = AudioEnd(file, fileSize) - (streamStart + first);
+        FPlayTime = streamBytes > 0 ? streamBytes * 8.0 / (header.bitrate() * 1000.0) : 0;
+        FBitRate = header.bitrate();
+    }
+    FSampleRate = header.sampleRate();
+    FIsMono = header.channelMode() == TagLib::MPEG::Header::SingleChannel;
+    return true;
+}
+
+int32_t TMP3StreamInfo::PlayLength() const {
+    return static_cast<int32_t>(RoundHalfEven(FPlayTime));
+}

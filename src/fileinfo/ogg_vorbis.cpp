@@ -1,0 +1,80 @@
+#include "fileinfo/ogg_vorbis.h"
+
+#include "fileinfo/byte_fields.h"
+#include "fileinfo/leading_tag.h"
+#include "platform/numbers.h"
+#include "platform/streams.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int32_t PageHeaderBytes = 282; // 27 fixed bytes and up to 255 segment-table bytes
+constexpr int32_t IdentificationBytes = 30;
+// The last page is looked for in 50 windows of 241 bytes, each 10 bytes short of the one after it.
+constexpr int64_t TailSearchBytes = 50 * 241 + 10;
+
+// Low 32 bits of the granule position of the last page starting at least 10 bytes before the end; 0 when
+// none starts in the last 12060 bytes. The windows, searched from the end backward, amount to one backward
+// scan over that stretch; bytes before the file's start do not take part.
+int32_t LastGranule(TStream& File, int64_t FileSize) {
+    std::array<uint8_t, TailSearchBytes> tail{};
+    const int64_t start = std::max<int64_t>(FileSize - TailSearchBytes, 0);
+    File.Seek(start, TSeekOrigin::soBeginning);
+    const int32_t length = File.Read(tail.data(), static_cast<int32_t>(FileSize - start));
+    for (int32_t k = length - 10; k >= 0; --k)
+        if (HasBytes(&tail[static_cast<size_t>(k)], "OggS", 4))
+            return static_cast<int32_t>(LittleEndian32(&tail[static_cast<size_t>(k) + 6]));
+    return 0;
+}
+
+} // namespace
+
+bool TOggVorbis::ReadFileInfo(const std::string& FileName) {
+    *this = TOggVorbis();
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t fileSize = file.Size();
+    const int32_t tagSize = ::LeadingTagSize(file, fileSize);
+
+    std::array<uint8_t, PageHeaderBytes> page{};
+    file.Seek(tagSize, TSeekOrigin::soBeginning);
+    file.Read(page.data(), page.size());
+    if (!HasBytes(page.data(), "OggS", 4))
+        return false;
+    std::array<uint8_t, IdentificationBytes> packet{};
+    file.Seek(int64_t{tagSize} + 27 + page[26], TSeekOrigin::soBeginning);
+    file.Read(packet.data(), packet.size());
+    if (!HasBytes(packet.data(), "\001vorbis", 7))
+        return false;
+
+    FFileLength = Wrap32(fileSize);
+    FLeadingTagSize = tagSize;
+    FChannelCount = packet[11];
+    FSampleRate = static_cast<int32_t>(LittleEndian32(&packet[12]));
+    FNominalKbps = static_cast<uint16_t>(static_cast<int32_t>(LittleEndian32(&packet[20])) / 1000);
+    FSampleCount = LastGranule(file, fileSize);
+    return true;
+}
+
+double TOggVorbis::PlayTime() const {
+    if (FSampleCount > 0)
+        return FSampleRate > 0 ? static_cast<double>(FSampleCount) / FSampleRate : 0;
+    if (FNominalKbps != 0 && FChannelCount != 0)
+        return static_cast<double>(int64_t{FFileLength} - FLeadingTagSize) / FNominalKbps / FChannelCount /
+               125 * 2;
+    return 0;
+}
+
+uint16_t TOggVorbis::AverageKbps() const {
+    const double seconds = PlayTime();
+    if (seconds <= 0)
+        return 0;
+    return static_cast<uint16_t>(
+        RoundHalfEven(static_cast<double>(int64_t{FFileLength} - FLeadingTagSize) / seconds / 125));
+}
+
+bool TOggVorbis::IsValid() const {
+    return (FChannelCount == 1 || FChannelCount == 2 || FChannelCount == 6) && FSampleRate > 0 &&
+           PlayTime() > 0.1 && AverageKbps() != 0;
+}
