@@ -1,0 +1,305 @@
+// TForm1, the main window's model: it owns the pipeline components and every control of the window, runs the
+// conversion job and its routes, and holds the file list, the option pages and the window's extras. The class
+// is split over several files by concern: form1.cpp (creation), form1_job.cpp (job, wait, WAV target, MP3
+// decoder handlers), form1_mp3_target.cpp, form1_ogg_target.cpp, form1_file_list.cpp,
+// form1_option_pages.cpp and form1_extras.cpp (start-up, settings file, window buttons, links, pages).
+#pragma once
+
+#include "app/controls.h"
+#include "app/list_view.h"
+#include "app/platform_services.h"
+#include "platform/component.h"
+#include "platform/streams.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TAudioInput;
+class TAudioFileIn;
+class TWaveIn;
+class TVorbisIn;
+class TMP3ToWav;
+class TRateConverter;
+class TSampleConverter;
+class TMSConverter;
+class TWaveOut;
+class TMP3Out;
+class TVorbisOut;
+class TForm2;
+
+class TForm1 : public TComponent {
+public:
+    // Creates the components with their settings (a missing codec library raises its message here) and
+    // the controls with their defaults. Services stays the caller's.
+    explicit TForm1(TPlatformServices& AServices, TComponent* AOwner = nullptr);
+    // Stops a running job as Abort does and waits for the components before they go.
+    ~TForm1() override;
+
+    TPlatformServices& Services;
+    // The tag window, created after the main window (nothing until then).
+    TForm2* Form2 = nullptr;
+    // The folder of the program's executable, with no trailing separator; the settings file and "b.htm"
+    // live there. Set by the program entry before FormCreate.
+    std::string ProgramFolder;
+    // Where the maker's site lives; an optional <site> element of the settings file replaces it.
+    std::string SiteAddress = "https://quillaphonetix.example.org";
+
+    // ---- pipeline components (owned, created in the constructor) ----
+    TWaveIn* WaveIn1 = nullptr;
+    TVorbisIn* VorbisIn1 = nullptr;
+    TMP3ToWav* MP3ToWav1 = nullptr;
+    TRateConverter* RateConverter1 = nullptr;
+    TSampleConverter* SampleConverter1 = nullptr;
+    TSampleConverter* SampleConverter2 = nullptr;
+    TMSConverter* MSConverter1 = nullptr;
+    TWaveOut* WaveOut1 = nullptr;
+    TMP3Out* MP3Out1 = nullptr;
+    TVorbisOut* VorbisOut1 = nullptr;
+
+    // ---- job state ----
+    int32_t CurrentRow = 0;
+    std::string CurrentSourcePath;
+    bool AbortRequested = false;
+    TAudioInput* ChainEnd = nullptr;
+    std::unique_ptr<TMemoryStream> StagingStream;
+    bool Mp3Staging = false;
+    int32_t SavedOutSampleRate = 0;
+    int32_t SavedWantedBits = 0;
+    int32_t SavedWantedChannels = 0;
+    int32_t WantedBits = 0;
+    int32_t WantedChannels = 0;
+    bool JobRunning() const { return FJobRunning; }
+
+    // ---- the page control ----
+    TTabSheet TabSheet1{"General options"};
+    TTabSheet TabSheet2{"Wav settings"};
+    TTabSheet TabSheet3{"Mp3 settings"};
+    TTabSheet TabSheet4{"Ogg settings"};
+    TTabSheet TabSheet5{"About"};
+    TTabSheet TabSheet6{" Online  Advertissement "};
+
+    // "General options"
+    TEdit OutputFolderEdit;
+    TButton Button1{"Output Folder"};
+    TRadioGroup OutputFormatGroup{"Output format"};
+    TRadioButton WavFormatRadio{OutputFormatGroup, "Wav", true};
+    TRadioButton Mp3FormatRadio{OutputFormatGroup, "Mp3"};
+    TRadioButton OggFormatRadio{OutputFormatGroup, "Ogg vorbis"};
+    TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
+
+    // "Wav settings"
+    TRadioGroup BitsGroup{"Bits per sample"};
+    TRadioButton RadioButton6{BitsGroup, "Keep as it is", true};
+    TRadioButton RadioButton4{BitsGroup, "8"};
+    TRadioButton RadioButton5{BitsGroup, "16"};
+    TRadioGroup WavChannelsGroup{"Channels"};
+    TRadioButton RadioButton9{WavChannelsGroup, "Keep as it is", true};
+    TRadioButton RadioButton7{WavChannelsGroup, "Mono"};
+    TRadioButton RadioButton8{WavChannelsGroup, "Stereo"};
+    TRadioGroup FrequencyGroup{"Sampling frequency"};
+    TRadioButton RadioButton14{FrequencyGroup, "88200"};
+    TRadioButton RadioButton10{FrequencyGroup, "44100", true};
+    TRadioButton RadioButton15{FrequencyGroup, "32000"};
+    TRadioButton RadioButton11{FrequencyGroup, "22050"};
+    TRadioButton RadioButton12{FrequencyGroup, "11025"};
+    TRadioButton RadioButton13{FrequencyGroup, "8000"};
+    TComboBox ComboBox1{{"Pcm", "Acm", "DviAdPcm", "MsAdPcm"}, -1, "Wav Type"};
+
+    // "Mp3 settings"
+    TComboBox ComboBox2{{"32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160", "192", "224", "256",
+                         "320"},
+                        8};
+    TCheckBox CheckBox2{"Copyright", false};
+    TCheckBox CheckBox3{"CRC", false};
+    TCheckBox CheckBox4{"Enable VBR", false};
+    TCheckBox CheckBox5{"Original", true};
+    TCheckBox CheckBox6{"Write VBR header", false};
+    TRadioGroup Mp3ChannelsGroup{"Channels"};
+    TRadioButton RadioButton16{Mp3ChannelsGroup, "Keep as it is", true};
+    TRadioButton RadioButton17{Mp3ChannelsGroup, "Stereo"};
+    TRadioButton RadioButton18{Mp3ChannelsGroup, "Mono"};
+    TComboBox ComboBox3{{"Default", "22 kHz", "32 KHz", "44 kHz", "48 kHz"}, 0};
+    TLabel QualityCaption{"Normal"};
+    TLabel QualityLabel{"5"};
+    TSpinButton SpinButton1;
+    TLabel VBRQualityCaption{"VBR"};
+    TLabel VBRQualityLabel{"5"};
+    TSpinButton SpinButton2;
+    TLabel VBRMinCaption{"Min"};
+    TLabel VBRMinLabel{"128"};
+    TSpinButton SpinButton3;
+    TLabel VBRMaxCaption{"Max"};
+    TLabel VBRMaxLabel{"192"};
+    TSpinButton SpinButton4;
+    TCheckBox CheckBox7{"Use tags", false};
+    TButton Button2{"Edit tags"};
+
+    // "Ogg settings"
+    TTrackBar JvTrackBar1{0, 100, 20, 10};
+    TLabel SizeCaption{"size"};
+    TLabel QualityEndCaption{"quality"};
+    TComboBox ComboBox5{OggBitrateItems(), 0};
+    TComboBox ComboBox4{OggBitrateItems(), 0};
+    TComboBox ComboBox6{OggBitrateItems(), 0};
+    TRadioGroup OggChannelsGroup{"Channels"};
+    TRadioButton OggKeepRadio{OggChannelsGroup, "Keep as it is", true};
+    TRadioButton OggMonoRadio{OggChannelsGroup, "Mono"};
+    TRadioButton OggStereoRadio{OggChannelsGroup, "Stereo"};
+
+    // "About" and the advertisement page
+    TLabel AboutText;
+    TButton JvLinkLabel1;
+    // What the advertisement page shows: the local page's text, or a link to the site's page.
+    TLabel AdvertisementText;
+    TButton AdvertisementLink;
+
+    // Buttons and the "Actions" bar
+    TButton JvXPButton4{"Convert"};
+    TButton JvXPButton1{"Abort"};
+    TButton JvXPButton2{"Visit website"};
+    TButton JvXPButton3{"Online Help"};
+    TButton Donate{"Donate"};
+    TButton JvXPButton5{"+"};
+    TButton JvXPButton6{"-"};
+    TButton JvBitBtn2;
+    TButton JvBitBtn3;
+    TButton JvBitBtn4;
+    TButton Image1;
+    TMenuItem JvXPBar1Items0{"Add files"};
+    TMenuItem JvXPBar1Items1{"Remove files"};
+    TMenuItem JvXPBar1Items2{"Convert"};
+    TMenuItem JvXPBar1Items3{"Clear all"};
+    TMenuItem JvXPBar1Items4{"Install software"};
+
+    // The file list and its pop-up menu
+    TListView ListView1;
+    TMenuItem Addfile1{"Add file"};
+    TMenuItem Editoutputname1{"Edit name"};
+    TMenuItem Remove1{"Remove"};
+    TMenuItem Removeall1{"Remove all"};
+    int32_t SortColumn = 0;
+    bool SortAscending = true;
+
+    static std::vector<std::string> OggBitrateItems();
+
+    // ---- conversion job (form1_job.cpp) ----
+    void RunConversionJob();
+    void JvXPButton4Click();
+    void JvXPBar1Items2Click();
+    void JvXPButton1Click();
+    void WaitUntilIdle();
+    void PauseWithMessages(uint32_t Milliseconds);
+    void BuildConverterChain(TAudioFileIn* Source);
+    // Output folder, "/", the row's Name and the extension, with no doubled separator.
+    std::string OutputName(const std::string& Extension);
+    void ConvertToWav(const std::string& Path);
+    void WaveOut1Done();
+    void WaveOut1Progress();
+    void MP3ToWav1Done(bool Success);
+    void MP3ToWav1Progress();
+
+    // ---- MP3 and Ogg Vorbis targets (form1_mp3_target.cpp, form1_ogg_target.cpp) ----
+    void ConvertToMp3(const std::string& Path);
+    void MP3Out1Done();
+    void MP3Out1Progress();
+    void ConvertToOgg(const std::string& Path);
+    void VorbisOut1Done();
+    void VorbisOut1Progress();
+
+    // ---- file list (form1_file_list.cpp) ----
+    void JvXPBar1Items0Click();
+    void Addfile1Click();
+    // Files dropped on the window, local paths in the order given.
+    void WMDropFiles(const std::vector<std::string>& Paths);
+    bool AcceptFile(const std::string& Path);
+    static bool HasSupportedExtension(const std::string& Path);
+    void AddFileRow(const std::string& Path);
+    static int32_t FileDurationSeconds(const std::string& Path);
+    static std::string FormatDescription(const std::string& Path);
+    static int32_t FileSizeKb(const std::string& Path);
+    void RemoveEmptyRows();
+    void RemoveSelectedRows();
+    void RemoveAllRows();
+    void RemoveConvertedRows();
+    void RefreshRowIcons();
+    void GetShellIcon(const std::string& Path, TIconName& Icon);
+    void WidenColumnsForLastRow(int32_t Column);
+    void FitColumnsToRows();
+    void JvXPBar1Items1Click();
+    void Remove1Click();
+    void Removeall1Click();
+    void JvXPBar1Items3Click();
+    // A key went down while Delete is held.
+    void FormKeyDown(bool DeleteHeld);
+    void ListView1ContextPopup();
+    void Editoutputname1Click();
+    void JvXPButton5Click();
+    void JvXPButton6Click();
+    void ListView1ColumnClick(int32_t Column);
+    int32_t ListView1Compare(const FileRow& Item1, const FileRow& Item2) const;
+
+    // ---- option pages (form1_option_pages.cpp) ----
+    void RadioButton6Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton9Click();
+    void RadioButton7Click();
+    void RadioButton8Click();
+    void RadioButton14Click();
+    void RadioButton10Click();
+    void RadioButton15Click();
+    void RadioButton11Click();
+    void RadioButton12Click();
+    void RadioButton13Click();
+    void ComboBox1Select();
+    void ComboBox2Select();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
+    void CheckBox6Click();
+    void RadioButton17Click();
+    void RadioButton18Click();
+    void ComboBox3Select();
+    void SpinButton1UpClick();
+    void SpinButton1DownClick();
+    void SpinButton2UpClick();
+    void SpinButton2DownClick();
+    void SpinButton3UpClick();
+    void SpinButton3DownClick();
+    void SpinButton4UpClick();
+    void SpinButton4DownClick();
+    void CheckBox7Click();
+    void Button2Click();
+    void JvTrackBar1Changed();
+    void ComboBox5Select();
+    void ComboBox4Select();
+    void ComboBox6Select();
+    // The tag texts of the tag window into the encoder's seven tag properties (empty ones when Use is false).
+    void CopyTagSettingsToEncoder(bool Use);
+
+    // ---- start-up and extras (form1_extras.cpp) ----
+    void FormCreate();
+    std::string SettingsFileName() const;
+    void Button1Click();
+    void JvBitBtn2Click();
+    void JvBitBtn3Click();
+    void JvBitBtn4Click();
+    void Image1Click();
+    void JvXPBar1Items4Click();
+    void JvXPButton2Click();
+    void JvXPButton3Click();
+    void DonateClick();
+    void JvLinkLabel1LinkClick();
+    void TabSheet6Show();
+
+private:
+    // Each concern binds its controls' handlers.
+    void BindJob();
+    void BindFileList();
+    void BindOptionPages();
+    void BindExtras();
+
+    bool FJobRunning = false;
+};

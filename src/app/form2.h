@@ -1,0 +1,43 @@
+// TForm2, the tag window's model ("Mp3 tag settings"): the tag texts MP3 outputs receive and the three
+// per-file rules the MP3 route reads.
+#pragma once
+
+#include "app/controls.h"
+#include "app/platform_services.h"
+
+#include <string>
+#include <vector>
+
+class TForm1;
+
+class TForm2 {
+public:
+    explicit TForm2(TForm1& AForm1);
+
+    TForm1& Form1;
+    std::string Caption = "Mp3 tag settings";
+    TRect Bounds{195, 140, 427, 366};
+
+    TEdit AlbumEdit;
+    TEdit ArtistEdit;
+    TEdit TitleEdit;
+    TEdit TrackEdit;
+    TEdit YearEdit;
+    TComboBox GenreComboBox;
+    TEdit CommentEdit;
+    TCheckBox IncrementTrackCheckBox{"Increment track", false};
+    TCheckBox FilenameAsTitleCheckBox{"Filename as title", false};
+    TCheckBox CopyFromOriginalCheckBox{"Copy from original", false};
+    TButton Button1{"Close"};
+    // Whether the window is shown; the front end shows or hides it when this changes.
+    TControl Window;
+
+    // An empty item, then the genre names 0 to 125.
+    static std::vector<std::string> GenreItems();
+
+    void Show();
+    // "Close": hides the window and hands the tag texts to the encoder (or empties its tag).
+    void Button1Click();
+    // The title-bar close box: hides the window only.
+    void CloseBoxClick();
+};

@@ -1,0 +1,67 @@
+// The file list's model: rows (FileRow) with their six columns, selection and icon index, the columns'
+// captions and widths, and the window's image list of row icons.
+#pragma once
+
+#include "app/controls.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FileRow {
+    std::string Name;
+    std::string Status;
+    std::string LengthText;
+    std::string SizeText;
+    std::string FormatText;
+    std::string FullPath;
+    bool Selected = false;
+    int32_t ImageIndex = -1;
+    // The message of the error that ended this row's last run; empty when it did not fail.
+    std::string ErrorText;
+
+    // The text of column 0 ("Name") to 5 ("Full path").
+    const std::string& ColumnText(int32_t Column) const;
+};
+
+struct TListColumn {
+    std::string Caption;
+    int32_t Width;
+};
+
+// A row's icon as the desktop names it (a theme icon name, or a file whose icon the desktop shows).
+using TIconName = std::string;
+
+class TListView : public TControl {
+public:
+    enum : int32_t { colName = 0, colStatus, colLength, colSize, colFormat, colFullPath };
+    static constexpr std::array<int32_t, 6> InitialWidths{200, 50, 50, 80, 130, 79};
+
+    TListView();
+
+    std::vector<FileRow>& Rows() { return FRows; }
+    const std::vector<FileRow>& Rows() const { return FRows; }
+    int32_t Count() const { return static_cast<int32_t>(FRows.size()); }
+    FileRow& Row(int32_t Index) { return FRows.at(static_cast<size_t>(Index)); }
+    // Index of the first selected row, -1 when none is selected.
+    int32_t FirstSelected() const;
+    void SelectOnly(int32_t Index);
+
+    std::array<TListColumn, 6>& Columns() { return FColumns; }
+    const std::array<TListColumn, 6>& Columns() const { return FColumns; }
+    void SetColumnWidth(int32_t Column, int32_t Width);
+
+    std::vector<TIconName>& Images() { return FImages; }
+
+    // Tells the listeners that rows, columns or images changed (after a batch of edits).
+    void RowsChanged() { Changed(); }
+
+    // The row whose Name the front end is to edit in place, -1 when none.
+    int32_t EditingRow = -1;
+
+private:
+    std::vector<FileRow> FRows;
+    std::array<TListColumn, 6> FColumns;
+    std::vector<TIconName> FImages;
+};
