@@ -1,0 +1,268 @@
+#include "codecs/mp3_to_wav.h"
+
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/bindings/mad_library.h"
+#include "platform/exceptions.h"
+#include "platform/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+void PutLE16(uint8_t* Bytes, uint32_t Value) {
+    Bytes[0] = static_cast<uint8_t>(Value);
+    Bytes[1] = static_cast<uint8_t>(Value >> 8);
+}
+
+void PutLE32(uint8_t* Bytes, uint32_t Value) {
+    PutLE16(Bytes, Value);
+    PutLE16(Bytes + 2, Value >> 16);
+}
+
+void PutSample(uint8_t*& Out, mad_fixed_t Sample) {
+    const auto value = static_cast<uint16_t>(MadFixedToSample(Sample));
+    Out[0] = static_cast<uint8_t>(value);
+    Out[1] = static_cast<uint8_t>(value >> 8);
+    Out += 2;
+}
+
+constexpr int64_t ReadPiece = int64_t{1} << 30;
+
+} // namespace
+
+int32_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize) {
+    const int32_t product = MulWrap32(Bitrate, 144);
+    if (product <= 0 || SampleRate <= 0 || Channels <= 0 || InputSize <= 0)
+        return 0;
+    const double frameBytes = std::ceil(static_cast<double>(product) / SampleRate);
+    const int64_t samples = RoundHalfEven(static_cast<double>(InputSize) / frameBytes * 1152.0);
+    if (samples <= 0 || samples > (std::numeric_limits<int32_t>::max() - WavHeaderSize) / (Channels * 2))
+        return 0;
+    return static_cast<int32_t>(samples * Channels * 2);
+}
+
+TMADThread::TMADThread(TMP3ToWav* AOwner, TStream* AOutput, TStream* AInput)
+    : Owner(AOwner), InputStream(AInput), OutputStream(AOutput) {}
+
+TMADThread::~TMADThread() {
+    if (!Finished())
+        Terminate();
+    WaitFor();
+}
+
+void TMADThread::Execute() {
+    try {
+        Decode();
+        InputBuffer.reset();
+        CloseStreams();
+        if (OnDone)
+            OnDone(Owner, FSuccess);
+    } catch (...) {
+        // Nothing is reported: the streams are released and the decode counts as ended.
+        InputBuffer.reset();
+        try {
+            CloseStreams();
+        } catch (...) {
+        }
+    }
+}
+
+void TMADThread::Decode() {
+    ReadInput();
+    MAD::mad_decoder_init(&Decoder, this, InputCallback, nullptr, nullptr, OutputCallback, ErrorCallback,
+                          nullptr);
+    MAD::mad_decoder_run(&Decoder, MAD_DECODER_MODE_SYNC);
+    MAD::mad_decoder_finish(&Decoder);
+    if (CallbackError)
+        std::rethrow_exception(CallbackError);
+    CompleteHeader();
+}
+
+void TMADThread::ReadInput() {
+    InputSize = InputStream->Size();
+    if (InputSize < 0)
+        throw EReadError("Stream read error");
+    InputBuffer =
+        std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(InputSize) + MAD_BUFFER_GUARD);
+    for (int64_t done = 0; done < InputSize;) {
+        const auto piece = static_cast<int32_t>(std::min(InputSize - done, ReadPiece));
+        InputStream->ReadBuffer(InputBuffer.get() + done, piece);
+        done += piece;
+    }
+    std::memset(InputBuffer.get() + InputSize, 0, MAD_BUFFER_GUARD);
+}
+
+mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
+    auto* self = static_cast<TMADThread*>(Data);
+    if (self->InputFed)
+        return MAD_FLOW_STOP;
+    self->InputFed = true;
+    MAD::mad_stream_buffer(Stream, self->InputBuffer.get(),
+                           static_cast<unsigned long>(self->InputSize) + MAD_BUFFER_GUARD);
+    return self->Continue();
+}
+
+mad_flow TMADThread::OutputCallback(void* Data, const mad_header* Header, mad_pcm* Pcm) {
+    auto* self = static_cast<TMADThread*>(Data);
+    // No exception may cross libmad's C frames: keep it for Decode, which raises it again.
+    try {
+        if (!self->HeaderWritten)
+            self->WriteHeader(*Header, *Pcm);
+        self->WriteFrame(*Pcm);
+        self->ReportProgress();
+    } catch (...) {
+        self->CallbackError = std::current_exception();
+        return MAD_FLOW_BREAK;
+    }
+    return self->Continue();
+}
+
+mad_flow TMADThread::ErrorCallback(void*, mad_stream*, mad_frame*) {
+    // Damaged frames are skipped.
+    return MAD_FLOW_CONTINUE;
+}
+
+void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
+    SampleRate = static_cast<int32_t>(Pcm.samplerate);
+    Channels = Pcm.channels;
+    Bitrate = static_cast<int32_t>(Header.bitrate);
+    EstimatedDataSize = EstimateWavDataSize(Bitrate, SampleRate, Channels, InputSize);
+    FSuccess = true;
+
+    uint8_t* h = WavHeader.data();
+    std::memcpy(h, "RIFF", 4);
+    PutLE32(h + 4, static_cast<uint32_t>(EstimatedDataSize) + 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    PutLE32(h + 16, 16);
+    PutLE16(h + 20, 1);
+    PutLE16(h + 22, static_cast<uint32_t>(Channels));
+    PutLE32(h + 24, static_cast<uint32_t>(SampleRate));
+    PutLE32(h + 28, static_cast<uint32_t>(SampleRate) * static_cast<uint32_t>(Channels) * 2);
+    PutLE16(h + 32, static_cast<uint32_t>(Channels) * 2);
+    PutLE16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    PutLE32(h + 40, static_cast<uint32_t>(EstimatedDataSize));
+
+    // A memory stream gets its whole size once, so it does not grow in steps while the frames arrive.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream)) {
+        memory->SetSize(int64_t{EstimatedDataSize} + WavHeaderSize);
+        memory->SetPosition(0);
+    }
+    HeaderPosition = OutputStream->Position();
+    OutputStream->WriteBuffer(WavHeader.data(), WavHeaderSize);
+    BytesWritten = WavHeaderSize;
+    HeaderWritten = true;
+}
+
+void TMADThread::WriteFrame(const mad_pcm& Pcm) {
+    const int32_t length = std::min<int32_t>(Pcm.length, 1152);
+    const mad_fixed_t* left = Pcm.samples[0];
+    uint8_t* out = FrameBuffer.data();
+    if (Pcm.channels == 2) {
+        const mad_fixed_t* right = Pcm.samples[1];
+        for (int32_t i = 0; i < length; ++i) {
+            PutSample(out, left[i]);
+            PutSample(out, right[i]);
+        }
+    } else {
+        for (int32_t i = 0; i < length; ++i)
+            PutSample(out, left[i]);
+    }
+    const auto bytes = static_cast<int32_t>(out - FrameBuffer.data());
+    OutputStream->WriteBuffer(FrameBuffer.data(), bytes);
+    BytesWritten += bytes;
+}
+
+void TMADThread::ReportProgress() {
+    double percent;
+    if (EstimatedDataSize != 0) {
+        percent = static_cast<double>(BytesWritten) / EstimatedDataSize * 100.0;
+    } else {
+        const auto consumed = Decoder.sync->stream.next_frame - InputBuffer.get();
+        percent = static_cast<double>(consumed) / static_cast<double>(InputSize) * 100.0;
+    }
+    const auto rounded = static_cast<int32_t>(RoundHalfEven(percent));
+    if (rounded != FProgress.load(std::memory_order_relaxed)) {
+        FProgress.store(rounded, std::memory_order_relaxed);
+        if (OnProgress)
+            OnProgress(Owner);
+    }
+}
+
+void TMADThread::CompleteHeader() {
+    if (!HeaderWritten)
+        return;
+    const int64_t data =
+        std::min<int64_t>(BytesWritten - WavHeaderSize, std::numeric_limits<uint32_t>::max() - 36);
+    const int64_t end = HeaderPosition + BytesWritten;
+    PutLE32(WavHeader.data() + 4, static_cast<uint32_t>(data + 36));
+    PutLE32(WavHeader.data() + 40, static_cast<uint32_t>(data));
+    OutputStream->SetPosition(HeaderPosition + 4);
+    OutputStream->WriteBuffer(WavHeader.data() + 4, 4);
+    OutputStream->SetPosition(HeaderPosition + 40);
+    OutputStream->WriteBuffer(WavHeader.data() + 40, 4);
+    OutputStream->SetPosition(end);
+    // The estimate may have been larger than what was decoded: the stream ends where the data ends.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream))
+        memory->SetSize(end);
+}
+
+TMP3ToWav::TMP3ToWav(TComponent* AOwner) : TComponent(AOwner) {
+    if (!Designing())
+        CheckMADLibrary();
+}
+
+TMP3ToWav::~TMP3ToWav() {
+    FThread.reset();
+}
+
+void TMP3ToWav::AssignOutputStream(TStream* AStream) {
+    FAssignedStream = AStream;
+}
+
+void TMP3ToWav::StartDecoding() {
+    if (FThread) {
+        if (!FThread->Finished())
+            throw Exception("Component is buisy.");
+        FThread.reset();
+    }
+    if (FInputFile.empty())
+        throw Exception("Neither input stream not file name is assigned.");
+    auto input = std::make_unique<TFileStream>(FInputFile, fmOpenRead | fmShareDenyWrite);
+    std::unique_ptr<TFileStream> outputFile;
+    TStream* output = FAssignedStream;
+    if (output == nullptr) {
+        if (FOutputFile.empty())
+            throw Exception("Neither output stream not file name is assigned.");
+        outputFile = std::make_unique<TFileStream>(FOutputFile, fmCreate);
+        output = outputFile.get();
+    }
+    FInputStream = std::move(input);
+    FOutputFileStream = std::move(outputFile);
+    FThread = std::make_unique<TMADThread>(this, output, FInputStream.get());
+    FThread->OnProgress = OnProgress;
+    FThread->OnDone = OnDone;
+    FThread->CloseStreams = [this] { CloseStreams(); };
+    FThread->Resume();
+}
+
+void TMP3ToWav::StopDecoding() {
+    if (FThread)
+        FThread->Terminate();
+}
+
+bool TMP3ToWav::IsDecoding() const {
+    return FThread && !FThread->Finished();
+}
+
+int32_t TMP3ToWav::Progress() const {
+    return FThread ? FThread->Progress() : 0;
+}
+
+void TMP3ToWav::CloseStreams() {
+    FInputStream.reset();
+    FOutputFileStream.reset();
+}

@@ -1,0 +1,129 @@
+// TMP3ToWav, the decoder of a whole MP3 file into a 16-bit PCM WAV file or stream, and TMADThread, the
+// thread that runs one decode through libmad.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/streams.h"
+#include "platform/thread.h"
+
+#include <mad.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TMP3ToWav;
+
+// Both run on the decoding thread.
+using TMADProgressEvent = std::function<void(TComponent* Sender)>;
+using TMADDoneEvent = std::function<void(TComponent* Sender, bool Success)>;
+
+inline constexpr int32_t WavHeaderSize = 44;
+
+// libmad's fixed point (28 fraction bits, 1.0 = 0x10000000) to 16 bits: clipped to [-1, 1), then shifted
+// down, which rounds towards minus infinity.
+constexpr int16_t MadFixedToSample(mad_fixed_t Sample) {
+    if (Sample >= MAD_F_ONE)
+        Sample = MAD_F_ONE - 1;
+    if (Sample < -MAD_F_ONE)
+        Sample = -MAD_F_ONE;
+    return static_cast<int16_t>(Sample >> (MAD_F_FRACBITS + 1 - 16));
+}
+
+// The data size of a decode estimated from its first frame and the file size; 0 when the frame gives no
+// usable estimate (free format, or a size that does not fit the header).
+int32_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize);
+
+// One decode. Its work has ended when the thread has finished (Finished()); Terminate() asks it to stop at
+// the next frame.
+class TMADThread : public TThread {
+public:
+    TMADThread(TMP3ToWav* AOwner, TStream* AOutput, TStream* AInput);
+    // Asks a running decode to stop and waits for it.
+    ~TMADThread() override;
+
+    int32_t Progress() const noexcept { return FProgress.load(std::memory_order_relaxed); }
+
+    TMADProgressEvent OnProgress;
+    TMADDoneEvent OnDone;
+    std::function<void()> CloseStreams;
+
+protected:
+    void Execute() override;
+
+private:
+    static mad_flow InputCallback(void* Data, mad_stream* Stream);
+    static mad_flow OutputCallback(void* Data, const mad_header* Header, mad_pcm* Pcm);
+    static mad_flow ErrorCallback(void* Data, mad_stream* Stream, mad_frame* Frame);
+
+    void Decode();
+    void ReadInput();
+    void WriteHeader(const mad_header& Header, const mad_pcm& Pcm);
+    void WriteFrame(const mad_pcm& Pcm);
+    void ReportProgress();
+    // Rewrites the header's sizes with what was decoded and cuts a memory output to it.
+    void CompleteHeader();
+    mad_flow Continue() const { return Terminated() ? MAD_FLOW_STOP : MAD_FLOW_CONTINUE; }
+
+    std::atomic<int32_t> FProgress{0};
+    TMP3ToWav* const Owner;
+    mad_decoder Decoder{};
+    TStream* const InputStream;
+    TStream* const OutputStream;
+    bool HeaderWritten = false;
+    int32_t SampleRate = 0;
+    int32_t Channels = 0;
+    int32_t Bitrate = 0;
+    bool FSuccess = false;
+    // The whole file followed by MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
+    std::unique_ptr<unsigned char[]> InputBuffer;
+    int64_t InputSize = 0;
+    bool InputFed = false;
+    std::array<uint8_t, WavHeaderSize> WavHeader{};
+    // 0 when the first frame gives no usable estimate; progress then follows the input instead.
+    int32_t EstimatedDataSize = 0;
+    int64_t HeaderPosition = 0;
+    int64_t BytesWritten = 0; // header included, counted from HeaderPosition
+    std::array<uint8_t, 1152 * 2 * 2> FrameBuffer{};
+    // An error raised inside a callback, carried past libmad and raised again once the decoder returns.
+    std::exception_ptr CallbackError;
+};
+
+class TMP3ToWav : public TComponent {
+public:
+    // Raises Exception "MADLib.dll library could not be loaded." when libmad is missing.
+    explicit TMP3ToWav(TComponent* AOwner);
+    ~TMP3ToWav() override;
+
+    const std::string& InputFile() const noexcept { return FInputFile; }
+    void SetInputFile(const std::string& Value) { FInputFile = Value; }
+    const std::string& OutputFile() const noexcept { return FOutputFile; }
+    void SetOutputFile(const std::string& Value) { FOutputFile = Value; }
+
+    // The stream (the caller's) receives the WAV data instead of OutputFile; nothing returns to the file.
+    void AssignOutputStream(TStream* AStream);
+    // Opens the files and starts a decode on its own thread; raises when busy or without input or output.
+    void StartDecoding();
+    // Asks the decode to stop after its current frame; returns at once.
+    void StopDecoding();
+    bool IsDecoding() const;
+    // The percentage of the running decode, or of the last one when none runs.
+    int32_t Progress() const;
+    // Frees the streams the component opened; called by the decoding thread when it is done with them.
+    void CloseStreams();
+
+    TMADDoneEvent OnDone;
+    TMADProgressEvent OnProgress;
+
+private:
+    std::unique_ptr<TMADThread> FThread;
+    TStream* FAssignedStream = nullptr;
+    std::unique_ptr<TFileStream> FInputStream;
+    std::unique_ptr<TFileStream> FOutputFileStream;
+    std::string FInputFile;
+    std::string FOutputFile;
+};
