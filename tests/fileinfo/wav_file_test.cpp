@@ -1,0 +1,199 @@
+#include "fileinfo/wav_file.h"
+
+#include "support/scratch_files.h"
+#include "support/wav_image.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TWavFormat ImaMono22050() {
+    TWavFormat format;
+    format.FormatTag = 17;
+    format.Channels = 1;
+    format.SampleRate = 22050;
+    format.ByteRate = 11100;
+    format.BlockAlign = 512;
+    format.BitsPerSample = 4;
+    format.Extra = {2, 0, 0xF9, 0x03}; // cbSize 2, 1017 samples per block
+    return format;
+}
+
+TWavFormat WithTag(TWavFormat Format, uint16_t Tag) {
+    Format.FormatTag = Tag;
+    return Format;
+}
+
+TWavFormat WithChannels(TWavFormat Format, uint16_t Channels) {
+    Format.Channels = Channels;
+    return Format;
+}
+
+TWavFormat WithBlockAlign(TWavFormat Format, uint16_t BlockAlign) {
+    Format.BlockAlign = BlockAlign;
+    return Format;
+}
+
+const std::vector<uint8_t> OneSecondStereo(176400, 0);
+
+struct TWavCase {
+    const char* Name;
+    std::vector<uint8_t> Image;
+    uint16_t FormatTag;
+    uint8_t ChannelCount;
+    uint32_t SampleRate;
+    uint32_t FrameCount;
+    uint32_t HeaderLength;
+    uint32_t DeclaredFileSize;
+    double PlayTime;
+    const char* FormatName;
+    const char* ChannelLayoutName;
+};
+
+class WavHeaderCases : public testing::TestWithParam<TWavCase> {};
+
+TEST_P(WavHeaderCases, ReportsTheHeaderFields) {
+    const TWavCase& c = GetParam();
+    TScratchDir dir;
+    TWAVfile info;
+    ASSERT_TRUE(info.ReadFileInfo(dir.Write("case.wav", c.Image)));
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_EQ(info.FormatTag(), c.FormatTag);
+    EXPECT_EQ(info.ChannelCount(), c.ChannelCount);
+    EXPECT_EQ(info.SampleRate(), c.SampleRate);
+    EXPECT_EQ(info.FrameCount(), c.FrameCount);
+    EXPECT_EQ(info.HeaderLength(), c.HeaderLength);
+    EXPECT_EQ(info.DeclaredFileSize(), c.DeclaredFileSize);
+    EXPECT_DOUBLE_EQ(info.PlayTime(), c.PlayTime);
+    EXPECT_EQ(info.FormatName(), c.FormatName);
+    EXPECT_EQ(info.ChannelLayoutName(), c.ChannelLayoutName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, WavHeaderCases,
+    testing::Values(
+        TWavCase{"CanonicalPcm", TWavImage().Format(PcmFormat(2, 44100, 16)).Data(OneSecondStereo).Bytes(), 1,
+                 2, 44100, 44100, 44, 176444, 1.0, "Windows PCM", "Stereo"},
+        TWavCase{"FormatChunkOf18Bytes",
+                 TWavImage()
+                     .Format([] {
+                         TWavFormat format = PcmFormat(2, 44100, 16);
+                         format.Extra = {0, 0};
+                         return format;
+                     }())
+                     .Data(OneSecondStereo)
+                     .Bytes(),
+                 1, 2, 44100, 44100, 46, 176446, 1.0, "Windows PCM", "Stereo"},
+        // The "fact" chunk's 4 bytes give no frames, so the byte rate estimates the time.
+        TWavCase{"ImaWithFact",
+                 TWavImage()
+                     .Format(ImaMono22050())
+                     .Chunk("fact", {0xA0, 0xAC, 0, 0})
+                     .Data(std::vector<uint8_t>(22200, 0x11))
+                     .Bytes(),
+                 17, 1, 22050, 0, 48, 22260, (22260.0 - 48) / 11100, "DVI/IMA ADPCM", "Mono"},
+        TWavCase{"RiffSizeShorterThanHeader",
+                 TWavImage().Format(ImaMono22050()).Chunk("fact", {0xA0, 0xAC, 0, 0}).RiffSize(30).Bytes(),
+                 17, 1, 22050, 0, 38, 38, 0.0, "DVI/IMA ADPCM", "Mono"},
+        TWavCase{
+            "FloatHasNoFormatName",
+            TWavImage().Format(WithTag(PcmFormat(2, 48000, 32), 3)).Data(std::vector<uint8_t>(3840)).Bytes(),
+            3, 2, 48000, 480, 44, 3884, 0.01, "", "Stereo"},
+        TWavCase{"SixChannels",
+                 TWavImage().Format(PcmFormat(6, 48000, 16)).Data(std::vector<uint8_t>(5760)).Bytes(), 1, 6,
+                 48000, 480, 44, 5804, 0.01, "Windows PCM", "Multichannel"},
+        // Only the low byte of the channel count is kept.
+        TWavCase{"TwoHundredFiftySixChannels",
+                 TWavImage().Format(WithChannels(PcmFormat(2, 8000, 8), 256)).Data({}).Bytes(), 1, 0, 8000, 0,
+                 44, 44, 0.0, "Windows PCM", "Unknown"},
+        TWavCase{"BlockAlignZeroFallsBackToByteRate",
+                 TWavImage().Format(WithBlockAlign(PcmFormat(2, 44100, 16), 0)).Data(OneSecondStereo).Bytes(),
+                 1, 2, 44100, 0, 44, 176444, 1.0, "Windows PCM", "Stereo"},
+        // Cut off after the format chunk: no size to read, the declared size estimates the time.
+        TWavCase{"HeaderOnlyWithDeclaredSize",
+                 TWavImage().Format(PcmFormat(1, 8000, 8)).RiffSize(16036).Bytes(), 1, 1, 8000, 0, 44, 16044,
+                 2.0, "Windows PCM", "Mono"},
+        // A chunk other than "data" after the format: its size divided by the block align.
+        TWavCase{"ListBeforeData",
+                 TWavImage()
+                     .Format(PcmFormat(1, 8000, 16))
+                     .Chunk("LIST", std::vector<uint8_t>(800))
+                     .Data(std::vector<uint8_t>(16000))
+                     .Bytes(),
+                 1, 1, 8000, 400, 44, 16852, 0.05, "Windows PCM", "Mono"},
+        // Sizes near 4 GiB keep to the 32-bit limit instead of wrapping to a few bytes.
+        TWavCase{"RiffSizeAtTheLimit",
+                 TWavImage()
+                     .Format(PcmFormat(2, 44100, 16))
+                     .Chunk("data", {}, 0xFFFFFFF0u)
+                     .RiffSize(0xFFFFFFFFu)
+                     .Bytes(),
+                 1, 2, 44100, 0x3FFFFFFC, 44, 0xFFFFFFFFu, 0x3FFFFFFC / 44100.0, "Windows PCM", "Stereo"},
+        TWavCase{"FormatSizeAtTheLimit",
+                 TWavImage()
+                     .Chunk("fmt ", FormatBody(PcmFormat(2, 44100, 16)), 0xFFFFFFF0u)
+                     .RiffSize(1000)
+                     .Bytes(),
+                 1, 2, 44100, 0, 1008, 1008, 0.0, "Windows PCM", "Stereo"}),
+    [](const testing::TestParamInfo<TWavCase>& info) { return std::string(info.param.Name); });
+
+TEST(WavFile, FormatNamesByTag) {
+    const std::vector<std::pair<uint16_t, std::string>> names = {
+        {1, "Windows PCM"},    {2, "Microsoft ADPCM"}, {6, "A-LAW"}, {7, "MU-LAW"},
+        {17, "DVI/IMA ADPCM"}, {85, "MPEG Layer III"}, {0, ""},      {0xFFFE, ""}};
+    TScratchDir dir;
+    for (const auto& [tag, name] : names) {
+        TWAVfile info;
+        ASSERT_TRUE(info.ReadFileInfo(dir.Write(
+            "tag.wav", TWavImage().Format(WithTag(PcmFormat(1, 8000, 8), tag)).Data({1, 2}).Bytes())));
+        ASSERT_TRUE(info.IsValid());
+        EXPECT_EQ(info.FormatName(), name) << tag;
+    }
+}
+
+// Files that open but whose header is not usable: true, and every result 0.
+TEST(WavFile, UnusableHeadersAreReadButNotValid) {
+    const std::vector<uint8_t> canonical =
+        TWavImage().Format(PcmFormat(2, 44100, 16)).Data({0, 0, 0, 0}).Bytes();
+    std::vector<uint8_t> rifx = canonical;
+    rifx[3] = 'X';
+    std::vector<uint8_t> notWave = canonical;
+    notWave[8] = 'A';
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> images = {
+        {"NoChannels", TWavImage().Format(WithChannels(PcmFormat(2, 44100, 16), 0)).Data({0, 0}).Bytes()},
+        {"Rifx", rifx},
+        {"NotWave", notWave},
+        {"ChunkBeforeFormat",
+         TWavImage().Chunk("LIST", {0, 0, 0, 0}).Format(PcmFormat(2, 44100, 16)).Bytes()},
+        {"ShorterThanTheHeader", std::vector<uint8_t>(canonical.begin(), canonical.begin() + 22)},
+        {"Empty", {}},
+    };
+    TScratchDir dir;
+    for (const auto& [name, image] : images) {
+        TWAVfile info;
+        EXPECT_TRUE(info.ReadFileInfo(dir.Write("bad.wav", image))) << name;
+        EXPECT_FALSE(info.IsValid()) << name;
+        EXPECT_EQ(info.FormatTag(), 0) << name;
+        EXPECT_EQ(info.SampleRate(), 0u) << name;
+        EXPECT_EQ(info.ByteRate(), 0u) << name;
+        EXPECT_EQ(info.DeclaredFileSize(), 0u) << name;
+        EXPECT_EQ(info.PlayTime(), 0.0) << name;
+    }
+}
+
+// A file that cannot be opened gives false and no error; a reused reader forgets the previous file.
+TEST(WavFile, UnreadableFilesGiveFalse) {
+    TScratchDir dir;
+    TWAVfile info;
+    ASSERT_TRUE(info.ReadFileInfo(
+        dir.Write("good.wav", TWavImage().Format(PcmFormat(2, 44100, 16)).Data(OneSecondStereo).Bytes())));
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_FALSE(info.ReadFileInfo(dir.Path("missing.wav")));
+    EXPECT_FALSE(info.IsValid());
+    EXPECT_EQ(info.FrameCount(), 0u);
+    EXPECT_EQ(info.HeaderLength(), 0u);
+    EXPECT_EQ(info.PlayTime(), 0.0);
+    EXPECT_FALSE(info.ReadFileInfo(dir.Path("")));
+}
+
+} // namespace
