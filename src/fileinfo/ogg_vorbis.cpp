@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t PageHeaderBytes = 282; // 27 fixed bytes and up to 255 segment-table bytes
 constexpr int32_t IdentificationBytes = 30;
-// The last page is looked for in 50 windows of 241 bytes, each 10 bytes short of the one after it.
+// The last page is looked for in 50 windows of 251 bytes, 241 bytes apart, so each overlaps the next by 10.
 constexpr int64_t TailSearchBytes = 50 * 241 + 10;
 
 // Low 32 bits of the granule position of the last page starting at least 10 bytes before the end; 0 when
