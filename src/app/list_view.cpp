@@ -44,3 +44,20 @@ void TListView::SetColumnWidth(int32_t Column, int32_t Width) {
     FColumns[static_cast<size_t>(Column)].Width = Width;
     Changed();
 }
+
+void TListView::EditRowName(int32_t Index, const std::string& Name) {
+    EditingRow = -1;
+    if (Index >= 0 && Index < Count())
+        Row(Index).Name = Name;
+    Changed();
+}
+
+void TListView::ColumnClick(int32_t Column) {
+    if (Enabled() && OnColumnClick && Column >= colName && Column <= colFullPath)
+        OnColumnClick(Column);
+}
+
+void TListView::ContextPopup() {
+    if (Enabled() && OnContextPopup)
+        OnContextPopup();
+}

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ public:
 
     // The row whose Name the front end is to edit in place, -1 when none.
     int32_t EditingRow = -1;
+    // The user finished editing row Index's Name in place: it becomes the row's output base name.
+    void EditRowName(int32_t Index, const std::string& Name);
+
+    // The user clicked the header of Column (colName ... colFullPath): runs OnColumnClick when enabled.
+    void ColumnClick(int32_t Column);
+    std::function<void(int32_t Column)> OnColumnClick;
+    // The user asked for the pop-up menu: OnContextPopup runs before it shows.
+    void ContextPopup();
+    std::function<void()> OnContextPopup;
 
 private:
     std::vector<FileRow> FRows;

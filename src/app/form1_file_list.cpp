@@ -1,0 +1,346 @@
+// The file list of the main window: adding files (dialog, dropped files) with their columns, removing,
+// renaming, moving and sorting rows, the row icons and the column widths.
+#include "app/form1.h"
+
+#include "fileinfo/mp3_stream_info.h"
+#include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/wav_file.h"
+#include "platform/numbers.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+const char* const OpenDialogFilter = "All suported formats|*.mp3;*.ogg;*.wav|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav";
+// Shown for a file the desktop offers no icon for.
+const TIconName DefaultRowIcon = "audio-x-generic";
+
+std::string FileNamePart(const std::string& Path) {
+    const size_t slash = Path.find_last_of('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+// From the file name's last ".", the dot included; empty when the name has none.
+std::string Extension(const std::string& Path) {
+    const std::string name = FileNamePart(Path);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// Halves upwards, unlike every other rounding of the program. A damaged header may claim more seconds than
+// the column's integer holds; those stay at its largest value instead of wrapping.
+int32_t WholeSeconds(double Seconds) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(RoundHalfUp(Seconds), 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The spaces are the column's own: "... 44100Hz Mono " and "... 44100Hz  Stereo".
+std::string ChannelModeText(bool Mono) {
+    return Mono ? "Mono " : " Stereo";
+}
+
+// Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
+// information reader's error ends the add with its message; the row being filled keeps what it got.
+void AddFiles(TForm1& Form, const std::vector<std::string>& Paths) {
+    try {
+        for (const std::string& path : Paths)
+            if (Form.AcceptFile(path)) {
+                Form.AddFileRow(path);
+                Form.RefreshRowIcons();
+            }
+        Form.RemoveEmptyRows();
+    } catch (const std::exception& E) {
+        Form.ListView1.RowsChanged();
+        Form.Services.ShowMessage(E.what());
+    }
+}
+
+// Every removal refits the columns to the rows that are left.
+template <typename Predicate> void RemoveRowsWhere(TForm1& Form, Predicate Remove) {
+    std::vector<FileRow>& rows = Form.ListView1.Rows();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), Remove), rows.end());
+    Form.FitColumnsToRows();
+}
+
+// "+" and "-": a copy of the first selected row goes to Target (the end when Target is outside the list),
+// the row itself is deleted and the copy selected. Refused while a job runs: the rows must stay under it.
+void MoveSelectedRow(TForm1& Form, int32_t Offset) {
+    TListView& list = Form.ListView1;
+    const int32_t position = list.FirstSelected();
+    if (Form.JobRunning() || position < 0)
+        return;
+    int32_t target = position + Offset;
+    if (target < 0 || target > list.Count())
+        target = list.Count();
+    std::vector<FileRow>& rows = list.Rows();
+    const FileRow moved = rows[static_cast<size_t>(position)];
+    rows.insert(rows.begin() + target, moved);
+    rows.erase(rows.begin() + (target <= position ? position + 1 : position));
+    list.SelectOnly(target <= position ? target : target - 1);
+    Form.RefreshRowIcons();
+}
+
+} // namespace
+
+void TForm1::BindFileList() {
+    JvXPBar1Items0.OnClick = [this] { JvXPBar1Items0Click(); };
+    JvXPBar1Items1.OnClick = [this] { JvXPBar1Items1Click(); };
+    JvXPBar1Items3.OnClick = [this] { JvXPBar1Items3Click(); };
+    Addfile1.OnClick = [this] { Addfile1Click(); };
+    Editoutputname1.OnClick = [this] { Editoutputname1Click(); };
+    Remove1.OnClick = [this] { Remove1Click(); };
+    Removeall1.OnClick = [this] { Removeall1Click(); };
+    JvXPButton5.OnClick = [this] { JvXPButton5Click(); };
+    JvXPButton6.OnClick = [this] { JvXPButton6Click(); };
+    ListView1.OnColumnClick = [this](int32_t Column) { ListView1ColumnClick(Column); };
+    ListView1.OnContextPopup = [this] { ListView1ContextPopup(); };
+    Remove1.SetEnabled(false);
+    Removeall1.SetEnabled(false);
+}
+
+void TForm1::JvXPBar1Items0Click() {
+    AddFiles(*this, Services.OpenFileDialog(OpenDialogFilter));
+}
+
+void TForm1::Addfile1Click() {
+    JvXPBar1Items0Click();
+}
+
+void TForm1::WMDropFiles(const std::vector<std::string>& Paths) {
+    AddFiles(*this, Paths);
+}
+
+bool TForm1::AcceptFile(const std::string& Path) {
+    if (!HasSupportedExtension(Path))
+        return false;
+    const std::vector<FileRow>& rows = ListView1.Rows();
+    return std::none_of(rows.begin(), rows.end(), [&](const FileRow& Row) { return Row.FullPath == Path; });
+}
+
+bool TForm1::HasSupportedExtension(const std::string& Path) {
+    const std::string extension = Extension(Path);
+    return extension == ".wav" || extension == ".mp3" || extension == ".ogg";
+}
+
+void TForm1::AddFileRow(const std::string& Path) {
+    std::vector<FileRow>& rows = ListView1.Rows();
+    FileRow& row = rows.emplace_back();
+    const std::string name = FileNamePart(Path);
+    row.Name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
+    const int32_t seconds = FileDurationSeconds(Path);
+    const int32_t minutes = seconds / 60;
+    const int32_t rest = seconds - 60 * minutes;
+    row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
+    row.SizeText = std::to_string(FileSizeKb(Path)) + " kb";
+    row.FormatText = FormatDescription(Path);
+    row.FullPath = Path;
+    ListView1.RowsChanged();
+}
+
+int32_t TForm1::FileDurationSeconds(const std::string& Path) {
+    const std::string extension = Extension(Path);
+    if (extension == ".mp3") {
+        TMP3StreamInfo info;
+        info.ReadFileInfo(Path);
+        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
+    }
+    if (extension == ".ogg") {
+        TOggVorbis info;
+        info.ReadFileInfo(Path);
+        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
+    }
+    if (extension == ".wav") {
+        TWAVfile info;
+        info.ReadFileInfo(Path);
+        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
+    }
+    return 0;
+}
+
+std::string TForm1::FormatDescription(const std::string& Path) {
+    const std::string extension = Extension(Path);
+    if (extension == ".mp3") {
+        TMP3StreamInfo info;
+        if (info.ReadFileInfo(Path))
+            return "Mp3 " + std::to_string(info.BitRate()) + "kb " + std::to_string(info.SampleRate()) +
+                   "Hz " + ChannelModeText(info.IsMono());
+    } else if (extension == ".ogg") {
+        TOggVorbis info;
+        info.ReadFileInfo(Path);
+        if (info.IsValid())
+            return "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) +
+                   "Hz " + ChannelModeText(info.ChannelCount() == 1);
+    } else if (extension == ".wav") {
+        TWAVfile info;
+        info.ReadFileInfo(Path);
+        if (info.IsValid())
+            return "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
+                   info.ChannelLayoutName();
+    }
+    return {};
+}
+
+int32_t TForm1::FileSizeKb(const std::string& Path) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(Path, error);
+    if (error)
+        return 0;
+    return static_cast<int32_t>(std::min<std::uintmax_t>(
+        bytes / 1024, static_cast<std::uintmax_t>(std::numeric_limits<int32_t>::max())));
+}
+
+void TForm1::RemoveEmptyRows() {
+    std::vector<FileRow>& rows = ListView1.Rows();
+    // While a job runs, the rows up to the one it converts stay where they are.
+    const int32_t first = FJobRunning ? CurrentRow + 1 : 0;
+    bool removed = false;
+    for (int32_t i = ListView1.Count() - 1; i >= first; --i)
+        if (rows[static_cast<size_t>(i)].LengthText == "0'00") {
+            rows.erase(rows.begin() + i);
+            removed = true;
+        }
+    if (removed)
+        FitColumnsToRows();
+}
+
+void TForm1::RemoveSelectedRows() {
+    if (FJobRunning)
+        return;
+    RemoveRowsWhere(*this, [](const FileRow& Row) { return Row.Selected; });
+}
+
+void TForm1::RemoveAllRows() {
+    if (FJobRunning)
+        return;
+    RemoveRowsWhere(*this, [](const FileRow&) { return true; });
+}
+
+void TForm1::RemoveConvertedRows() {
+    RemoveRowsWhere(*this, [](const FileRow& Row) { return Row.Status == "Done"; });
+}
+
+void TForm1::RefreshRowIcons() {
+    std::vector<TIconName>& images = ListView1.Images();
+    images.clear();
+    if (ListView1.Count() > 0) {
+        // Columns only grow here, and always for the last row: once is as good as once per row.
+        WidenColumnsForLastRow(TListView::colFullPath);
+        WidenColumnsForLastRow(TListView::colFormat);
+        WidenColumnsForLastRow(TListView::colName);
+    }
+    for (int32_t i = 0; i < ListView1.Count(); ++i) {
+        FileRow& row = ListView1.Row(i);
+        TIconName icon = DefaultRowIcon;
+        GetShellIcon(row.FullPath, icon);
+        images.push_back(icon);
+        row.ImageIndex = i;
+    }
+    ListView1.RowsChanged();
+}
+
+void TForm1::GetShellIcon(const std::string& Path, TIconName& Icon) {
+    if (std::optional<std::string> icon = Services.FileIcon(Path))
+        Icon = *icon;
+}
+
+void TForm1::WidenColumnsForLastRow(int32_t Column) {
+    if (ListView1.Count() == 0)
+        return;
+    const int32_t text = Services.TextWidth(ListView1.Rows().back().ColumnText(Column));
+    const int32_t margin = Column == TListView::colName ? 100 : text > 150 ? 150 : 50;
+    int32_t& width = ListView1.Columns()[static_cast<size_t>(Column)].Width;
+    width = std::max(width, text + margin);
+}
+
+void TForm1::FitColumnsToRows() {
+    std::array<TListColumn, 6>& columns = ListView1.Columns();
+    if (ListView1.Count() == 0) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            columns[c].Width = TListView::InitialWidths[c];
+    } else {
+        const auto widest = [this](int32_t Column) {
+            int32_t result = 0;
+            for (const FileRow& row : ListView1.Rows())
+                result = std::max(result, Services.TextWidth(row.ColumnText(Column)));
+            return result;
+        };
+        columns[TListView::colFullPath].Width = widest(TListView::colFullPath) + 150;
+        columns[TListView::colFormat].Width = widest(TListView::colFormat) + 50;
+        columns[TListView::colName].Width = widest(TListView::colName) + 100;
+    }
+    ListView1.RowsChanged();
+}
+
+void TForm1::JvXPBar1Items1Click() {
+    RemoveSelectedRows();
+}
+
+void TForm1::Remove1Click() {
+    RemoveSelectedRows();
+}
+
+void TForm1::Removeall1Click() {
+    RemoveAllRows();
+}
+
+void TForm1::JvXPBar1Items3Click() {
+    RemoveAllRows();
+}
+
+void TForm1::FormKeyDown(bool DeleteHeld) {
+    if (DeleteHeld)
+        RemoveSelectedRows();
+}
+
+void TForm1::ListView1ContextPopup() {
+    const bool removable = ListView1.Count() > 0 && !FJobRunning;
+    Remove1.SetEnabled(removable);
+    Removeall1.SetEnabled(removable);
+}
+
+void TForm1::Editoutputname1Click() {
+    const int32_t row = ListView1.FirstSelected();
+    if (row < 0)
+        return;
+    ListView1.EditingRow = row;
+    ListView1.RowsChanged();
+}
+
+void TForm1::JvXPButton5Click() {
+    if (ListView1.Count() == 0) {
+        // Over the "Actions" bar in this window's layout, where files are added.
+        Services.MovePointerBy(20, -310);
+        return;
+    }
+    MoveSelectedRow(*this, -1);
+}
+
+void TForm1::JvXPButton6Click() {
+    MoveSelectedRow(*this, 2);
+}
+
+void TForm1::ListView1ColumnClick(int32_t Column) {
+    if (FJobRunning)
+        return;
+    if (Column == SortColumn) {
+        SortAscending = !SortAscending;
+    } else {
+        SortColumn = Column;
+        SortAscending = true;
+    }
+    std::vector<FileRow>& rows = ListView1.Rows();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const FileRow& A, const FileRow& B) { return ListView1Compare(A, B) < 0; });
+    ListView1.RowsChanged();
+}
+
+int32_t TForm1::ListView1Compare(const FileRow& Item1, const FileRow& Item2) const {
+    // Byte order, which for UTF-8 text is the order of the character codes.
+    const int order = Item1.ColumnText(SortColumn).compare(Item2.ColumnText(SortColumn));
+    const int32_t sign = (order > 0) - (order < 0);
+    return SortAscending ? sign : -sign;
+}
