@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -12,13 +13,38 @@ int32_t SampleAt(const uint8_t* Bytes, int32_t Index) {
     return static_cast<int16_t>(Bytes[2 * Index] | (Bytes[2 * Index + 1] << 8));
 }
 
-// Nearest integer (halves to even), clipped to the 16-bit range: a wrapped overshoot of a loud signal
-// would turn into a full-scale click.
-void StoreSample(uint8_t* Bytes, int32_t Index, double Value) {
-    const auto sample = static_cast<int16_t>(std::rint(std::clamp(Value, -32768.0, 32767.0)));
-    Bytes[2 * Index] = static_cast<uint8_t>(sample);
-    Bytes[2 * Index + 1] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+// The nearest integer, halves to even, for magnitudes below 2^51: adding and taking away 1.5 * 2^52 leaves
+// it in the default rounding mode. Branch-free, so the loops that use it vectorise.
+double RoundToInteger(double Value) {
+    constexpr double Shift = 6755399441055744.0;
+    return (Value + Shift) - Shift;
 }
+
+// Clipped to the 16-bit range before rounding: a wrapped overshoot of a loud signal would be a full-scale
+// click.
+void StoreSample(uint8_t* Bytes, int32_t Index, double Value) {
+    const auto sample = static_cast<int16_t>(RoundToInteger(std::clamp(Value, -32768.0, 32767.0)));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(Bytes + 2 * Index, &sample, sizeof sample);
+    } else {
+        Bytes[2 * Index] = static_cast<uint8_t>(sample);
+        Bytes[2 * Index + 1] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+    }
+}
+
+// A frame of doubles: one sample for mono, a (left, right) pair for stereo, which adds and multiplies by
+// a scalar lane by lane.
+using TPair = double __attribute__((vector_size(16)));
+template <int Ch> using TFrame = std::conditional_t<Ch == 1, double, TPair>;
+
+template <int Ch> TFrame<Ch> LoadFrame(const double* Source) {
+    TFrame<Ch> frame;
+    std::memcpy(&frame, Source, sizeof frame);
+    return frame;
+}
+
+double Lane(double Frame, int) { return Frame; }
+double Lane(TPair Frame, int Channel) { return Frame[Channel]; }
 
 } // namespace
 
@@ -50,11 +76,12 @@ void TRateConverter::PrepareConversion() {
     const int32_t channels = FStereo ? 2 : 1;
     const int32_t chunkFrames = BufferBytes / (2 * channels);
     if (FUpsampling) {
-        FWork.assign(static_cast<size_t>(FWidth + chunkFrames + 1) * channels, 0.0);
+        FPlane = FWidth + chunkFrames + 3;
+        FWork.assign(static_cast<size_t>(FPlane) * channels, 0.0);
         FKept.clear();
     } else {
         FWork.assign(static_cast<size_t>(FWidth - 1 + chunkFrames) * channels, 0.0);
-        FKept.resize(static_cast<size_t>(chunkFrames));
+        FKept.resize(static_cast<size_t>(chunkFrames + 3));
     }
     FPrevious = {0, 0};
 
@@ -66,8 +93,9 @@ void TRateConverter::PrepareConversion() {
     if (ratio > 1)
         ratio = static_cast<float>(1.0 / ratio);
     const auto cutOff = static_cast<float>(0.4 * ratio);
-    FKernel.resize(static_cast<size_t>(FWidth));
-    MakeLowPassKernel(FKernel, cutOff, FilterWindow());
+    FKernel.assign(static_cast<size_t>(FWidth + 2 * KernelPadding), 0.0);
+    MakeLowPassKernel(std::span(FKernel).subspan(KernelPadding, static_cast<size_t>(FWidth)), cutOff,
+                      FilterWindow());
 }
 
 int32_t TRateConverter::Convert(int32_t Bytes) {
@@ -80,8 +108,8 @@ int32_t TRateConverter::Convert(int32_t Bytes) {
 }
 
 // Keeps the input frames the phase rule picks, each filtered over itself and the KernelWidth - 1 frames
-// before it. The sums run from the newest frame to the oldest, four output frames at a time so that their
-// independent additions overlap.
+// before it. Every sum runs from the newest frame to the oldest; four output frames are summed side by
+// side so that their independent additions overlap.
 template <int Ch> int32_t TRateConverter::Downsample(int32_t Frames) {
     const int32_t width = FWidth;
     double* work = FWork.data();
@@ -89,46 +117,39 @@ template <int Ch> int32_t TRateConverter::Downsample(int32_t Frames) {
     for (int32_t i = 0; i < Frames * Ch; ++i)
         chunk[i] = SampleAt(FChunk.data(), i);
 
-    if (FPhase < 0)
-        FPhase = FOutRate;
-    int64_t phase = FPhase;
+    const int64_t in = FInRate;
+    const int64_t out = FOutRate;
+    int64_t phase = FPhase < 0 ? out : FPhase;
+    int32_t* keptFrames = FKept.data();
     int32_t kept = 0;
     for (int32_t j = 0; j < Frames; ++j) {
-        if (phase > FOutRate) {
-            phase -= FOutRate;
+        if (phase > out) {
+            phase -= out;
         } else {
-            FKept[kept++] = j;
-            phase += FInRate - FOutRate;
+            keptFrames[kept++] = j;
+            phase += in - out;
         }
     }
     FPhase = phase;
+    // The last group is filled up with its first frame; those extra sums are not stored.
+    for (int32_t b = kept; b % 4 != 0; ++b)
+        keptFrames[b] = keptFrames[kept - (kept % 4)];
 
-    const double* kernel = FKernel.data();
-    uint8_t* out = FOutput.data();
-    int32_t q = 0;
-    for (; q + 4 <= kept; q += 4) {
+    const double* kernel = FKernel.data() + KernelPadding;
+    uint8_t* bytes = FOutput.data();
+    for (int32_t q = 0; q < kept; q += 4) {
         const double* e[4];
         for (int b = 0; b < 4; ++b)
-            e[b] = work + static_cast<ptrdiff_t>(FKept[q + b]) * Ch;
-        double s[4][Ch] = {};
+            e[b] = work + static_cast<ptrdiff_t>(keptFrames[q + b]) * Ch;
+        TFrame<Ch> s[4] = {};
         for (int32_t m = width - 1; m >= 0; --m) {
             const double h = kernel[m];
             for (int b = 0; b < 4; ++b)
-                for (int c = 0; c < Ch; ++c)
-                    s[b][c] += e[b][m * Ch + c] * h;
+                s[b] += LoadFrame<Ch>(e[b] + m * Ch) * h;
         }
-        for (int b = 0; b < 4; ++b)
+        for (int b = 0; b < 4 && q + b < kept; ++b)
             for (int c = 0; c < Ch; ++c)
-                StoreSample(out, (q + b) * Ch + c, s[b][c]);
-    }
-    for (; q < kept; ++q) {
-        const double* e = work + static_cast<ptrdiff_t>(FKept[q]) * Ch;
-        double s[Ch] = {};
-        for (int32_t m = width - 1; m >= 0; --m)
-            for (int c = 0; c < Ch; ++c)
-                s[c] += e[m * Ch + c] * kernel[m];
-        for (int c = 0; c < Ch; ++c)
-            StoreSample(out, q * Ch + c, s[c]);
+                StoreSample(bytes, (q + b) * Ch + c, Lane(s[b], c));
     }
 
     // The last KernelWidth - 1 frames seen become the carry.
@@ -138,21 +159,38 @@ template <int Ch> int32_t TRateConverter::Downsample(int32_t Frames) {
 }
 
 // Interpolates linearly between neighbouring frames (the first interval starts at the previous chunk's
-// last frame) and spreads each interpolated value over the next KernelWidth accumulator frames.
+// last frame) and adds each interpolated sample times the kernel to the next KernelWidth accumulator
+// entries of its channel. Four interpolated samples are spread in one pass: each entry takes their terms
+// in the order they were made, and the zeros after the kernel (and of an unfilled last group) add nothing.
 template <int Ch> int32_t TRateConverter::Upsample(int32_t Frames) {
     const int32_t width = FWidth;
-    double* acc = FWork.data();
-    const size_t carried = static_cast<size_t>(width - 1) * Ch;
-    std::fill(acc + carried, acc + FWork.size(), 0.0);
+    const size_t carried = static_cast<size_t>(width - 1);
+    double* planes[Ch];
+    for (int c = 0; c < Ch; ++c) {
+        planes[c] = FWork.data() + static_cast<ptrdiff_t>(c) * FPlane;
+        std::fill(planes[c] + carried, planes[c] + FPlane, 0.0);
+    }
 
-    if (FPhase < 0)
-        FPhase = 0;
-    int64_t phase = FPhase;
+    int64_t phase = FPhase < 0 ? 0 : FPhase;
     const int64_t in = FInRate;
     const int64_t out = FOutRate;
     const double divisor = static_cast<double>(FOutRate);
-    const double* kernel = FKernel.data();
+    const double* kernel = FKernel.data() + KernelPadding; // zero before tap 0 and after the last tap
     int32_t o = 0;
+    double pending[Ch][4] = {};
+    int32_t pendingCount = 0;
+    const auto spread = [&] {
+        for (int c = 0; c < Ch; ++c) {
+            double* target = planes[c] + (o - pendingCount);
+            const double* v = pending[c];
+            for (int32_t u = 0; u < width + 3; ++u)
+                target[u] = (((target[u] + v[0] * kernel[u]) + v[1] * kernel[u - 1]) + v[2] * kernel[u - 2]) +
+                            v[3] * kernel[u - 3];
+            std::fill(pending[c], pending[c] + 4, 0.0);
+        }
+        pendingCount = 0;
+    };
+
     int32_t from[Ch];
     for (int c = 0; c < Ch; ++c)
         from[c] = FPrevious[c];
@@ -161,28 +199,30 @@ template <int Ch> int32_t TRateConverter::Upsample(int32_t Frames) {
         for (int c = 0; c < Ch; ++c)
             to[c] = SampleAt(FChunk.data(), i * Ch + c);
         while (out > phase) {
-            double v[Ch];
             for (int c = 0; c < Ch; ++c)
-                v[c] = std::rint(static_cast<double>(from[c] * (out - phase) + to[c] * phase) / divisor);
-            double* target = acc + static_cast<ptrdiff_t>(o) * Ch;
-            for (int32_t k = 0; k < width; ++k)
-                for (int c = 0; c < Ch; ++c)
-                    target[k * Ch + c] += v[c] * kernel[k];
+                pending[c][pendingCount] =
+                    RoundToInteger(static_cast<double>(from[c] * (out - phase) + to[c] * phase) / divisor);
             ++o;
+            if (++pendingCount == 4)
+                spread();
             phase += in;
         }
         phase -= out;
         for (int c = 0; c < Ch; ++c)
             from[c] = to[c];
     }
+    if (pendingCount != 0)
+        spread();
     for (int c = 0; c < Ch; ++c)
         FPrevious[c] = from[c];
     FPhase = phase;
 
     uint8_t* bytes = FOutput.data();
-    for (int32_t i = 0; i < o * Ch; ++i)
-        StoreSample(bytes, i, acc[i]);
+    for (int32_t i = 0; i < o; ++i)
+        for (int c = 0; c < Ch; ++c)
+            StoreSample(bytes, i * Ch + c, planes[c][i]);
     // The partial sums beyond the emitted frames become the carry.
-    std::memmove(acc, acc + static_cast<ptrdiff_t>(o) * Ch, sizeof(double) * carried);
+    for (int c = 0; c < Ch; ++c)
+        std::memmove(planes[c], planes[c] + o, sizeof(double) * carried);
     return o * Ch * 2;
 }
