@@ -203,10 +203,7 @@ bool TVorbisOut::WriteNextChunk(bool Abort) {
     }
     Codec::vorbis_analysis_wrote(&VorbisState.Dsp, 0);
     DrainEncoder();
-    // The encoder is drained: whatever the stream state still holds goes out, and the run ends here even
-    // if no page carried the end-of-stream mark.
-    while (ogg::ogg_stream_flush(&VorbisState.Stream, &VorbisState.Page) != 0)
-        WritePage();
+    // The drain wrote the page with the end-of-stream mark; the run ends at the next call in any case.
     EndOfStream = true;
     return true;
 }
