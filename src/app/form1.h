@@ -293,6 +293,13 @@ public:
     void DonateClick();
     void JvLinkLabel1LinkClick();
     void TabSheet6Show();
+    // Whether the window takes files dropped on it (FormCreate turns it on); the front end follows it.
+    bool AcceptsDroppedFiles = false;
+    // This machine's host name and its first IPv4 address in dotted decimal; false when the name cannot be
+    // had or does not resolve.
+    static bool GetLocalAddress(std::string& HostName, std::string& Address);
+    // What the advertisement page asks; tests put their own answer here.
+    std::function<bool(std::string& HostName, std::string& Address)> LocalAddressLookup = GetLocalAddress;
 
 private:
     // Each concern binds its controls' handlers.

@@ -12,7 +12,11 @@ class TForm1;
 
 class TForm2 {
 public:
+    // Created hidden; it is Form1's tag window (Form1.Form2) for as long as it lives, and Form1 outlives it.
     explicit TForm2(TForm1& AForm1);
+    ~TForm2();
+    TForm2(const TForm2&) = delete;
+    TForm2& operator=(const TForm2&) = delete;
 
     TForm1& Form1;
     std::string Caption = "Mp3 tag settings";
@@ -23,6 +27,7 @@ public:
     TEdit TitleEdit;
     TEdit TrackEdit;
     TEdit YearEdit;
+    // Editable: the encoder receives the box's text, an item or anything typed.
     TComboBox GenreComboBox;
     TEdit CommentEdit;
     TCheckBox IncrementTrackCheckBox{"Increment track", false};

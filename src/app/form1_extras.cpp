@@ -1,0 +1,191 @@
+// Start-up, the settings file's output folder, the window's own buttons and background, the desktop entry,
+// the links to the maker's site, the "About" page and the advertisement page.
+#include "app/form1.h"
+#include "app/settings_file.h"
+#include "platform/exceptions.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* OutputFolderKey = "inidir";
+constexpr const char* SiteKey = "site";
+constexpr const char* DesktopEntryName = "Quillaphonetix.desktop";
+constexpr const char* AdvertisementPage = "/pub3.php";
+constexpr TRect RestoredWindow{0, 0, 650, 560};
+
+} // namespace
+
+void TForm1::BindExtras() {
+    Button1.OnClick = [this] { Button1Click(); };
+    JvBitBtn2.OnClick = [this] { JvBitBtn2Click(); };
+    JvBitBtn3.OnClick = [this] { JvBitBtn3Click(); };
+    JvBitBtn4.OnClick = [this] { JvBitBtn4Click(); };
+    Image1.OnClick = [this] { Image1Click(); };
+    JvXPBar1Items4.OnClick = [this] { JvXPBar1Items4Click(); };
+    JvXPButton2.OnClick = [this] { JvXPButton2Click(); };
+    JvXPButton3.OnClick = [this] { JvXPButton3Click(); };
+    Donate.OnClick = [this] { DonateClick(); };
+    JvLinkLabel1.OnClick = [this] { JvLinkLabel1LinkClick(); };
+    TabSheet6.OnShow = [this] { TabSheet6Show(); };
+    AdvertisementLink.OnClick = [this] { Services.OpenAddress(SiteAddress + AdvertisementPage); };
+
+    AboutText.SetCaption("Quillaphonetix converter for audio files, version 1.01.\n\n"
+                         "It converts WAV (PCM, IMA and Microsoft ADPCM, MP3 in WAV), MP3 and Ogg Vorbis "
+                         "files into WAV, MP3 or Ogg Vorbis files, one after another into one folder, with "
+                         "the options of each format and an ID3 tag for MP3 files.\n\n"
+                         "Written by the Quillaphonetix developers.");
+    // The text between <link> and </link> is the link.
+    JvLinkLabel1.SetCaption("Visit the <link>Quillaphonetix</link> web page for news and new versions.");
+    // The advertisement page shows nothing until it is first brought to the front.
+    AdvertisementText.SetVisible(false);
+    AdvertisementLink.SetVisible(false);
+}
+
+std::string TForm1::SettingsFileName() const {
+    return ProgramFolder + "/para.ini";
+}
+
+void TForm1::FormCreate() {
+    AcceptsDroppedFiles = true;
+    const std::string settings = SettingsFileName();
+    std::error_code error;
+    // A file that cannot even be looked at is read all the same, so that its error is shown.
+    if (std::filesystem::exists(settings, error) || error) {
+        try {
+            const std::string text = LoadFileText(settings);
+            OutputFolderEdit.SetText(ReadTagValue(text, OutputFolderKey));
+            const std::string site = ReadTagValue(text, SiteKey);
+            if (!site.empty())
+                SiteAddress = site;
+        } catch (const std::exception& E) {
+            Services.ShowMessage(E.what());
+        }
+    }
+    if (OutputFolderEdit.Text().empty())
+        OutputFolderEdit.SetText(ProgramFolder + "/");
+}
+
+void TForm1::Button1Click() {
+    const std::optional<std::string> folder = Services.BrowseForFolder(OutputFolderEdit.Text());
+    if (!folder || folder->empty())
+        return;
+    OutputFolderEdit.SetText(*folder);
+    try {
+        WriteTagValue(SettingsFileName(), OutputFolderKey, true, OutputFolderEdit.Text());
+    } catch (const std::exception& E) {
+        // The box keeps the new folder: it is used until the program ends.
+        Services.ShowMessage(E.what());
+    }
+}
+
+void TForm1::JvBitBtn2Click() {
+    Services.Minimize();
+}
+
+void TForm1::JvBitBtn3Click() {
+    const TRect window = Services.WindowRect();
+    const TRect screen = Services.ScreenRect();
+    if (window.Left == 0 && window.Top == 0 && window.Height != screen.Height && window.Width != screen.Width)
+        Services.SetWindowRect({0, 0, screen.Width, screen.Height});
+    else
+        Services.SetWindowRect(RestoredWindow);
+}
+
+void TForm1::JvBitBtn4Click() {
+    Services.CloseMainWindow();
+}
+
+// Brings back a window dragged (mostly) off the screen.
+void TForm1::Image1Click() {
+    TRect window = Services.WindowRect();
+    const TRect before = window;
+    if (window.Top < window.Height + 150 && window.Left < -150) {
+        window.Top = 0;
+        window.Left = 0;
+    }
+    if (window.Top > 360)
+        window.Top = 0;
+    if (window.Left < 0)
+        window.Left = 0;
+    if (window.Left != before.Left || window.Top != before.Top)
+        Services.SetWindowRect(window);
+}
+
+void TForm1::JvXPBar1Items4Click() {
+    try {
+        const std::string desktop = Services.DesktopFolder();
+        if (desktop.empty())
+            throw EFCreateError(DesktopEntryName, SystemErrorText(ENOENT));
+        WriteDesktopEntry(desktop + "/" + DesktopEntryName, ProgramExecutablePath(), ProgramFolder);
+    } catch (const std::exception& E) {
+        Services.ShowMessage(E.what());
+        return;
+    }
+    Services.ShowMessage("A shortcut of the software has been added to  \r\n your  desktop using the current "
+                         "software location");
+}
+
+void TForm1::JvXPButton2Click() {
+    Services.OpenAddress(SiteAddress);
+}
+void TForm1::JvXPButton3Click() {
+    Services.OpenAddress(SiteAddress + "/quillaphonetix_help.html");
+}
+void TForm1::DonateClick() {
+    Services.OpenAddress(SiteAddress + "/donate.html");
+}
+void TForm1::JvLinkLabel1LinkClick() {
+    Services.OpenAddress(SiteAddress + "/");
+}
+
+bool TForm1::GetLocalAddress(std::string& HostName, std::string& Address) {
+    std::array<char, 101> name{};
+    if (::gethostname(name.data(), name.size()) != 0)
+        return false;
+    // A name that fills the buffer is not terminated.
+    name.back() = '\0';
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.data(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address->sin_addr.s_addr);
+    Address = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) +
+              "." + std::to_string(bytes[3]);
+    ::freeaddrinfo(found);
+    HostName = name.data();
+    return true;
+}
+
+// No web engine runs here: without a network address the page shows the local "b.htm" as rich text,
+// otherwise a link that opens the site's page in the desktop's browser.
+void TForm1::TabSheet6Show() {
+    std::string host;
+    std::string address;
+    if (!LocalAddressLookup || !LocalAddressLookup(host, address))
+        return;
+    if (address == "127.0.0.1") {
+        try {
+            AdvertisementText.SetCaption(LoadFileText(ProgramFolder + "/b.htm"));
+        } catch (const std::exception& E) {
+            AdvertisementText.SetCaption(E.what());
+        }
+        AdvertisementText.SetVisible(true);
+        AdvertisementLink.SetVisible(false);
+    } else {
+        AdvertisementLink.SetCaption(SiteAddress + AdvertisementPage);
+        AdvertisementLink.SetVisible(true);
+        AdvertisementText.SetVisible(false);
+    }
+}

@@ -1,0 +1,311 @@
+// The "Wav settings", "Mp3 settings" and "Ogg settings" pages: each handler pushes its control's value into
+// the conversion settings or into the component it sets.
+#include "app/form1.h"
+#include "app/form2.h"
+#include "codecs/mp3_out.h"
+#include "codecs/vorbis_out.h"
+#include "converters/rate_converter.h"
+#include "platform/numbers.h"
+#include "wav/wave_out.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Items of "Wav Type" in the order of the drop-down.
+constexpr std::array<TWavType, 4> WavTypeItems{wtPCM, wtACM, wtDVIADPCM, wtMSADPCM};
+constexpr std::array<TMP3SampleRate, 5> Mp3SampleRateItems{srDefault, sr22kHz, sr32kHz, sr44kHz, sr48kHz};
+// "32" is the first item of the "Bitrate" drop-down and br32 the fourth bit rate.
+constexpr int32_t FirstBitRateOrdinal = br32;
+
+bool ValidPosition(int32_t Position, size_t Count) {
+    return Position >= 0 && static_cast<size_t>(Position) < Count;
+}
+
+// A quality spinner's step within 1 to 9: the label moves and the new quality is handed back; at the limits
+// nothing changes.
+bool StepQuality(TLabel& Value, int32_t Step, TMP3Quality& Quality) {
+    const int32_t next = StrToInt(Value.Caption()) + Step;
+    if (next < 1 || next > 9)
+        return false;
+    Value.SetCaption(std::to_string(next));
+    Quality = static_cast<TMP3Quality>(next);
+    return true;
+}
+
+// Position of Text among the bit rate items, 0 when it is not one of them.
+int32_t ItemPosition(const std::vector<std::string>& Items, const std::string& Text) {
+    const auto found = std::find(Items.begin(), Items.end(), Text);
+    return found == Items.end() ? 0 : static_cast<int32_t>(found - Items.begin());
+}
+
+} // namespace
+
+void TForm1::BindOptionPages() {
+    const std::array<std::pair<TRadioButton*, void (TForm1::*)()>, 14> radios{{
+        {&RadioButton6, &TForm1::RadioButton6Click},
+        {&RadioButton4, &TForm1::RadioButton4Click},
+        {&RadioButton5, &TForm1::RadioButton5Click},
+        {&RadioButton9, &TForm1::RadioButton9Click},
+        {&RadioButton7, &TForm1::RadioButton7Click},
+        {&RadioButton8, &TForm1::RadioButton8Click},
+        {&RadioButton14, &TForm1::RadioButton14Click},
+        {&RadioButton10, &TForm1::RadioButton10Click},
+        {&RadioButton15, &TForm1::RadioButton15Click},
+        {&RadioButton11, &TForm1::RadioButton11Click},
+        {&RadioButton12, &TForm1::RadioButton12Click},
+        {&RadioButton13, &TForm1::RadioButton13Click},
+        {&RadioButton17, &TForm1::RadioButton17Click},
+        {&RadioButton18, &TForm1::RadioButton18Click},
+    }};
+    for (const auto& [radio, handler] : radios)
+        radio->OnClick = [this, handler = handler] { (this->*handler)(); };
+
+    const std::array<std::pair<TCheckBox*, void (TForm1::*)()>, 6> checks{{
+        {&CheckBox2, &TForm1::CheckBox2Click},
+        {&CheckBox3, &TForm1::CheckBox3Click},
+        {&CheckBox4, &TForm1::CheckBox4Click},
+        {&CheckBox5, &TForm1::CheckBox5Click},
+        {&CheckBox6, &TForm1::CheckBox6Click},
+        {&CheckBox7, &TForm1::CheckBox7Click},
+    }};
+    for (const auto& [check, handler] : checks)
+        check->OnClick = [this, handler = handler] { (this->*handler)(); };
+
+    const std::array<std::pair<TComboBox*, void (TForm1::*)()>, 6> boxes{{
+        {&ComboBox1, &TForm1::ComboBox1Select},
+        {&ComboBox2, &TForm1::ComboBox2Select},
+        {&ComboBox3, &TForm1::ComboBox3Select},
+        {&ComboBox5, &TForm1::ComboBox5Select},
+        {&ComboBox4, &TForm1::ComboBox4Select},
+        {&ComboBox6, &TForm1::ComboBox6Select},
+    }};
+    for (const auto& [box, handler] : boxes)
+        box->OnSelect = [this, handler = handler] { (this->*handler)(); };
+
+    const std::array<std::tuple<TSpinButton*, void (TForm1::*)(), void (TForm1::*)()>, 4> spinners{{
+        {&SpinButton1, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick},
+        {&SpinButton2, &TForm1::SpinButton2UpClick, &TForm1::SpinButton2DownClick},
+        {&SpinButton3, &TForm1::SpinButton3UpClick, &TForm1::SpinButton3DownClick},
+        {&SpinButton4, &TForm1::SpinButton4UpClick, &TForm1::SpinButton4DownClick},
+    }};
+    for (const auto& [spinner, up, down] : spinners) {
+        spinner->OnUpClick = [this, up = up] { (this->*up)(); };
+        spinner->OnDownClick = [this, down = down] { (this->*down)(); };
+    }
+
+    Button2.OnClick = [this] { Button2Click(); };
+    JvTrackBar1.OnChanged = [this] { JvTrackBar1Changed(); };
+}
+
+// ---- "Wav settings" ----
+
+void TForm1::RadioButton6Click() {
+    WantedBits = 0;
+}
+void TForm1::RadioButton4Click() {
+    WantedBits = 8;
+}
+void TForm1::RadioButton5Click() {
+    WantedBits = 16;
+}
+void TForm1::RadioButton9Click() {
+    WantedChannels = 2;
+}
+void TForm1::RadioButton7Click() {
+    WantedChannels = 1;
+}
+void TForm1::RadioButton8Click() {
+    WantedChannels = 2;
+}
+void TForm1::RadioButton14Click() {
+    RateConverter1->SetOutSampleRate(88200);
+}
+void TForm1::RadioButton10Click() {
+    RateConverter1->SetOutSampleRate(44100);
+}
+void TForm1::RadioButton15Click() {
+    RateConverter1->SetOutSampleRate(32000);
+}
+void TForm1::RadioButton11Click() {
+    RateConverter1->SetOutSampleRate(22050);
+}
+void TForm1::RadioButton12Click() {
+    RateConverter1->SetOutSampleRate(11025);
+}
+void TForm1::RadioButton13Click() {
+    RateConverter1->SetOutSampleRate(8000);
+}
+
+// The writer takes only PCM and IMA ADPCM; for the other two items the box goes back to the type the files
+// will really have, so it never shows a coding that is not written.
+void TForm1::ComboBox1Select() {
+    if (!ValidPosition(ComboBox1.ItemIndex(), WavTypeItems.size()))
+        return;
+    WaveOut1->SetWavType(WavTypeItems[static_cast<size_t>(ComboBox1.ItemIndex())]);
+    const auto written = std::find(WavTypeItems.begin(), WavTypeItems.end(), WaveOut1->WavType());
+    ComboBox1.SetItemIndex(static_cast<int32_t>(written - WavTypeItems.begin()));
+}
+
+// ---- "Mp3 settings" ----
+
+void TForm1::ComboBox2Select() {
+    if (ValidPosition(ComboBox2.ItemIndex(), ComboBox2.Items().size()))
+        MP3Out1->SetBitRate(static_cast<TMP3BitRate>(ComboBox2.ItemIndex() + FirstBitRateOrdinal));
+}
+
+void TForm1::CheckBox2Click() {
+    MP3Out1->SetCopyright(CheckBox2.Checked());
+}
+void TForm1::CheckBox3Click() {
+    MP3Out1->SetCRC(CheckBox3.Checked());
+}
+void TForm1::CheckBox4Click() {
+    MP3Out1->SetEnableVBR(CheckBox4.Checked());
+}
+void TForm1::CheckBox5Click() {
+    MP3Out1->SetOriginal(CheckBox5.Checked());
+}
+void TForm1::CheckBox6Click() {
+    MP3Out1->SetWriteVBRHeader(CheckBox6.Checked());
+}
+void TForm1::RadioButton17Click() {
+    MP3Out1->SetMode(TMP3Mode::STEREO);
+}
+void TForm1::RadioButton18Click() {
+    MP3Out1->SetMode(TMP3Mode::MONO);
+}
+
+void TForm1::ComboBox3Select() {
+    if (ValidPosition(ComboBox3.ItemIndex(), Mp3SampleRateItems.size()))
+        MP3Out1->SetSampleRate(Mp3SampleRateItems[static_cast<size_t>(ComboBox3.ItemIndex())]);
+}
+
+void TForm1::SpinButton1UpClick() {
+    TMP3Quality quality;
+    if (StepQuality(QualityLabel, 1, quality))
+        MP3Out1->SetQuality(quality);
+}
+
+void TForm1::SpinButton1DownClick() {
+    TMP3Quality quality;
+    if (StepQuality(QualityLabel, -1, quality))
+        MP3Out1->SetQuality(quality);
+}
+
+void TForm1::SpinButton2UpClick() {
+    TMP3Quality quality;
+    if (StepQuality(VBRQualityLabel, 1, quality))
+        MP3Out1->SetVBRQuality(quality);
+}
+
+void TForm1::SpinButton2DownClick() {
+    TMP3Quality quality;
+    if (StepQuality(VBRQualityLabel, -1, quality))
+        MP3Out1->SetVBRQuality(quality);
+}
+
+// The VBR range spinners step through the "Bitrate" items; Min never passes Max and Max never drops below
+// Min. The bound is written on every click, moved or not.
+void TForm1::SpinButton3UpClick() {
+    const std::vector<std::string>& items = ComboBox2.Items();
+    const int32_t p = ItemPosition(items, VBRMinLabel.Caption());
+    if (p + 1 < static_cast<int32_t>(items.size()) &&
+        StrToInt(VBRMinLabel.Caption()) < StrToInt(VBRMaxLabel.Caption()))
+        VBRMinLabel.SetCaption(items[static_cast<size_t>(p + 1)]);
+    MP3Out1->SetVBRMinBitrate(StrToInt(VBRMinLabel.Caption()));
+}
+
+void TForm1::SpinButton3DownClick() {
+    const std::vector<std::string>& items = ComboBox2.Items();
+    const int32_t p = ItemPosition(items, VBRMinLabel.Caption());
+    if (p > 0)
+        VBRMinLabel.SetCaption(items[static_cast<size_t>(p - 1)]);
+    MP3Out1->SetVBRMinBitrate(StrToInt(VBRMinLabel.Caption()));
+}
+
+void TForm1::SpinButton4UpClick() {
+    const std::vector<std::string>& items = ComboBox2.Items();
+    const int32_t p = ItemPosition(items, VBRMaxLabel.Caption());
+    if (p + 1 < static_cast<int32_t>(items.size()))
+        VBRMaxLabel.SetCaption(items[static_cast<size_t>(p + 1)]);
+    MP3Out1->SetVBRMaxBitrate(StrToInt(VBRMaxLabel.Caption()));
+}
+
+void TForm1::SpinButton4DownClick() {
+    const std::vector<std::string>& items = ComboBox2.Items();
+    const int32_t p = ItemPosition(items, VBRMaxLabel.Caption());
+    if (p > 0 && StrToInt(VBRMinLabel.Caption()) < StrToInt(VBRMaxLabel.Caption()))
+        VBRMaxLabel.SetCaption(items[static_cast<size_t>(p - 1)]);
+    MP3Out1->SetVBRMaxBitrate(StrToInt(VBRMaxLabel.Caption()));
+}
+
+void TForm1::CheckBox7Click() {
+    CopyTagSettingsToEncoder(CheckBox7.Checked());
+}
+
+void TForm1::Button2Click() {
+    if (Form2 != nullptr)
+        Form2->Show();
+}
+
+void TForm1::CopyTagSettingsToEncoder(bool Use) {
+    // Title, artist, album, year, track, comment, genre.
+    std::array<std::string, 7> tag{};
+    if (Use && Form2 != nullptr)
+        tag = {Form2->TitleEdit.Text(),    Form2->ArtistEdit.Text(), Form2->AlbumEdit.Text(),
+               Form2->YearEdit.Text(),     Form2->TrackEdit.Text(),  Form2->CommentEdit.Text(),
+               Form2->GenreComboBox.Text()};
+    MP3Out1->SetId3TagTitle(tag[0]);
+    MP3Out1->SetId3TagArtist(tag[1]);
+    MP3Out1->SetId3TagAlbum(tag[2]);
+    MP3Out1->SetId3TagYear(tag[3]);
+    MP3Out1->SetId3TagTrack(tag[4]);
+    MP3Out1->SetId3TagComment(tag[5]);
+    MP3Out1->SetId3TagGenre(tag[6]);
+}
+
+// ---- "Ogg settings" ----
+
+void TForm1::JvTrackBar1Changed() {
+    VorbisOut1->SetCompression(static_cast<float>(JvTrackBar1.Position()) / 100.0f);
+}
+
+// The three bit rate boxes adjust each other's selections; each handler pushes only its own box's value,
+// so a box moved by another's handler leaves the encoder with the value last pushed by its own.
+void TForm1::ComboBox5Select() {
+    if (ComboBox5.ItemIndex() < 0)
+        return;
+    if (ComboBox5.ItemIndex() > ComboBox4.ItemIndex())
+        ComboBox4.SetItemIndex(ComboBox5.ItemIndex());
+    if (ComboBox5.ItemIndex() < ComboBox6.ItemIndex())
+        ComboBox6.SetItemIndex(0);
+    if (ComboBox4.ItemIndex() == 0)
+        ComboBox4.SetItemIndex(ComboBox5.ItemIndex());
+    VorbisOut1->SetDesiredNominalBitrate(static_cast<TVorbisBitRate>(ComboBox5.ItemIndex()));
+}
+
+void TForm1::ComboBox4Select() {
+    if (ComboBox4.ItemIndex() < 0)
+        return;
+    if (ComboBox5.ItemIndex() == 0)
+        ComboBox4.SetItemIndex(0);
+    if (ComboBox5.ItemIndex() > ComboBox4.ItemIndex())
+        ComboBox4.SetItemIndex(0);
+    if (ComboBox4.ItemIndex() < ComboBox6.ItemIndex())
+        ComboBox6.SetItemIndex(0);
+    VorbisOut1->SetDesiredMaximumBitrate(static_cast<TVorbisBitRate>(ComboBox4.ItemIndex()));
+}
+
+void TForm1::ComboBox6Select() {
+    if (ComboBox6.ItemIndex() < 0)
+        return;
+    if (ComboBox5.ItemIndex() == 0)
+        ComboBox6.SetItemIndex(0);
+    if (ComboBox5.ItemIndex() < ComboBox6.ItemIndex())
+        ComboBox6.SetItemIndex(0);
+    if (ComboBox4.ItemIndex() < ComboBox6.ItemIndex())
+        ComboBox6.SetItemIndex(0);
+    VorbisOut1->SetMinimumBitrate(static_cast<TVorbisBitRate>(ComboBox6.ItemIndex()));
+}
