@@ -70,6 +70,9 @@ public:
     int32_t WantedBits = 0;
     int32_t WantedChannels = 0;
     bool JobRunning() const { return FJobRunning; }
+    // The wait between files returns as soon as the components are idle instead of after whole 50 ms
+    // pauses (for front ends without a window to keep drawn).
+    bool WakeOnCompletion = false;
 
     // ---- the page control ----
     TTabSheet TabSheet1{"General options"};
@@ -309,4 +312,42 @@ private:
     void BindExtras();
 
     bool FJobRunning = false;
+
+    // Conversion job and routes: row results, stage bookkeeping and the staging state (form1_job.cpp,
+    // form1_mp3_target.cpp, form1_ogg_target.cpp).
+    static std::string FileExtension(const std::string& Path);
+    void LockOptions(bool Locked);
+    bool RouteCurrentRow();
+    void SetRowStatus(const std::string& Text);
+    void ShowOutputProgress(const class TAudioOutput* Output);
+    void FailRow(const std::string& Message);
+    bool OutputReplacesSource(const std::string& Output);
+    bool RemixRefused(int32_t Channels, bool Remixed);
+    TAudioInput* SixteenBit(TAudioInput* Source);
+    void WireComponents();
+    void StartStage(class TAudioOutput* Output);
+    void StartDecode(TStream* Staging);
+    void StageEnded(TComponent* Output);
+    void StageFailed(TComponent* Output, const std::string& Message);
+    void GuardHandler(void (TForm1::*Handler)());
+    bool ComponentsRunning();
+    void StopComponents();
+    void RestoreStagingSettings();
+    void EndStaging();
+    void KeepMp3Mode(int32_t Channels);
+    void StartMp3Stage();
+    void ContinueMp3AfterDecoding();
+    bool WireToVorbisOut(TAudioFileIn* Source);
+    void ContinueOggAfterDecoding();
+
+    // Set while the window goes: handlers then drop their work.
+    bool FClosing = false;
+    // Calls handed to the main thread check it, so none runs into a window that is gone.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    // One bit per output whose run has started and whose end (OnDone or OnThreadException) has not been
+    // handled yet: an output turns idle before its completion handler runs.
+    uint32_t FOpenStages = 0;
+    bool FDecodeOpen = false;
+    bool FStagingSaved = false;
+    int32_t FSavedWavType = 0;
 };

@@ -1,0 +1,164 @@
+#include "app/form1.h"
+
+#include "codecs/mp3_out.h"
+#include "codecs/mp3_to_wav.h"
+#include "codecs/vorbis_in.h"
+#include "codecs/vorbis_out.h"
+#include "converters/audio_converters.h"
+#include "platform/main_thread.h"
+#include "wav/wave_in.h"
+#include "wav/wave_out.h"
+
+#include <chrono>
+
+TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AOwner), Services(AServices) {
+    SetName("Form1");
+
+    WaveIn1 = new TWaveIn(this);
+    WaveIn1->SetName("WaveIn1");
+    WaveIn1->SetStartSample(0);
+    WaveIn1->SetEndSample(-1);
+    WaveIn1->SetLoop(false);
+
+    VorbisIn1 = new TVorbisIn(this);
+    VorbisIn1->SetName("VorbisIn1");
+    VorbisIn1->SetStartSample(0);
+    VorbisIn1->SetEndSample(-1);
+    VorbisIn1->SetLoop(false);
+
+    MP3ToWav1 = new TMP3ToWav(this);
+    MP3ToWav1->SetName("MP3ToWav1");
+
+    RateConverter1 = new TRateConverter(this);
+    RateConverter1->SetName("RateConverter1");
+    RateConverter1->SetOutSampleRate(44100);
+    RateConverter1->SetKernelWidth(6);
+    RateConverter1->SetFilterWindow(fwBlackman);
+
+    SampleConverter1 = new TSampleConverter(this);
+    SampleConverter1->SetName("SampleConverter1");
+    SampleConverter2 = new TSampleConverter(this);
+    SampleConverter2->SetName("SampleConverter2");
+
+    MSConverter1 = new TMSConverter(this);
+    MSConverter1->SetName("MSConverter1");
+    MSConverter1->SetMode(msmMonoToBoth);
+
+    WaveOut1 = new TWaveOut(this);
+    WaveOut1->SetName("WaveOut1");
+    WaveOut1->SetSuspendWhenIdle(true);
+    WaveOut1->SetFileMode(foRewrite);
+    WaveOut1->SetWavType(wtPCM);
+    WaveOut1->SetBlockSize(512);
+
+    MP3Out1 = new TMP3Out(this);
+    MP3Out1->SetName("MP3Out1");
+    MP3Out1->SetSuspendWhenIdle(true);
+    MP3Out1->SetFileMode(foRewrite);
+    MP3Out1->SetBitRate(br128);
+
+    VorbisOut1 = new TVorbisOut(this);
+    VorbisOut1->SetName("VorbisOut1");
+    VorbisOut1->SetSuspendWhenIdle(false);
+    VorbisOut1->SetFileMode(foRewrite);
+    VorbisOut1->SetCompression(0.2f);
+    VorbisOut1->SetDesiredNominalBitrate(bbrAutoSelect);
+    VorbisOut1->SetDesiredMaximumBitrate(bbrAutoSelect);
+    VorbisOut1->SetMinimumBitrate(bbrAutoSelect);
+    VorbisOut1->SetSerial(0);
+
+    WireComponents();
+    BindJob();
+    BindFileList();
+    BindOptionPages();
+    BindExtras();
+}
+
+TForm1::~TForm1() {
+    // Nothing may start a second stage or touch the list from here on.
+    FClosing = true;
+    FAlive.reset();
+    StopComponents();
+    AbortRequested = true;
+    const auto busy = [this] {
+        return WaveOut1->Busy() || MP3Out1->Busy() || VorbisOut1->Busy() || MP3ToWav1->IsDecoding();
+    };
+    // The stopped components end through their normal path, which needs the main thread's calls served.
+    while (busy()) {
+        MainThread::ProcessMessages();
+        if (busy())
+            MainThread::WaitForMessages(std::chrono::milliseconds(20));
+    }
+    // Free them while the window's members still exist: their threads may call into the window until
+    // they are gone. Outputs first, as the owner would.
+    for (TComponent* component :
+         std::initializer_list<TComponent*>{VorbisOut1, MP3Out1, WaveOut1, MSConverter1, SampleConverter2,
+                                            SampleConverter1, RateConverter1, MP3ToWav1, VorbisIn1, WaveIn1})
+        TComponent::Free(component);
+    WaveIn1 = nullptr;
+    VorbisIn1 = nullptr;
+    MP3ToWav1 = nullptr;
+    RateConverter1 = nullptr;
+    SampleConverter1 = nullptr;
+    SampleConverter2 = nullptr;
+    MSConverter1 = nullptr;
+    WaveOut1 = nullptr;
+    MP3Out1 = nullptr;
+    VorbisOut1 = nullptr;
+}
+
+void TForm1::WireComponents() {
+    const std::weak_ptr<bool> alive = FAlive;
+    // An output's end of run arrives on the main thread through its worker's synchronous call; its failure
+    // may arrive on the worker (or on the thread that started it) and is handed to the main thread here.
+    const auto failure = [this, alive](TComponent* Sender, const std::exception& E) {
+        auto handle = [this, alive, Sender, message = std::string(E.what())] {
+            if (!alive.expired())
+                StageFailed(Sender, message);
+        };
+        if (MainThread::IsCurrent())
+            handle();
+        else
+            MainThread::Post(std::move(handle));
+    };
+    const auto done = [this](void (TForm1::*Handler)()) {
+        return [this, Handler](TComponent* Sender) {
+            StageEnded(Sender);
+            GuardHandler(Handler);
+        };
+    };
+    const auto progress = [this](void (TForm1::*Handler)()) {
+        return [this, Handler](TComponent*) {
+            if (!FClosing)
+                (this->*Handler)();
+        };
+    };
+
+    WaveOut1->OnDone = done(&TForm1::WaveOut1Done);
+    WaveOut1->OnProgress = progress(&TForm1::WaveOut1Progress);
+    WaveOut1->OnThreadException = failure;
+    MP3Out1->OnDone = done(&TForm1::MP3Out1Done);
+    MP3Out1->OnProgress = progress(&TForm1::MP3Out1Progress);
+    MP3Out1->OnThreadException = failure;
+    VorbisOut1->OnDone = done(&TForm1::VorbisOut1Done);
+    VorbisOut1->OnProgress = progress(&TForm1::VorbisOut1Progress);
+    VorbisOut1->OnThreadException = failure;
+
+    // The decoder calls on its own thread: the work runs on the main thread while that thread waits, so
+    // the decoder still counts as decoding until the next stage has been started.
+    MP3ToWav1->OnDone = [this, alive](TComponent*, bool Success) {
+        MainThread::Send([&] {
+            if (alive.expired())
+                return;
+            FDecodeOpen = false;
+            if (!FClosing)
+                MP3ToWav1Done(Success);
+        });
+    };
+    MP3ToWav1->OnProgress = [this, alive](TComponent*) {
+        MainThread::Send([&] {
+            if (!alive.expired() && !FClosing)
+                MP3ToWav1Progress();
+        });
+    };
+}
