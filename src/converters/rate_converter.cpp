@@ -43,8 +43,12 @@ template <int Ch> TFrame<Ch> LoadFrame(const double* Source) {
     return frame;
 }
 
-double Lane(double Frame, int) { return Frame; }
-double Lane(TPair Frame, int Channel) { return Frame[Channel]; }
+double Lane(double Frame, int) {
+    return Frame;
+}
+double Lane(TPair Frame, int Channel) {
+    return Frame[Channel];
+}
 
 } // namespace
 
@@ -73,15 +77,15 @@ void TRateConverter::PrepareConversion() {
     FChunkSize =
         ratio > 1 ? static_cast<int32_t>(BufferBytes / static_cast<double>(ratio)) & ~3 : BufferBytes;
 
-    const int32_t channels = FStereo ? 2 : 1;
-    const int32_t chunkFrames = BufferBytes / (2 * channels);
+    const size_t channels = FStereo ? 2 : 1;
+    const size_t chunkFrames = BufferBytes / (2 * channels);
+    const auto width = static_cast<size_t>(FWidth);
     if (FUpsampling) {
-        FPlane = FWidth + chunkFrames + 3;
-        FWork.assign(static_cast<size_t>(FPlane) * channels, 0.0);
-        FKept.clear();
+        FPlane = width + chunkFrames + 3;
+        FWork.assign(FPlane * channels, 0.0);
     } else {
-        FWork.assign(static_cast<size_t>(FWidth - 1 + chunkFrames) * channels, 0.0);
-        FKept.resize(static_cast<size_t>(chunkFrames + 3));
+        FWork.assign((width - 1 + chunkFrames) * channels, 0.0);
+        FKept.resize(chunkFrames + 3);
     }
     FPrevious = {0, 0};
 
@@ -93,9 +97,8 @@ void TRateConverter::PrepareConversion() {
     if (ratio > 1)
         ratio = static_cast<float>(1.0 / ratio);
     const auto cutOff = static_cast<float>(0.4 * ratio);
-    FKernel.assign(static_cast<size_t>(FWidth + 2 * KernelPadding), 0.0);
-    MakeLowPassKernel(std::span(FKernel).subspan(KernelPadding, static_cast<size_t>(FWidth)), cutOff,
-                      FilterWindow());
+    FKernel.assign(width + 2 * KernelPadding, 0.0);
+    MakeLowPassKernel(std::span(FKernel).subspan(KernelPadding, width), cutOff, FilterWindow());
 }
 
 int32_t TRateConverter::Convert(int32_t Bytes) {
@@ -167,7 +170,7 @@ template <int Ch> int32_t TRateConverter::Upsample(int32_t Frames) {
     const size_t carried = static_cast<size_t>(width - 1);
     double* planes[Ch];
     for (int c = 0; c < Ch; ++c) {
-        planes[c] = FWork.data() + static_cast<ptrdiff_t>(c) * FPlane;
+        planes[c] = FWork.data() + c * FPlane;
         std::fill(planes[c] + carried, planes[c] + FPlane, 0.0);
     }
 

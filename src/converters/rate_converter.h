@@ -58,13 +58,13 @@ private:
     std::array<int32_t, 2> FPrevious{};
 
     // The taps with KernelPadding zeros on either side.
-    static constexpr int32_t KernelPadding = 3;
+    static constexpr size_t KernelPadding = 3;
     std::vector<double> FKernel;
     // Downsampling: the carried KernelWidth - 1 input frames followed by the chunk's frames, as doubles.
     // Upsampling: the accumulator, one plane of FPlane entries per channel, whose first KernelWidth - 1
     // entries hold the carried partial sums.
     std::vector<double> FWork;
-    int32_t FPlane = 0;
+    size_t FPlane = 0;
     // Downsampling: the chunk's frame indices that yield an output frame (room for a last group of four).
     std::vector<int32_t> FKept;
     alignas(16) std::array<uint8_t, BufferBytes> FChunk{};
