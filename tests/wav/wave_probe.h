@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/streams.h"
-#include "wav/wave_in.h"
+#include "wav/audio_wave.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,310 @@
+#include "wav/wave_out.h"
+
+#include "platform/numbers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+constexpr int32_t PcmHeaderSize = 44;
+constexpr int32_t ImaHeaderSize = 60;
+
+void PutId(uint8_t* Bytes, const char* Id) {
+    std::copy(Id, Id + 4, Bytes);
+}
+
+void WriteLE32At(TStream& Stream, int64_t Position, uint32_t Value) {
+    uint8_t bytes[4];
+    PutLE32(bytes, Value);
+    Stream.SetPosition(Position);
+    Stream.WriteBuffer(bytes, 4);
+}
+
+// Holds an input link's swap lock for a series of reads.
+class TSwapLockGuard {
+public:
+    explicit TSwapLockGuard(TSwapLock& ALock) : Lock(ALock) { Lock.Lock(); }
+    ~TSwapLockGuard() { Lock.Unlock(); }
+    TSwapLockGuard(const TSwapLockGuard&) = delete;
+    TSwapLockGuard& operator=(const TSwapLockGuard&) = delete;
+
+private:
+    TSwapLock& Lock;
+};
+
+} // namespace
+
+TWaveOut::TWaveOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
+
+TWaveOut::~TWaveOut() {
+    TerminateWorker();
+}
+
+void TWaveOut::SetWavType(TWavType Value) {
+    if (!Busy() && (Value == wtPCM || Value == wtDVIADPCM))
+        FWavType = Value;
+}
+
+void TWaveOut::SetBlockSize(uint16_t Value) {
+    if (!Busy() && Value != 0 && Value % 4 == 0)
+        FBlockSize = Value;
+}
+
+void TWaveOut::SetFileMode(TFileOutputMode Value) {
+    FFileMode = Value;
+}
+
+void TWaveOut::PrepareOutput() {
+    EndOfInput = false;
+    FAppending = false;
+    FDataBytes = 0;
+    FInputBytes = 0;
+    if (!StreamAssigned()) {
+        if (FileName().empty())
+            throw EAudioException("File name is not assigned.");
+        if (FileMode() != foRewrite && std::filesystem::exists(FileName()))
+            FFileStream = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
+        else
+            FFileStream = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
+        FOut = FFileStream.get();
+    } else {
+        FOut = Stream();
+    }
+    TAudioInput& input = *Input();
+    try {
+        input.BeginReading();
+    } catch (...) {
+        ReleaseDestination();
+        throw;
+    }
+    FInputReading = true;
+    try {
+        StartFile(input);
+    } catch (...) {
+        FInputReading = false;
+        try {
+            input.EndReading();
+        } catch (...) {
+            // The refusal is what the caller needs to hear.
+        }
+        ReleaseDestination();
+        throw;
+    }
+}
+
+void TWaveOut::StartFile(TAudioInput& Input) {
+    if (FileMode() == foAppend && FOut->Size() > 0) {
+        ReadExistingHeader();
+        if (ExistingWavType != wtPCM && ExistingWavType != wtDVIADPCM)
+            throw EAudioException("Cannot append data to this .wav file.");
+        FWavType = ExistingWavType;
+        FAppending = true;
+    }
+    const int32_t channels = Input.Channels();
+    const int32_t rate = Input.SampleRate();
+    const int32_t bits = Input.BitsPerSample();
+    FChannels = channels;
+    if (FWavType == wtPCM) {
+        if (FAppending) {
+            if (static_cast<uint32_t>(rate) != ExistingSampleRate || bits != ExistingBitsPerSample ||
+                channels != ExistingChannels)
+                throw EAudioException("Cannot append data in different audio format.");
+            FOut->Seek(0, TSeekOrigin::soEnd);
+        } else {
+            WritePcmHeader(Input);
+        }
+        return;
+    }
+    if (bits != 16)
+        throw EAudioException("Cannot encode 8 bit sound into ADPCM.");
+    if (FAppending && (static_cast<uint32_t>(rate) != ExistingSampleRate || channels != ExistingChannels))
+        throw EAudioException("Cannot append data in different audio format.");
+    if (channels != 1 && channels != 2)
+        throw EAudioException("IMA ADPCM is written from mono or stereo input only.");
+    FSamplesPerBlock = ImaFramesPerBlock(FBlockSize, channels);
+    // A block needs at least one code per channel, and its frame count must fit the 16-bit header field.
+    if (!ImaBlockUsable(FBlockSize, channels) || FSamplesPerBlock < 2 ||
+        FSamplesPerBlock > std::numeric_limits<uint16_t>::max())
+        throw EAudioException("The block size " + std::to_string(FBlockSize) + " cannot be used for " +
+                              (channels == 1 ? "mono" : "stereo") + " IMA ADPCM.");
+    // Every run starts the step size afresh; each block header carries it, so any start decodes alike.
+    FIma = {};
+    if (FAppending)
+        FOut->Seek(0, TSeekOrigin::soEnd);
+    else
+        WriteImaHeader(Input);
+}
+
+void TWaveOut::ReadExistingHeader() {
+    const TWaveHeader header = ReadWaveHeader(*FOut, {wtPCM, wtDVIADPCM});
+    ExistingWavType = header.WavType;
+    if (ExistingWavType == wtUnsupported)
+        return;
+    ExistingChannels = header.Channels();
+    ExistingSampleRate = header.SampleRate();
+    ExistingBitsPerSample = header.BitsPerSample();
+    FBlockSize = header.BlockAlign();
+    FactValuePos = header.FactValuePos;
+    DataSizePos = header.DataSizePos;
+    DataStart = header.DataStart;
+    FRiffSizePos = header.RiffSizePos;
+}
+
+void TWaveOut::WritePcmHeader(TAudioInput& Input) {
+    const int32_t size = Input.Size();
+    const int32_t channels = Input.Channels();
+    const int32_t rate = Input.SampleRate();
+    const int32_t bits = Input.BitsPerSample();
+    const int32_t blockAlign = bits * channels / 8;
+    std::array<uint8_t, PcmHeaderSize> header{};
+    PutId(&header[0], "RIFF");
+    PutLE32(&header[4], static_cast<uint32_t>(AddWrap32(size, 36)));
+    PutId(&header[8], "WAVE");
+    PutId(&header[12], "fmt ");
+    PutLE32(&header[16], 16);
+    PutLE16(&header[20], 1);
+    PutLE16(&header[22], static_cast<uint16_t>(channels));
+    PutLE32(&header[24], static_cast<uint32_t>(rate));
+    PutLE32(&header[28], static_cast<uint32_t>(MulWrap32(rate, blockAlign)));
+    PutLE16(&header[32], static_cast<uint16_t>(blockAlign));
+    PutLE16(&header[34], static_cast<uint16_t>(bits));
+    PutId(&header[36], "data");
+    PutLE32(&header[40], static_cast<uint32_t>(size));
+    FHeaderPos = FOut->Position();
+    FOut->WriteBuffer(header.data(), PcmHeaderSize);
+}
+
+void TWaveOut::WriteImaHeader(TAudioInput& Input) {
+    const int32_t channels = FChannels;
+    const int32_t rate = Input.SampleRate();
+    const int64_t frames = std::max<int64_t>(Input.Size() / (Input.BitsPerSample() / 8) / channels, 0);
+    const int64_t dataSize = (frames + FSamplesPerBlock - 1) / FSamplesPerBlock * FBlockSize;
+    std::array<uint8_t, ImaHeaderSize> header{};
+    PutId(&header[0], "RIFF");
+    PutLE32(&header[4], static_cast<uint32_t>(dataSize + 52));
+    PutId(&header[8], "WAVE");
+    PutId(&header[12], "fmt ");
+    PutLE32(&header[16], 20);
+    PutLE16(&header[20], 17);
+    PutLE16(&header[22], static_cast<uint16_t>(channels));
+    PutLE32(&header[24], static_cast<uint32_t>(rate));
+    PutLE32(&header[28], static_cast<uint32_t>(static_cast<int64_t>(rate) * FBlockSize / FSamplesPerBlock));
+    PutLE16(&header[32], FBlockSize);
+    PutLE16(&header[34], 4);
+    PutLE16(&header[36], 2);
+    PutLE16(&header[38], static_cast<uint16_t>(FSamplesPerBlock));
+    PutId(&header[40], "fact");
+    PutLE32(&header[44], 4);
+    PutLE32(&header[48], static_cast<uint32_t>(frames));
+    PutId(&header[52], "data");
+    PutLE32(&header[56], static_cast<uint32_t>(dataSize));
+    FHeaderPos = FOut->Position();
+    FOut->WriteBuffer(header.data(), ImaHeaderSize);
+}
+
+bool TWaveOut::WriteNextChunk(bool Abort) {
+    if (!FActive)
+        return true;
+    if (Abort || EndOfInput)
+        return false;
+    return FWavType == wtPCM ? WritePcmChunk() : WriteImaBlock();
+}
+
+bool TWaveOut::WritePcmChunk() {
+    const int32_t n = ReadInput(ChunkBuffer.data(), ChunkBufferSize);
+    if (n <= 0)
+        return false;
+    FOut->WriteBuffer(ChunkBuffer.data(), n);
+    FDataBytes += n;
+    return true;
+}
+
+bool TWaveOut::WriteImaBlock() {
+    const int32_t need = FSamplesPerBlock * 2 * FChannels;
+    int32_t got = 0;
+    {
+        // The whole block is read under one hold of the lock, so the input is never swapped inside a block.
+        TSwapLockGuard guard(FInput.Lock());
+        while (got < need) {
+            TAudioInput* input = FInput.Get();
+            const int32_t n = input != nullptr ? input->ReadData(FImaInput.data() + got, need - got) : 0;
+            if (n <= 0) {
+                EndOfInput = true;
+                break;
+            }
+            got += n;
+        }
+    }
+    if (got == 0)
+        return false;
+    FInputBytes += got;
+    // A block the input filled only in part is completed with silence.
+    std::fill(FImaInput.begin() + got, FImaInput.begin() + need, 0);
+    FIma[0].Predictor = GetSample16(FImaInput.data());
+    if (FChannels == 1) {
+        EncodeImaMono(FImaInput.data() + 2, FBlockSize, FIma[0], FBlock.data());
+    } else {
+        FIma[1].Predictor = GetSample16(FImaInput.data() + 2);
+        EncodeImaStereo(FImaInput.data() + 4, FBlockSize, FIma[0], FIma[1], FBlock.data());
+    }
+    FOut->WriteBuffer(FBlock.data(), FBlockSize);
+    FDataBytes += FBlockSize;
+    return true;
+}
+
+void TWaveOut::CompleteHeader() {
+    const int64_t end = FOut->Seek(0, TSeekOrigin::soEnd);
+    if (FAppending) {
+        const auto data = static_cast<uint32_t>(end - DataStart);
+        WriteLE32At(*FOut, DataSizePos, data);
+        if (FWavType == wtDVIADPCM)
+            WriteLE32At(*FOut, FactValuePos,
+                        data / FBlockSize *
+                            static_cast<uint32_t>(ImaFramesPerBlock(FBlockSize, ExistingChannels)));
+        WriteLE32At(*FOut, FRiffSizePos, static_cast<uint32_t>(end - FRiffSizePos - 4));
+    } else {
+        // The sizes of what was written, not what the input announced: an estimate or a stopped run
+        // would otherwise leave a header that misdescribes the file.
+        const auto data = static_cast<uint32_t>(FDataBytes);
+        if (FWavType == wtPCM) {
+            WriteLE32At(*FOut, FHeaderPos + 40, data);
+            WriteLE32At(*FOut, FHeaderPos + 4, data + PcmHeaderSize - 8);
+        } else {
+            WriteLE32At(*FOut, FHeaderPos + 48, static_cast<uint32_t>(FInputBytes / 2 / FChannels));
+            WriteLE32At(*FOut, FHeaderPos + 56, data);
+            WriteLE32At(*FOut, FHeaderPos + 4, data + ImaHeaderSize - 8);
+        }
+    }
+    FOut->SetPosition(end);
+}
+
+void TWaveOut::ReleaseDestination() {
+    FFileStream.reset();
+    FOut = nullptr;
+}
+
+void TWaveOut::CloseOutput() {
+    std::exception_ptr error;
+    if (FOut != nullptr) {
+        try {
+            CompleteHeader();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ReleaseDestination();
+    }
+    if (FInputReading) {
+        FInputReading = false;
+        try {
+            if (TAudioInput* input = Input())
+                input->EndReading();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}

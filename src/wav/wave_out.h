@@ -1,0 +1,78 @@
+// TWaveOut: the pipeline output that writes RIFF WAVE files or memory streams, as PCM or IMA ADPCM, new or
+// appended to an existing file of the same format.
+#pragma once
+
+#include "pipeline/audio_output.h"
+#include "wav/ima_adpcm.h"
+#include "wav/riff_chunks.h"
+
+#include <array>
+#include <memory>
+
+class TWaveOut : public TAudioFileOut {
+public:
+    explicit TWaveOut(TComponent* AOwner);
+    ~TWaveOut() override;
+
+    // wtPCM or wtDVIADPCM; other values, and any change during a run, are ignored.
+    TWavType WavType() const noexcept { return FWavType; }
+    void SetWavType(TWavType Value);
+    // Bytes per IMA ADPCM block: a non-zero multiple of 4; ignored during a run.
+    uint16_t BlockSize() const noexcept { return FBlockSize; }
+    void SetBlockSize(uint16_t Value);
+    // Stores the mode at any time.
+    void SetFileMode(TFileOutputMode Value) override;
+
+protected:
+    // Opens the destination, begins the input's run and writes the header, or checks the existing file
+    // when appending; refuses a run it cannot write with an EAudioException after releasing what it took.
+    void PrepareOutput() override;
+    // One chunk of PCM, or one IMA ADPCM block; errors of the input, the encoding or the destination
+    // end the run.
+    bool WriteNextChunk(bool Abort) override;
+    // Writes the real sizes (and IMA frame count) into the header, releases the destination and ends the
+    // input's run; a second call after a failure does nothing more.
+    void CloseOutput() override;
+
+    static constexpr int32_t ChunkBufferSize = 16384;
+    std::array<uint8_t, ChunkBufferSize> ChunkBuffer{};
+    bool EndOfInput = false;
+    TWavType ExistingWavType = wtUnsupported;
+    uint16_t ExistingChannels = 0;
+    uint32_t ExistingSampleRate = 0;
+    uint16_t ExistingBitsPerSample = 0;
+    int64_t FactValuePos = -1;
+    int64_t DataSizePos = -1;
+    int64_t DataStart = -1;
+
+private:
+    // The header or the append position, once the destination is open and the input has begun.
+    void StartFile(TAudioInput& Input);
+    void ReadExistingHeader();
+    void WritePcmHeader(TAudioInput& Input);
+    void WriteImaHeader(TAudioInput& Input);
+    void CompleteHeader();
+    bool WritePcmChunk();
+    bool WriteImaBlock();
+    void ReleaseDestination();
+
+    TWavType FWavType = wtPCM;
+    uint16_t FBlockSize = 512;
+    std::array<TImaChannel, 2> FIma{};
+
+    // The run's destination and what has gone into it.
+    std::unique_ptr<TFileStream> FFileStream;
+    TStream* FOut = nullptr;
+    bool FInputReading = false;
+    bool FAppending = false;
+    int64_t FHeaderPos = 0;
+    int64_t FRiffSizePos = 0;
+    int32_t FChannels = 0;
+    int32_t FSamplesPerBlock = 0;
+    int64_t FDataBytes = 0;
+    int64_t FInputBytes = 0;
+
+    // The 16-bit input of one IMA block (up to 2 x 32761 mono samples or 65521 stereo frames) and the block.
+    std::array<uint8_t, 262144> FImaInput{};
+    std::array<uint8_t, 65536> FBlock{};
+};
