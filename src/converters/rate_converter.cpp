@@ -15,7 +15,7 @@ int32_t SampleAt(const uint8_t* Bytes, int32_t Index) {
 
 // The nearest integer, halves to even, for magnitudes below 2^51: adding and taking away 1.5 * 2^52 leaves
 // it in the default rounding mode. Branch-free, so the loops that use it vectorise.
-double RoundToInteger(double Value) {
+template <class T> T RoundToInteger(T Value) {
     constexpr double Shift = 6755399441055744.0;
     return (Value + Shift) - Shift;
 }
@@ -48,6 +48,13 @@ double Lane(double Frame, int) {
 }
 double Lane(TPair Frame, int Channel) {
     return Frame[Channel];
+}
+
+void SetLane(double& Frame, int, double Value) {
+    Frame = Value;
+}
+void SetLane(TPair& Frame, int Channel, double Value) {
+    Frame[Channel] = Value;
 }
 
 } // namespace
@@ -194,30 +201,29 @@ template <int Ch> int32_t TRateConverter::Upsample(int32_t Frames) {
         pendingCount = 0;
     };
 
-    int32_t from[Ch];
-    for (int c = 0; c < Ch; ++c)
-        from[c] = FPrevious[c];
+    // The numerators are integers below 2^48, so they are exact in double precision.
+    TFrame<Ch> from = LoadFrame<Ch>(FPrevious.data());
     for (int32_t i = 0; i < Frames; ++i) {
-        int32_t to[Ch];
+        TFrame<Ch> to;
         for (int c = 0; c < Ch; ++c)
-            to[c] = SampleAt(FChunk.data(), i * Ch + c);
+            SetLane(to, c, SampleAt(FChunk.data(), i * Ch + c));
         while (out > phase) {
+            const TFrame<Ch> v = RoundToInteger(
+                (from * static_cast<double>(out - phase) + to * static_cast<double>(phase)) / divisor);
             for (int c = 0; c < Ch; ++c)
-                pending[c][pendingCount] =
-                    RoundToInteger(static_cast<double>(from[c] * (out - phase) + to[c] * phase) / divisor);
+                pending[c][pendingCount] = Lane(v, c);
             ++o;
             if (++pendingCount == 4)
                 spread();
             phase += in;
         }
         phase -= out;
-        for (int c = 0; c < Ch; ++c)
-            from[c] = to[c];
+        from = to;
     }
     if (pendingCount != 0)
         spread();
     for (int c = 0; c < Ch; ++c)
-        FPrevious[c] = from[c];
+        FPrevious[c] = Lane(from, c);
     FPhase = phase;
 
     uint8_t* bytes = FOutput.data();

@@ -55,7 +55,7 @@ private:
 
     // Carried from chunk to chunk; int64 so that Fin + Fout never overflows.
     int64_t FPhase = -1;
-    std::array<int32_t, 2> FPrevious{};
+    std::array<double, 2> FPrevious{};
 
     // The taps with KernelPadding zeros on either side.
     static constexpr size_t KernelPadding = 3;
