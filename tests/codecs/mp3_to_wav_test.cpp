@@ -1,0 +1,362 @@
+#include "mp3_test_support.h"
+
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/bindings/mad_library.h"
+#include "platform/exceptions.h"
+#include "platform/main_thread.h"
+#include "platform/numbers.h"
+#include "support/pipeline_doubles.h"
+
+#include <atomic>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+namespace {
+
+class MP3ToWav : public MP3CodecTest {
+protected:
+    // A CBR (or VBR) MP3 file of the two tones, written once per test.
+    std::string MakeMp3(const std::string& Name, int32_t Frames, int32_t Channels, bool Vbr = false) {
+        TMP3Out encoder(nullptr);
+        encoder.SetEnableVBR(Vbr);
+        encoder.SetWriteVBRHeader(Vbr);
+        encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::JOINT_STEREO);
+        const std::string path = Dir.Path(Name);
+        EncodeMp3(encoder, TwoToneFrames(Frames, Channels, 44100, 440), Channels, 44100, path);
+        return path;
+    }
+};
+
+// Checks that the header describes exactly the bytes that follow it.
+void ExpectHeaderDescribesData(const std::vector<uint8_t>& Bytes) {
+    const TWavData wav = ParseWav(Bytes);
+    ASSERT_TRUE(wav.Valid);
+    EXPECT_EQ(wav.DataSize, Bytes.size() - 44);
+    EXPECT_EQ(wav.RiffSize, Bytes.size() - 8);
+}
+
+TEST(MP3ToWavConversion, FixedPointToSixteenBits) {
+    struct TCase {
+        mad_fixed_t In;
+        int16_t Out;
+    };
+    for (const TCase& c : {TCase{0x10000000, 32767}, TCase{0x7FFFFFFF, 32767}, TCase{0x0FFFFFFF, 32767},
+                           TCase{-0x10000000, -32768}, TCase{std::numeric_limits<mad_fixed_t>::min(), -32768},
+                           TCase{-0x10000001, -32768}, TCase{-1, -1}, TCase{0, 0}, TCase{8191, 0},
+                           TCase{8192, 1}, TCase{-8192, -1}, TCase{-8193, -2}, TCase{0x08000000, 16384}})
+        EXPECT_EQ(MadFixedToSample(c.In), c.Out) << c.In;
+}
+
+TEST(MP3ToWavConversion, DataSizeEstimateFromTheFirstFrame) {
+    struct TCase {
+        int32_t Bitrate, SampleRate, Channels;
+        int64_t InputSize;
+        int32_t Estimate;
+    };
+    for (const TCase& c : {
+             TCase{128000, 44100, 2, 1000000, 11023924}, // frame 418 bytes, 2,755,981 samples
+             TCase{128000, 44100, 1, 1000000, 5511962},
+             TCase{32000, 32000, 2, 144000, 4608000}, // a whole frame size needs no rounding up
+             TCase{0, 44100, 2, 1000000, 0},          // free format: no estimate
+             TCase{128000, 0, 2, 1000000, 0}, TCase{128000, 44100, 2, 0, 0},
+             TCase{-128000, 44100, 2, 1000000, 0},
+             TCase{32000, 48000, 2, int64_t{3} << 30, 0}, // more than a WAV header can count
+         }) {
+        SCOPED_TRACE(std::to_string(c.Bitrate) + " " + std::to_string(c.InputSize));
+        EXPECT_EQ(EstimateWavDataSize(c.Bitrate, c.SampleRate, c.Channels, c.InputSize), c.Estimate);
+    }
+}
+
+TEST_F(MP3ToWav, MemoryStreamIsSizedOnceFromTheEstimateThenCutToTheDecodedData) {
+    // A 128 kbit/s 44100 Hz stereo stream padded with undecodable bytes to 1,000,000 bytes.
+    const std::string source = MakeMp3("short.mp3", 44100 * 3, 2);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    ASSERT_EQ(Mp3Frames(bytes).at(0).Bitrate, 128);
+    const size_t frames = Mp3Frames(bytes).size();
+    bytes.resize(1000000, 0);
+    const std::string padded = Dir.Write("padded.mp3", bytes);
+
+    TMemoryStream stream;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<int64_t> sizeAtFirstProgress{-1};
+    std::atomic<int32_t> progressCalls{0};
+    decoder.OnProgress = [&](TComponent* Sender) {
+        EXPECT_EQ(Sender, &decoder);
+        if (progressCalls++ == 0)
+            sizeAtFirstProgress = stream.Size();
+    };
+    decoder.SetInputFile(padded);
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(sizeAtFirstProgress, 11023968);
+    const std::vector<uint8_t> wav(stream.Memory(), stream.Memory() + stream.Size());
+    ExpectHeaderDescribesData(wav);
+    // Every frame is decoded, the last one included.
+    EXPECT_EQ(ParseWav(wav).Frames(), static_cast<int32_t>(frames * 1152));
+    // The percentage follows the estimate, which was far too large here.
+    EXPECT_GT(progressCalls, 0);
+    EXPECT_EQ(decoder.Progress(),
+              static_cast<int32_t>(RoundHalfEven(static_cast<double>(wav.size()) / 11023924 * 100)));
+}
+
+TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
+    const std::string source = MakeMp3("vbr.mp3", 44100 * 2, 2, true);
+    const size_t frames = Mp3Frames(FileBytes(source)).size();
+    TMP3ToWav decoder(nullptr);
+    std::atomic<int32_t> dones{0};
+    std::atomic<bool> success{false};
+    std::atomic<bool> onMainThread{true};
+    decoder.OnDone = [&](TComponent* Sender, bool Success) {
+        EXPECT_EQ(Sender, &decoder);
+        onMainThread = MainThread::IsCurrent();
+        success = Success;
+        ++dones;
+        // Still decoding while the handler runs.
+        EXPECT_TRUE(decoder.IsDecoding());
+    };
+    decoder.SetInputFile(source);
+    decoder.SetOutputFile(Dir.Path("vbr.wav"));
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(dones, 1);
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(onMainThread);
+    const std::vector<uint8_t> wav = FileBytes(Dir.Path("vbr.wav"));
+    ExpectHeaderDescribesData(wav);
+    const TWavData data = ParseWav(wav);
+    EXPECT_EQ(data.FormatTag, 1);
+    EXPECT_EQ(data.Channels, 2);
+    EXPECT_EQ(data.SampleRate, 44100u);
+    EXPECT_EQ(data.ByteRate, 176400u);
+    EXPECT_EQ(data.BlockAlign, 4);
+    EXPECT_EQ(data.BitsPerSample, 16);
+    EXPECT_EQ(data.Frames(), static_cast<int32_t>(frames * 1152));
+}
+
+TEST_F(MP3ToWav, LeadingTagChangesNothingButTheEstimate) {
+    const std::string source = MakeMp3("plain.mp3", 44100, 2);
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x76}; // 16374 bytes follow
+    tagged.resize(10 + 16374, 0);
+    const std::vector<uint8_t> plain = FileBytes(source);
+    tagged.insert(tagged.end(), plain.begin(), plain.end());
+    const std::string withTag = Dir.Write("tagged.mp3", tagged);
+
+    const TDecodeResult fromPlain = DecodeToMemory(source);
+    const TDecodeResult fromTagged = DecodeToMemory(withTag);
+    ASSERT_TRUE(fromTagged.Success);
+    ExpectHeaderDescribesData(fromTagged.Bytes);
+    EXPECT_EQ(fromTagged.Bytes, fromPlain.Bytes);
+}
+
+TEST_F(MP3ToWav, MonoFileGivesAMonoHeaderAndTheFirstChannel) {
+    const std::string source = MakeMp3("mono.mp3", 44100, 1);
+    const TDecodeResult decoded = DecodeToMemory(source);
+    ASSERT_TRUE(decoded.Success);
+    ExpectHeaderDescribesData(decoded.Bytes);
+    const TWavData wav = ParseWav(decoded.Bytes);
+    EXPECT_EQ(wav.Channels, 1);
+    EXPECT_EQ(wav.BlockAlign, 2);
+    EXPECT_EQ(wav.ByteRate, 88200u);
+    EXPECT_EQ(wav.Frames(), static_cast<int32_t>(Mp3Frames(FileBytes(source)).size() * 1152));
+    EXPECT_GT(BestCorrelation(TwoToneFrames(wav.Frames(), 1, 44100, 440), 1, 0, wav, 0), 0.97);
+}
+
+TEST_F(MP3ToWav, NoDecodableFrameEndsWithoutSuccessAndWithoutData) {
+    for (const size_t size : {size_t{0}, size_t{20000}}) {
+        SCOPED_TRACE(size);
+        const std::string source = Dir.Write("nothing.mp3", std::vector<uint8_t>(size, 0));
+        TMP3ToWav decoder(nullptr);
+        std::atomic<int32_t> dones{0};
+        std::atomic<bool> success{true};
+        decoder.OnDone = [&](TComponent*, bool Success) {
+            success = Success;
+            ++dones;
+        };
+        decoder.SetInputFile(source);
+        decoder.SetOutputFile(Dir.Path("nothing.wav"));
+        decoder.StartDecoding();
+        ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+        EXPECT_EQ(dones, 1);
+        EXPECT_FALSE(success);
+        EXPECT_TRUE(std::filesystem::exists(Dir.Path("nothing.wav")));
+        EXPECT_EQ(std::filesystem::file_size(Dir.Path("nothing.wav")), 0u);
+
+        const TDecodeResult toMemory = DecodeToMemory(source);
+        EXPECT_TRUE(toMemory.DoneCalled);
+        EXPECT_FALSE(toMemory.Success);
+        EXPECT_TRUE(toMemory.Bytes.empty());
+    }
+}
+
+TEST_F(MP3ToWav, DamagedFramesAreSkipped) {
+    const std::string source = MakeMp3("damaged.mp3", 44100 * 2, 2);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    const auto frames = Mp3Frames(bytes);
+    ASSERT_GT(frames.size(), 40u);
+    // Wipe three whole frames and scribble over the header of a fourth.
+    std::fill(bytes.begin() + frames[10].Offset, bytes.begin() + frames[13].Offset, 0);
+    bytes[frames[20].Offset + 1] = 0x00;
+    bytes[frames[20].Offset + 2] = 0xFF;
+    const TDecodeResult decoded = DecodeToMemory(Dir.Write("damaged2.mp3", bytes));
+    ASSERT_TRUE(decoded.Success);
+    ExpectHeaderDescribesData(decoded.Bytes);
+    const int32_t decodedFrames = ParseWav(decoded.Bytes).Frames();
+    EXPECT_LT(decodedFrames, static_cast<int32_t>(frames.size() * 1152));
+    EXPECT_GE(decodedFrames, static_cast<int32_t>((frames.size() - 8) * 1152));
+}
+
+TEST_F(MP3ToWav, StopKeepsTheFramesSoFarWithTheirRealSizes) {
+    const std::string source = MakeMp3("long.mp3", 44100 * 10, 2);
+    const size_t frames = Mp3Frames(FileBytes(source)).size();
+    TMemoryStream stream;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<int32_t> dones{0};
+    std::atomic<bool> success{false};
+    std::atomic<int32_t> lastReported{-1};
+    decoder.OnProgress = [&](TComponent*) {
+        lastReported = decoder.Progress();
+        if (decoder.Progress() >= 30)
+            decoder.StopDecoding();
+    };
+    decoder.OnDone = [&](TComponent*, bool Success) {
+        success = Success;
+        ++dones;
+    };
+    decoder.SetInputFile(source);
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(dones, 1);
+    EXPECT_TRUE(success);
+    const std::vector<uint8_t> wav(stream.Memory(), stream.Memory() + stream.Size());
+    ExpectHeaderDescribesData(wav);
+    const int32_t decoded = ParseWav(wav).Frames();
+    EXPECT_GT(decoded, 0);
+    EXPECT_LT(decoded, static_cast<int32_t>(frames * 1152 / 2));
+    EXPECT_EQ(decoded % 1152, 0);
+    // Outside a decode the last percentage stays readable.
+    EXPECT_EQ(decoder.Progress(), lastReported);
+}
+
+TEST_F(MP3ToWav, StartWhileDecodingIsRefusedAndAFinishedDecodeMakesRoom) {
+    const std::string source = MakeMp3("busy.mp3", 44100, 2);
+    TMemoryStream stream;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<bool> inHandler{false};
+    std::atomic<bool> release{false};
+    std::atomic<int32_t> dones{0};
+    decoder.OnProgress = [&](TComponent*) {
+        inHandler = true;
+        while (!release)
+            std::this_thread::yield();
+    };
+    decoder.OnDone = [&](TComponent*, bool) { ++dones; };
+    decoder.SetInputFile(source);
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return inHandler.load(); }));
+    EXPECT_TRUE(decoder.IsDecoding());
+    try {
+        decoder.StartDecoding();
+        ADD_FAILURE() << "a second decode started";
+    } catch (const Exception& E) {
+        EXPECT_EQ(dynamic_cast<const EAudioException*>(&E), nullptr);
+        EXPECT_EQ(E.Message(), "Component is buisy.");
+    }
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    const std::vector<uint8_t> first(stream.Memory(), stream.Memory() + stream.Size());
+    decoder.OnProgress = nullptr;
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(dones, 2);
+    EXPECT_EQ(std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size()), first);
+}
+
+TEST_F(MP3ToWav, StartRefusalsUseTheGeneralExceptionAndLeaveNothingOpen) {
+    const std::string source = MakeMp3("input.mp3", 4410, 2);
+    TMP3ToWav decoder(nullptr);
+    auto message = [&] {
+        try {
+            decoder.StartDecoding();
+        } catch (const EAudioException&) {
+            return std::string("EAudioException");
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message(), "Neither input stream not file name is assigned.");
+    decoder.SetInputFile(source);
+    EXPECT_EQ(message(), "Neither output stream not file name is assigned.");
+    EXPECT_FALSE(decoder.IsDecoding());
+    // The input opened for the refused start is closed again: an exclusive open succeeds.
+    EXPECT_NO_THROW({ TFileStream probe(source, fmOpenRead | fmShareExclusive); });
+
+    decoder.SetInputFile(Dir.Path("missing.mp3"));
+    decoder.SetOutputFile(Dir.Path("out.wav"));
+    EXPECT_THROW(decoder.StartDecoding(), EFOpenError);
+    decoder.SetInputFile(source);
+    decoder.SetOutputFile(Dir.Path("no-such-folder/out.wav"));
+    EXPECT_THROW(decoder.StartDecoding(), EFCreateError);
+    EXPECT_FALSE(decoder.IsDecoding());
+    EXPECT_NO_THROW({ TFileStream probe(source, fmOpenRead | fmShareExclusive); });
+}
+
+TEST_F(MP3ToWav, ErrorInsideTheDecodeEndsItQuietlyWithTheStreamsClosed) {
+    const std::string source = MakeMp3("error.mp3", 44100, 2);
+    TMP3ToWav decoder(nullptr);
+    std::atomic<int32_t> dones{0};
+    decoder.OnProgress = [](TComponent*) { throw EAudioException("handler failed"); };
+    decoder.OnDone = [&](TComponent*, bool) { ++dones; };
+    decoder.SetInputFile(source);
+    decoder.SetOutputFile(Dir.Path("error.wav"));
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(dones, 0);
+    EXPECT_NO_THROW({ TFileStream probe(source, fmOpenRead | fmShareExclusive); });
+    // The component is ready for the next decode.
+    decoder.OnProgress = nullptr;
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_EQ(dones, 1);
+    ExpectHeaderDescribesData(FileBytes(Dir.Path("error.wav")));
+}
+
+TEST_F(MP3ToWav, DestroyingADecodingComponentStopsAndWaits) {
+    const std::string source = MakeMp3("destroy.mp3", 44100 * 5, 2);
+    std::atomic<int32_t> dones{0};
+    {
+        TMP3ToWav decoder(nullptr);
+        decoder.OnDone = [&](TComponent*, bool) { ++dones; };
+        decoder.SetInputFile(source);
+        decoder.SetOutputFile(Dir.Path("destroyed.wav"));
+        decoder.StartDecoding();
+    }
+    EXPECT_LE(dones, 1);
+    // The output file was closed with whatever had been decoded, its header matching it.
+    const std::vector<uint8_t> wav = FileBytes(Dir.Path("destroyed.wav"));
+    if (!wav.empty())
+        ExpectHeaderDescribesData(wav);
+    EXPECT_NO_THROW({ TFileStream probe(source, fmOpenRead | fmShareExclusive); });
+}
+
+TEST_F(MP3ToWav, MissingLibraryRefusesTheComponent) {
+    MAD::LibraryFileName = "libqpx-no-such-library.so.0";
+    MAD::LoadLibrary();
+    try {
+        TMP3ToWav decoder(nullptr);
+        ADD_FAILURE() << "created without its library";
+    } catch (const EAudioException&) {
+        ADD_FAILURE() << "the pipeline's class instead of the general one";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), "MADLib.dll library could not be loaded.");
+    }
+    MAD::LibraryFileName = "libmad.so.0";
+    MAD::LoadLibrary();
+    EXPECT_NO_THROW(TMP3ToWav(nullptr));
+}
+
+} // namespace
