@@ -268,6 +268,12 @@ void TForm1::CopyTagSettingsToEncoder(bool Use) {
 
 // ---- "Ogg settings" ----
 
+// Position i stands for the TVorbisBitRate of ordinal i.
+std::vector<std::string> TForm1::OggBitrateItems() {
+    return {"AutoSelect", "45",  "48",  "56",  "64",  "80",  "96",  "112",
+            "128",        "144", "160", "192", "224", "256", "320", "499"};
+}
+
 void TForm1::JvTrackBar1Changed() {
     VorbisOut1->SetCompression(static_cast<float>(JvTrackBar1.Position()) / 100.0f);
 }
