@@ -8,15 +8,6 @@
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& Call) {
-    try {
-        Call();
-    } catch (const EAudioException& e) {
-        return e.Message();
-    }
-    return "no error";
-}
-
 struct TMSCase {
     int32_t Channels;
     TMSConverterMode Mode;

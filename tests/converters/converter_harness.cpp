@@ -1,5 +1,7 @@
 #include "converter_harness.h"
 
+#include "platform/exceptions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,4 +58,13 @@ int64_t FirstDifference(const std::vector<int16_t>& A, const std::vector<int16_t
         if (A[i] != B[i])
             return static_cast<int64_t>(i);
     return A.size() == B.size() ? -1 : static_cast<int64_t>(common);
+}
+
+std::string ErrorOf(const std::function<void()>& Call) {
+    try {
+        Call();
+    } catch (const EAudioException& e) {
+        return e.Message();
+    }
+    return "no error";
 }

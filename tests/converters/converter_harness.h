@@ -5,7 +5,9 @@
 #include "pipeline/audio_input.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 class TBytesSource : public TAudioInput {
@@ -39,3 +41,6 @@ std::vector<uint8_t> ReadAll(TAudioInput& Input, int32_t ReadSize = 65536,
 
 // Index of the first element where the two differ (a missing element counts), -1 when equal.
 int64_t FirstDifference(const std::vector<int16_t>& A, const std::vector<int16_t>& B);
+
+// The message of the EAudioException that Call raises, "no error" when it raises none.
+std::string ErrorOf(const std::function<void()>& Call);

@@ -408,22 +408,14 @@ TEST(RateConverter, SettersIgnoreValuesOutOfRangeAndChangesDuringARun) {
 TEST(RateConverter, Errors) {
     TRateConverter converter(nullptr);
     uint8_t buffer[16];
-    const auto message = [](auto&& Call) {
-        try {
-            Call();
-        } catch (const EAudioException& e) {
-            return e.Message();
-        }
-        return std::string("no error");
-    };
-    EXPECT_EQ(message([&] { converter.BeginReading(); }), "Input not assigned");
-    EXPECT_EQ(message([&] { converter.Channels(); }), "Input not assigned");
-    EXPECT_EQ(message([&] { converter.ReadData(buffer, 16); }), "The Stream is not opened");
+    EXPECT_EQ(ErrorOf([&] { converter.BeginReading(); }), "Input not assigned");
+    EXPECT_EQ(ErrorOf([&] { converter.Channels(); }), "Input not assigned");
+    EXPECT_EQ(ErrorOf([&] { converter.ReadData(buffer, 16); }), "The Stream is not opened");
 
     // A source claiming no sample rate gets an error, not a stalled phase; the source is left idle.
     TBytesSource silent(std::vector<uint8_t>(100), 16, 1, 0);
     converter.SetInput(&silent);
-    EXPECT_EQ(message([&] { converter.BeginReading(); }), "Invalid input sample rate");
+    EXPECT_EQ(ErrorOf([&] { converter.BeginReading(); }), "Invalid input sample rate");
     EXPECT_FALSE(converter.Busy());
     EXPECT_FALSE(silent.Busy());
 }
