@@ -20,10 +20,11 @@ namespace {
 
 inline int16_t MsStep(TMsChannel& Channel, const TMsCoefs& Coefs, uint32_t Code) {
     const TMsCoefPair& pair = Coefs[Channel.PredictorIndex];
-    // The product sum is 32-bit arithmetic; the divisions truncate toward zero.
+    // The product sum is 32-bit arithmetic, scaled down by 256 rounding toward minus infinity (a shift), as
+    // the encoders that make these files predict; truncating toward zero drifts from them within a block.
     const int32_t predicted = Wrap32(static_cast<int64_t>(Channel.Sample1) * pair.Coef1 +
-                                     static_cast<int64_t>(Channel.Sample2) * pair.Coef2) /
-                              256;
+                                     static_cast<int64_t>(Channel.Sample2) * pair.Coef2) >>
+                              8;
     const int32_t signedCode = Code >= 8 ? static_cast<int32_t>(Code) - 16 : static_cast<int32_t>(Code);
     int32_t sample = predicted + Channel.Delta * signedCode;
     sample = sample > 32767 ? 32767 : sample < -32768 ? -32768 : sample;

@@ -56,13 +56,14 @@ TEST(ImaAdpcm, HandDecodedStereoBlockPinsTheGroupsOfFourBytes) {
     EXPECT_EQ(Decoded(ImaImage(2, 24, 17, block)), expected);
 }
 
-TEST(MsAdpcm, HandDecodedBlocksPinLayoutsAndTruncatingDivision) {
+TEST(MsAdpcm, HandDecodedBlocksPinLayoutsAndRounding) {
     // Mono, pair 0 (256, 0), delta 16, sample1 100, sample2 50; codes 1 then -1.
     EXPECT_EQ(Decoded(MsImage(MsFormat(1, 22050, 8, 4), 4, {0, 16, 0, 100, 0, 50, 0, 0x1F})),
               (std::vector<int16_t>{50, 100, 116, 100}));
-    // Pair 5 (460, -208) from sample1 -3: -1380 / 256 gives -5 and -1676 / 256 gives -6 toward zero.
+    // Pair 5 (460, -208) from sample1 -3: -1380 / 256 = -5.4 gives -6, then -2136 / 256 = -8.3 gives -9;
+    // the prediction rounds down, not toward zero.
     EXPECT_EQ(Decoded(MsImage(MsFormat(1, 22050, 8, 4), 4, {5, 16, 0, 0xFD, 0xFF, 0, 0, 0x00})),
-              (std::vector<int16_t>{0, -3, -5, -6}));
+              (std::vector<int16_t>{0, -3, -6, -9}));
     // Stereo: left pair 0, right pair 2 (0, 0); one code byte, high nibble left.
     const std::vector<uint8_t> stereo = {0, 2, 16, 0, 20, 0, 10, 0, 7, 0, 5, 0, 3, 0, 0x2E};
     EXPECT_EQ(Decoded(MsImage(MsFormat(2, 22050, 15, 3), 3, stereo)),

@@ -1,0 +1,145 @@
+// Interoperability with SoX as a peer: SoX's IMA and Microsoft ADPCM files decode here exactly as SoX decodes
+// them, and SoX decodes our IMA ADPCM files exactly as we do.
+#include "support/external_program.h"
+#include "support/pcm_bytes.h"
+#include "support/pipeline_doubles.h"
+#include "support/scratch_files.h"
+#include "support/test_signals.h"
+#include "support/wav_image.h"
+#include "wave_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct TDecoded {
+    std::vector<int16_t> Samples;
+    int32_t Channels = 0;
+    int32_t FactFrames = 0;
+};
+
+class SoxInterop : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override {
+        Sox = FindProgram("sox");
+        if (Sox.empty())
+            GTEST_SKIP() << "sox is not on PATH: the interoperability checks with SoX are skipped";
+        Channels = GetParam();
+        Signal = SineFrames(Frames, Channels, 22050, 523.25, 11000);
+        // The noise differs between the channels, so a swap or a mix-up shows.
+        const std::vector<int16_t> noise = NoiseFrames(Frames, Channels, 21, 4000);
+        for (size_t i = 0; i < Signal.size(); ++i)
+            Signal[i] = static_cast<int16_t>(Signal[i] + noise[i]);
+        Input = Dir.Write("in.wav", TWavImage()
+                                        .Format(PcmFormat(static_cast<uint16_t>(Channels), 22050, 16))
+                                        .Data(PcmBytes(Signal))
+                                        .Bytes());
+    }
+
+    void RunSox(const std::vector<std::string>& Arguments) {
+        std::vector<std::string> command = {Sox};
+        command.insert(command.end(), Arguments.begin(), Arguments.end());
+        ASSERT_EQ(RunProgram(command), 0) << "sox failed";
+    }
+
+    // What our reader delivers for the file.
+    TDecoded Ours(const std::string& Path) {
+        TProbeWaveIn reader(nullptr);
+        reader.SetFileName(Path);
+        TDecoded result;
+        result.Samples = PcmSamples(ReadAll(reader));
+        result.Channels = reader.Channels();
+        result.FactFrames = reader.FactSamples;
+        return result;
+    }
+
+    // SoX's own decoding of the file into 16-bit PCM.
+    std::vector<int16_t> SoxDecoding(const std::string& Path) {
+        const std::string pcm = Path + ".pcm.wav";
+        RunSox({Path, "-e", "signed-integer", "-b", "16", pcm});
+        TWaveIn reader(nullptr);
+        reader.SetFileName(pcm);
+        return PcmSamples(ReadAll(reader));
+    }
+
+    // SoX decodes whole blocks and ignores "fact"; we deliver the frames "fact" counts. So SoX's decoding is
+    // ours followed by what the padding of the last block decodes to, and nothing else may differ.
+    void ExpectSameDecoding(const std::string& Path, int32_t FramesPerBlock) {
+        const TDecoded ours = Ours(Path);
+        const std::vector<int16_t> sox = SoxDecoding(Path);
+        EXPECT_EQ(ours.Channels, Channels);
+        EXPECT_EQ(ours.FactFrames, Frames);
+        ASSERT_EQ(ours.Samples.size(), static_cast<size_t>(Frames) * Channels);
+        const int32_t blocks = (Frames + FramesPerBlock - 1) / FramesPerBlock;
+        ASSERT_EQ(sox.size(), static_cast<size_t>(blocks) * FramesPerBlock * Channels);
+        const auto difference = std::mismatch(ours.Samples.begin(), ours.Samples.end(), sox.begin());
+        EXPECT_EQ(difference.first, ours.Samples.end())
+            << "first difference at sample " << difference.first - ours.Samples.begin();
+        EXPECT_GT(SignalToNoise(ours.Samples), 20.0);
+    }
+
+    double SignalToNoise(const std::vector<int16_t>& Decoded) const {
+        double error = 0, power = 0;
+        for (size_t i = 0; i < Signal.size(); ++i) {
+            error += std::pow(Decoded[i] - Signal[i], 2);
+            power += std::pow(Signal[i], 2);
+        }
+        return 10 * std::log10(power / error);
+    }
+
+    static constexpr int32_t Frames = 28665; // 1.3 s at 22050 Hz: the last block is only partly filled
+    std::string Sox;
+    TScratchDir Dir;
+    int32_t Channels = 0;
+    std::vector<int16_t> Signal;
+    std::string Input;
+};
+
+TEST_P(SoxInterop, SoxImaFilesDecodeAsSoxDecodesThem) {
+    const std::string path = Dir.Path("sox-ima.wav");
+    RunSox({Input, "-e", "ima-adpcm", path});
+    TProbeWaveIn reader(nullptr);
+    reader.SetFileName(path);
+    EXPECT_EQ(reader.BitsPerSample(), 16);
+    EXPECT_EQ(reader.WavType(), wtDVIADPCM);
+    ExpectSameDecoding(path, ImaFramesPerBlock(reader.BlockAlign, Channels));
+}
+
+TEST_P(SoxInterop, SoxMicrosoftAdpcmFilesDecodeAsSoxDecodesThem) {
+    const std::string path = Dir.Path("sox-ms.wav");
+    RunSox({Input, "-e", "ms-adpcm", path});
+    TProbeWaveIn reader(nullptr);
+    reader.SetFileName(path);
+    EXPECT_EQ(reader.BitsPerSample(), 16);
+    EXPECT_EQ(reader.WavType(), wtMSADPCM);
+    ExpectSameDecoding(path, reader.SamplesPerBlock);
+}
+
+TEST_P(SoxInterop, SoxDecodesOurImaFilesAsWeDo) {
+    for (const uint16_t blockSize : {256, 512, 2048}) {
+        SCOPED_TRACE(blockSize);
+        TWaveIn source(nullptr);
+        source.SetFileName(Input);
+        TWaveOut output(nullptr);
+        std::atomic<int32_t> done{0};
+        output.OnDone = [&done](TComponent*) { ++done; };
+        output.SetWavType(wtDVIADPCM);
+        output.SetBlockSize(blockSize);
+        output.SetInput(&source);
+        const std::string path = Dir.Path("ours-" + std::to_string(blockSize) + ".wav");
+        output.SetFileName(path);
+        output.StartOutput();
+        ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
+        ExpectSameDecoding(path, ImaFramesPerBlock(blockSize, Channels));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MonoAndStereo, SoxInterop, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int32_t>& Info) {
+                             return Info.param == 1 ? "Mono" : "Stereo";
+                         });
+
+} // namespace
