@@ -61,26 +61,15 @@ void TWaveOut::PrepareOutput() {
     FAppending = false;
     FDataBytes = 0;
     FInputBytes = 0;
-    if (!StreamAssigned()) {
-        if (FileName().empty())
-            throw EAudioException("File name is not assigned.");
-        if (FileMode() != foRewrite && std::filesystem::exists(FileName()))
-            FFileStream = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
-        else
-            FFileStream = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
-        FOut = FFileStream.get();
-    } else {
-        FOut = Stream();
-    }
+    if (!StreamAssigned() && FileName().empty())
+        throw EAudioException("File name is not assigned.");
+    // The input's run begins before the destination is opened, so that a source that is the destination
+    // itself holds its file and is refused rather than emptied.
     TAudioInput& input = *Input();
-    try {
-        input.BeginReading();
-    } catch (...) {
-        ReleaseDestination();
-        throw;
-    }
+    input.BeginReading();
     FInputReading = true;
     try {
+        OpenDestination();
         StartFile(input);
     } catch (...) {
         FInputReading = false;
@@ -92,6 +81,23 @@ void TWaveOut::PrepareOutput() {
         ReleaseDestination();
         throw;
     }
+}
+
+void TWaveOut::OpenDestination() {
+    if (StreamAssigned()) {
+        FOut = Stream();
+        return;
+    }
+    // An existing file is taken exclusively before anything in it changes: creating it would empty it even
+    // while another reader (or this run's own source) holds it.
+    if (std::filesystem::exists(FileName())) {
+        FFileStream = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
+        if (FileMode() == foRewrite && FFileStream->Size() > 0)
+            FFileStream->SetSize(0);
+    } else {
+        FFileStream = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
+    }
+    FOut = FFileStream.get();
 }
 
 void TWaveOut::StartFile(TAudioInput& Input) {

@@ -46,6 +46,8 @@ protected:
     int64_t DataStart = -1;
 
 private:
+    // The file named by FileName (created, emptied or kept for appending) or the assigned stream.
+    void OpenDestination();
     // The header or the append position, once the destination is open and the input has begun.
     void StartFile(TAudioInput& Input);
     void ReadExistingHeader();

@@ -583,7 +583,30 @@ TEST_F(WaveOutFailure, FolderThatCannotBeWritten) {
         ASSERT_EQ(events.ErrorCount, errors + 1);
         EXPECT_EQ(events.Errors.back().rfind("Cannot create file \"" + path + "\". ", 0), 0u)
             << events.Errors.back();
-        EXPECT_EQ(source.Begins.load(), 0);
+        EXPECT_EQ(source.Ends.load(), source.Begins.load());
+    }
+    EXPECT_EQ(events.Done, 0);
+}
+
+TEST_F(WaveOutFailure, SourceThatIsTheDestinationIsRefusedAndKept) {
+    TScratchDir dir;
+    const std::vector<uint8_t> original = PcmImage(2, 44100, PatternBytes(40000));
+    const std::string path = dir.Write("same.wav", original);
+    for (const TFileOutputMode mode : {foRewrite, foAppend}) {
+        SCOPED_TRACE(mode == foRewrite ? "rewrite" : "append");
+        TWaveIn reader(nullptr);
+        reader.SetFileName(path);
+        const int32_t errors = events.ErrorCount;
+        output.SetFileMode(mode);
+        output.SetInput(&reader);
+        output.SetFileName(path);
+        output.StartOutput();
+        ASSERT_EQ(events.ErrorCount, errors + 1);
+        EXPECT_EQ(events.Errors.back().rfind("Cannot open file \"" + path + "\". ", 0), 0u)
+            << events.Errors.back();
+        EXPECT_FALSE(reader.Busy());
+        EXPECT_EQ(FileBytes(path), original);
+        output.SetInput(nullptr);
     }
     EXPECT_EQ(events.Done, 0);
 }

@@ -11,13 +11,10 @@
 class TProbeWaveIn : public TWaveIn {
 public:
     using TWaveIn::BlockAlign;
-    using TWaveIn::CloseSource;
     using TWaveIn::DataOffset;
     using TWaveIn::FactSamples;
     using TWaveIn::OpenCount;
-    using TWaveIn::OpenSource;
     using TWaveIn::SamplesPerBlock;
-    using TWaveIn::SeekToSample;
     using TWaveIn::TotalSamples;
     using TWaveIn::TWaveIn;
 };
