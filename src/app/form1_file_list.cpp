@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -22,13 +23,6 @@ const TIconName DefaultRowIcon = "audio-x-generic";
 std::string FileNamePart(const std::string& Path) {
     const size_t slash = Path.find_last_of('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-// From the file name's last ".", the dot included; empty when the name has none.
-std::string Extension(const std::string& Path) {
-    const std::string name = FileNamePart(Path);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 // Halves upwards, unlike every other rounding of the program. A damaged header may claim more seconds than
@@ -44,19 +38,21 @@ std::string ChannelModeText(bool Mono) {
 }
 
 // Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
-// information reader's error ends the add with its message; the row being filled keeps what it got.
+// information reader's error ends the add with its message; the file it was reading gets no row.
 void AddFiles(TForm1& Form, const std::vector<std::string>& Paths) {
+    std::optional<std::string> error;
     try {
         for (const std::string& path : Paths)
             if (Form.AcceptFile(path)) {
                 Form.AddFileRow(path);
                 Form.RefreshRowIcons();
             }
-        Form.RemoveEmptyRows();
     } catch (const std::exception& E) {
-        Form.ListView1.RowsChanged();
-        Form.Services.ShowMessage(E.what());
+        error = E.what();
     }
+    Form.RemoveEmptyRows();
+    if (error)
+        Form.Services.ShowMessage(*error);
 }
 
 // Every removal refits the columns to the rows that are left.
@@ -122,13 +118,13 @@ bool TForm1::AcceptFile(const std::string& Path) {
 }
 
 bool TForm1::HasSupportedExtension(const std::string& Path) {
-    const std::string extension = Extension(Path);
+    const std::string extension = FileExtension(Path);
     return extension == ".wav" || extension == ".mp3" || extension == ".ogg";
 }
 
 void TForm1::AddFileRow(const std::string& Path) {
-    std::vector<FileRow>& rows = ListView1.Rows();
-    FileRow& row = rows.emplace_back();
+    // Filled before it is appended, so a reader's error leaves no half-filled row behind.
+    FileRow row;
     const std::string name = FileNamePart(Path);
     row.Name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
     const int32_t seconds = FileDurationSeconds(Path);
@@ -138,11 +134,12 @@ void TForm1::AddFileRow(const std::string& Path) {
     row.SizeText = std::to_string(FileSizeKb(Path)) + " kb";
     row.FormatText = FormatDescription(Path);
     row.FullPath = Path;
+    ListView1.Rows().push_back(std::move(row));
     ListView1.RowsChanged();
 }
 
 int32_t TForm1::FileDurationSeconds(const std::string& Path) {
-    const std::string extension = Extension(Path);
+    const std::string extension = FileExtension(Path);
     if (extension == ".mp3") {
         TMP3StreamInfo info;
         info.ReadFileInfo(Path);
@@ -162,7 +159,7 @@ int32_t TForm1::FileDurationSeconds(const std::string& Path) {
 }
 
 std::string TForm1::FormatDescription(const std::string& Path) {
-    const std::string extension = Extension(Path);
+    const std::string extension = FileExtension(Path);
     if (extension == ".mp3") {
         TMP3StreamInfo info;
         if (info.ReadFileInfo(Path))
