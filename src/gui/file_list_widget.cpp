@@ -1,0 +1,154 @@
+#include "gui/file_list_widget.h"
+
+#include "gui/binder.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Only the Name is edited in place; the edited text goes to the model, which the row then shows.
+class TNameDelegate : public QStyledItemDelegate {
+public:
+    TNameDelegate(TListView& AList, TBinder& ABinder, QObject* Parent)
+        : QStyledItemDelegate(Parent), FList(AList), FBinder(ABinder) {}
+
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override {
+        if (Index.column() != TListView::colName)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    }
+
+    void setModelData(QWidget* Editor, QAbstractItemModel*, const QModelIndex& Index) const override {
+        if (const auto* edit = qobject_cast<QLineEdit*>(Editor))
+            FBinder.Run([&] { FList.EditRowName(Index.row(), edit->text().toStdString()); });
+    }
+
+private:
+    TListView& FList;
+    TBinder& FBinder;
+};
+
+} // namespace
+
+TFileListWidget::TFileListWidget(TListView& AList, TBinder& ABinder, QWidget* Parent)
+    : QTreeWidget(Parent), List(AList), FBinder(ABinder) {
+    setObjectName("ListView1");
+    setColumnCount(static_cast<int>(List.Columns().size()));
+    QStringList captions;
+    for (const TListColumn& column : List.Columns())
+        captions << QString::fromStdString(column.Caption);
+    setHeaderLabels(captions);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setIconSize(QSize(16, 16));
+    setSortingEnabled(false);
+    setItemDelegate(new TNameDelegate(List, FBinder, this));
+    // Dropped files belong to the window, which takes them wherever they land.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int Column) { FBinder.Run([&] { List.ColumnClick(Column); }); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int Column, int, int Width) {
+        if (Column < static_cast<int>(List.Columns().size()) && List.Columns()[Column].Width != Width)
+            List.SetColumnWidth(Column, Width);
+    });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionToModel(); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) { ShowPopup(At); });
+
+    ShowModel();
+    List.Subscribe([self = QPointer<TFileListWidget>(this)] {
+        if (self)
+            self->ShowModel();
+    });
+}
+
+QIcon TFileListWidget::IconFor(const TIconName& Name) {
+    const QString key = QString::fromStdString(Name);
+    const auto cached = FIcons.constFind(key);
+    if (cached != FIcons.constEnd())
+        return *cached;
+    const QFileInfo file(key);
+    QIcon icon = file.isAbsolute() && file.exists() ? QFileIconProvider().icon(file) : QIcon::fromTheme(key);
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    FIcons.insert(key, icon);
+    return icon;
+}
+
+// The rows are matched by position and only what differs is written, so an open editor, the scroll
+// position and the current item survive the job's many status changes.
+void TFileListWidget::ShowModel() {
+    const QSignalBlocker blocker(this);
+    const QSignalBlocker headerBlocker(header());
+    setEnabled(List.Enabled());
+    setVisible(List.Visible());
+    for (int c = 0; c < static_cast<int>(List.Columns().size()); ++c)
+        if (columnWidth(c) != List.Columns()[c].Width)
+            setColumnWidth(c, List.Columns()[c].Width);
+
+    const int count = List.Count();
+    while (topLevelItemCount() > count)
+        delete takeTopLevelItem(topLevelItemCount() - 1);
+    while (topLevelItemCount() < count) {
+        auto* item = new QTreeWidgetItem(this);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    const std::vector<TIconName>& images = List.Images();
+    for (int i = 0; i < count; ++i) {
+        const FileRow& row = List.Row(i);
+        QTreeWidgetItem* item = topLevelItem(i);
+        const QString tip = QString::fromStdString(row.ErrorText);
+        for (int c = 0; c < columnCount(); ++c) {
+            const QString text = QString::fromStdString(row.ColumnText(c));
+            if (item->text(c) != text)
+                item->setText(c, text);
+            if (item->toolTip(c) != tip)
+                item->setToolTip(c, tip);
+        }
+        const bool hasImage = row.ImageIndex >= 0 && row.ImageIndex < static_cast<int32_t>(images.size());
+        const QString iconName = hasImage ? QString::fromStdString(images[row.ImageIndex]) : QString();
+        if (!item->data(0, Qt::UserRole).isValid() || item->data(0, Qt::UserRole).toString() != iconName) {
+            item->setData(0, Qt::UserRole, iconName);
+            item->setIcon(0, hasImage ? IconFor(images[row.ImageIndex]) : QIcon());
+        }
+        if (item->isSelected() != row.Selected)
+            item->setSelected(row.Selected);
+    }
+    if (List.EditingRow >= 0 && List.EditingRow < count) {
+        // The request is taken once; the editor's end (commit or cancel) needs nothing more from the model.
+        QTreeWidgetItem* item = topLevelItem(List.EditingRow);
+        List.EditingRow = -1;
+        setCurrentItem(item, TListView::colName, QItemSelectionModel::NoUpdate);
+        editItem(item, TListView::colName);
+    }
+}
+
+void TFileListWidget::SelectionToModel() {
+    const int count = std::min(topLevelItemCount(), List.Count());
+    for (int i = 0; i < count; ++i)
+        List.Row(i).Selected = topLevelItem(i)->isSelected();
+}
+
+void TFileListWidget::ShowPopup(const QPoint& Position) {
+    FBinder.Run([&] { List.ContextPopup(); });
+    if (FPopup)
+        FPopup->popup(viewport()->mapToGlobal(Position));
+}

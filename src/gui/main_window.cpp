@@ -1,0 +1,342 @@
+#include "gui/main_window.h"
+
+#include "gui/artwork.h"
+#include "gui/binder.h"
+#include "gui/file_list_widget.h"
+#include "gui/spin_widget.h"
+#include "gui/window_parts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const char* const MainCaption = "Quillaphonetix converter for audio files version 1.01";
+
+QGroupBox* GroupBox(QWidget* Parent, const QRect& Where, const QString& Title = {}) {
+    auto* box = new QGroupBox(Title, Parent);
+    box->setGeometry(Where);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(8, 4, 8, 6);
+    layout->setSpacing(2);
+    return box;
+}
+
+QVBoxLayout* Column(QGroupBox* Box) {
+    return static_cast<QVBoxLayout*>(Box->layout());
+}
+
+// A group box with one radio button for each button of the model's group.
+QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, const QRect& Where) {
+    QGroupBox* box = GroupBox(Parent, Where);
+    Binder.Bind(box, Group);
+    for (TRadioButton* button : Group.Buttons()) {
+        auto* radio = new QRadioButton(box);
+        Column(box)->addWidget(radio);
+        Binder.Bind(radio, *button);
+    }
+    Column(box)->addStretch();
+    return box;
+}
+
+template <typename W, typename C> W* Bound(TBinder& Binder, W* Widget, C& Control) {
+    Binder.Bind(Widget, Control);
+    return Widget;
+}
+
+template <typename W, typename C>
+W* Placed(TBinder& Binder, QWidget* Parent, C& Control, const QRect& Where) {
+    auto* widget = new W(Parent);
+    widget->setGeometry(Where);
+    return Bound(Binder, widget, Control);
+}
+
+// A spinner's row: its caption, its value in a sunken box, and the arrows.
+void SpinRow(TBinder& Binder, QGridLayout* Grid, int Row, TLabel& Caption, TLabel& Value, TSpinButton& Spin) {
+    auto* value = new QLabel;
+    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    value->setAlignment(Qt::AlignCenter);
+    value->setFixedWidth(40);
+    value->setAutoFillBackground(true);
+    QPalette palette = value->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    value->setPalette(palette);
+    Grid->addWidget(Bound(Binder, new QLabel, Caption), Row, 0);
+    Grid->addWidget(Bound(Binder, value, Value), Row, 1);
+    Grid->addWidget(Bound(Binder, new TSpinWidget(nullptr), Spin), Row, 2);
+}
+
+QGridLayout* GridBox(QWidget* Parent, const QRect& Where, const QString& Title) {
+    auto* box = new QGroupBox(Title, Parent);
+    box->setGeometry(Where);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 4, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    return grid;
+}
+
+} // namespace
+
+TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Form(AForm), Binder(ABinder) {
+    setObjectName("Form1");
+    setWindowTitle(MainCaption);
+    setFixedSize(ClientSize.width() + 2 * Border, ClientSize.height() + 2 * Border + TitleHeight);
+    setAcceptDrops(true);
+
+    TitleBar = new TTitleBar(MainCaption, this);
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName("ClientArea");
+    FBackground = new TPictureButton(BackgroundPicture(ClientSize), ClientArea);
+    Bound(Binder, static_cast<QAbstractButton*>(FBackground), Form.Image1);
+
+    Pages = new QTabWidget(ClientArea);
+    Pages->setObjectName("PageControl1");
+    Pages->setGeometry(164, 44, 459, 300);
+    BuildGeneralPage(AddPage(Form.TabSheet1));
+    BuildWavPage(AddPage(Form.TabSheet2));
+    BuildMp3Page(AddPage(Form.TabSheet3));
+    BuildOggPage(AddPage(Form.TabSheet4));
+    BuildAboutPage(AddPage(Form.TabSheet5));
+    BuildAdvertisementPage(AddPage(Form.TabSheet6));
+    BuildButtons();
+    BuildFileList();
+
+    // Dropped files are the window's wherever they land, the text boxes included.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
+    FBackground->lower();
+    qApp->installEventFilter(this);
+}
+
+TMainWindow::~TMainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+QWidget* TMainWindow::AddPage(TTabSheet& Sheet) {
+    auto* page = new QWidget;
+    Pages->addTab(page, QString());
+    Binder.Bind(Pages, page, Sheet);
+    return page;
+}
+
+void TMainWindow::BuildButtons() {
+    auto* bar = new TActionBar("Actions", ClientArea);
+    bar->setGeometry(6, 6, 150, 138);
+    TMenuItem* items[] = {&Form.JvXPBar1Items0, &Form.JvXPBar1Items1, &Form.JvXPBar1Items2,
+                          &Form.JvXPBar1Items3, &Form.JvXPBar1Items4};
+    for (int i = 0; i < 5; ++i)
+        Binder.Bind(bar->AddItem(QString("JvXPBar1Items%1").arg(i)), *items[i]);
+
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton2, QRect(6, 152, 150, 26));
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton3, QRect(6, 182, 150, 26));
+    for (auto [button, top] : {std::pair{&Form.JvXPButton4, 232}, std::pair{&Form.JvXPButton1, 272}}) {
+        auto* widget = Placed<QPushButton>(Binder, ClientArea, *button, QRect(6, top, 150, 34));
+        QFont font = widget->font();
+        font.setBold(true);
+        widget->setFont(font);
+    }
+    Placed<QPushButton>(Binder, ClientArea, Form.Donate, QRect(420, 9, 80, 28));
+
+    const std::pair<TButton*, TWindowGlyph> glyphs[] = {{&Form.JvBitBtn2, TWindowGlyph::Minimize},
+                                                        {&Form.JvBitBtn3, TWindowGlyph::Maximize},
+                                                        {&Form.JvBitBtn4, TWindowGlyph::Close}};
+    int left = 509;
+    for (const auto& [button, glyph] : glyphs) {
+        auto* widget = Placed<QToolButton>(Binder, ClientArea, *button, QRect(left, 4, 35, 35));
+        widget->setIcon(WindowGlyph(glyph));
+        widget->setIconSize(QSize(20, 20));
+        widget->setFocusPolicy(Qt::NoFocus);
+        left += 40;
+    }
+}
+
+void TMainWindow::BuildGeneralPage(QWidget* Page) {
+    Placed<QLineEdit>(Binder, Page, Form.OutputFolderEdit, QRect(10, 16, 318, 25));
+    Placed<QPushButton>(Binder, Page, Form.Button1, QRect(336, 15, 108, 27));
+    RadioGroupBox(Binder, Page, Form.OutputFormatGroup, QRect(10, 56, 180, 106));
+    Placed<QCheckBox>(Binder, Page, Form.RemoveConvertedCheckBox, QRect(12, 176, 320, 22));
+}
+
+void TMainWindow::BuildWavPage(QWidget* Page) {
+    RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 106));
+    RadioGroupBox(Binder, Page, Form.WavChannelsGroup, QRect(154, 6, 138, 106));
+    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(300, 6, 146, 178));
+    Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 124, 138, 26));
+}
+
+void TMainWindow::BuildMp3Page(QWidget* Page) {
+    QGroupBox* bitrate = GroupBox(Page, QRect(6, 2, 140, 54), "Bitrate");
+    Column(bitrate)->addWidget(Bound(Binder, new QComboBox, Form.ComboBox2));
+    QGroupBox* misc = GroupBox(Page, QRect(6, 58, 140, 150), "Misc");
+    for (TCheckBox* check :
+         {&Form.CheckBox2, &Form.CheckBox3, &Form.CheckBox4, &Form.CheckBox5, &Form.CheckBox6})
+        Column(misc)->addWidget(Bound(Binder, new QCheckBox, *check));
+
+    RadioGroupBox(Binder, Page, Form.Mp3ChannelsGroup, QRect(152, 2, 140, 100));
+    QGroupBox* rate = GroupBox(Page, QRect(152, 104, 140, 54), "Sample rate");
+    Column(rate)->addWidget(Bound(Binder, new QComboBox, Form.ComboBox3));
+
+    QGridLayout* quality = GridBox(Page, QRect(298, 2, 150, 80), "Quality");
+    SpinRow(Binder, quality, 0, Form.QualityCaption, Form.QualityLabel, Form.SpinButton1);
+    SpinRow(Binder, quality, 1, Form.VBRQualityCaption, Form.VBRQualityLabel, Form.SpinButton2);
+    QGridLayout* range = GridBox(Page, QRect(298, 84, 150, 80), "VBR birates");
+    SpinRow(Binder, range, 0, Form.VBRMinCaption, Form.VBRMinLabel, Form.SpinButton3);
+    SpinRow(Binder, range, 1, Form.VBRMaxCaption, Form.VBRMaxLabel, Form.SpinButton4);
+
+    auto* tags = new QGroupBox("Mp3 tags", Page);
+    tags->setGeometry(152, 166, 296, 54);
+    auto* row = new QHBoxLayout(tags);
+    row->setContentsMargins(8, 4, 8, 6);
+    row->addWidget(Bound(Binder, new QCheckBox, Form.CheckBox7));
+    row->addStretch();
+    row->addWidget(Bound(Binder, new QPushButton, Form.Button2));
+}
+
+void TMainWindow::BuildOggPage(QWidget* Page) {
+    auto* compression = new QGroupBox("Compression modifier", Page);
+    compression->setGeometry(6, 4, 442, 76);
+    auto* row = new QHBoxLayout(compression);
+    row->setContentsMargins(10, 4, 10, 6);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setTickPosition(QSlider::TicksBelow);
+    row->addWidget(Bound(Binder, new QLabel, Form.SizeCaption));
+    row->addWidget(Bound(Binder, slider, Form.JvTrackBar1), 1);
+    row->addWidget(Bound(Binder, new QLabel, Form.QualityEndCaption));
+
+    QGridLayout* bitrate = GridBox(Page, QRect(6, 86, 262, 116), "Bitrate");
+    const std::pair<const char*, TComboBox*> boxes[] = {{"Desired nominal", &Form.ComboBox5},
+                                                        {"Desired maximum", &Form.ComboBox4},
+                                                        {"Minimum Bitrate", &Form.ComboBox6}};
+    int line = 0;
+    for (const auto& [caption, box] : boxes) {
+        bitrate->addWidget(new QLabel(caption), line, 0);
+        bitrate->addWidget(Bound(Binder, new QComboBox, *box), line++, 1);
+    }
+    RadioGroupBox(Binder, Page, Form.OggChannelsGroup, QRect(276, 86, 172, 106));
+}
+
+void TMainWindow::BuildAboutPage(QWidget* Page) {
+    auto* picture = new QLabel(Page);
+    picture->setGeometry(12, 14, 112, 112);
+    picture->setPixmap(AboutPicture(QSize(112, 112)));
+    auto* text = Placed<QLabel>(Binder, Page, Form.AboutText, QRect(136, 12, 308, 180));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* link = new QLabel(Page);
+    link->setGeometry(136, 200, 308, 40);
+    link->setWordWrap(true);
+    Binder.Bind(link, Form.JvLinkLabel1);
+}
+
+void TMainWindow::BuildAdvertisementPage(QWidget* Page) {
+    auto* layout = new QVBoxLayout(Page);
+    auto* text = new QLabel;
+    // The local page is shown as the rich text it is; nothing is fetched from the network for it.
+    text->setTextFormat(Qt::RichText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(Bound(Binder, text, Form.AdvertisementText));
+    layout->addWidget(scroll, 1);
+    auto* link = new QLabel;
+    Binder.Bind(link, Form.AdvertisementLink);
+    layout->addWidget(link);
+}
+
+void TMainWindow::BuildFileList() {
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton5, QRect(12, 322, 28, 24));
+    auto* group = new QGroupBox("Files to convert", ClientArea);
+    group->setGeometry(6, 350, 617, 163);
+    Placed<QPushButton>(Binder, group, Form.JvXPButton6, QRect(6, 22, 28, 24));
+    FileList = new TFileListWidget(Form.ListView1, Binder, group);
+    FileList->setGeometry(40, 20, 570, 136);
+
+    auto* popup = new QMenu(this);
+    for (TMenuItem* item : {&Form.Addfile1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
+        Binder.Bind(popup->addAction(QString()), *item);
+    FileList->SetPopupMenu(popup);
+}
+
+bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+    // Key presses reach the window's own platform window before any of its widgets, once each.
+    if (Event->type() == QEvent::KeyPress && Watched == windowHandle()) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        Binder.Run([&] { Form.FormKeyDown(key->key() == Qt::Key_Delete); });
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* Data) {
+    std::vector<std::string> files;
+    if (Data != nullptr)
+        for (const QUrl& url : Data->urls())
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+} // namespace
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* Event) {
+    if (Form.AcceptsDroppedFiles && !LocalFiles(Event->mimeData()).empty())
+        Event->acceptProposedAction();
+}
+
+void TMainWindow::dragMoveEvent(QDragMoveEvent* Event) {
+    if (Form.AcceptsDroppedFiles && !LocalFiles(Event->mimeData()).empty())
+        Event->acceptProposedAction();
+}
+
+void TMainWindow::dropEvent(QDropEvent* Event) {
+    const std::vector<std::string> files = LocalFiles(Event->mimeData());
+    if (!Form.AcceptsDroppedFiles || files.empty())
+        return;
+    Event->acceptProposedAction();
+    Binder.Run([&] { Form.WMDropFiles(files); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* Event) {
+    // The program ends with the window: a running job is stopped as Abort stops it.
+    if (Form.JobRunning())
+        Binder.Run([this] { Form.JvXPButton1Click(); });
+    Event->accept();
+}
+
+void TMainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x3d, 0x1a, 0x5c));
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* Event) {
+    TitleBar->setGeometry(Border, Border, width() - 2 * Border, TitleHeight);
+    ClientArea->setGeometry(Border, Border + TitleHeight, width() - 2 * Border,
+                            height() - 2 * Border - TitleHeight);
+    FBackground->setGeometry(ClientArea->rect());
+    QWidget::resizeEvent(Event);
+}

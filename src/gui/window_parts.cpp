@@ -1,0 +1,97 @@
+#include "gui/window_parts.h"
+
+#include "gui/artwork.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+TTitleBar::TTitleBar(const QString& ACaption, QWidget* Parent) : QWidget(Parent), Caption(ACaption) {
+    setObjectName("TitleBar");
+}
+
+void TTitleBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PurpleGradient(rect()));
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, Caption);
+}
+
+void TTitleBar::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(Event);
+    // The desktop moves the window itself where it can (Wayland allows nothing else); else it follows here.
+    QWindow* handle = window()->windowHandle();
+    if (handle != nullptr && handle->startSystemMove())
+        return;
+    FDragging = true;
+    FGrabOffset = Event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void TTitleBar::mouseMoveEvent(QMouseEvent* Event) {
+    if (FDragging)
+        window()->move(Event->globalPosition().toPoint() - FGrabOffset);
+}
+
+void TTitleBar::mouseReleaseEvent(QMouseEvent* Event) {
+    FDragging = false;
+    QWidget::mouseReleaseEvent(Event);
+}
+
+TActionBar::TActionBar(const QString& ATitle, QWidget* Parent) : QFrame(Parent), FTitle(ATitle) {
+    setObjectName("JvXPBar1");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, HeaderHeight + 4, 4, 4);
+    layout->setSpacing(0);
+    layout->addStretch();
+}
+
+QPushButton* TActionBar::AddItem(const QString& ObjectName) {
+    auto* item = new QPushButton(this);
+    item->setObjectName(ObjectName);
+    item->setFlat(true);
+    item->setCursor(Qt::PointingHandCursor);
+    item->setStyleSheet("QPushButton { text-align: left; padding: 2px 10px; border: none; color: #3d1a5c; }"
+                        "QPushButton:hover { color: #8e5cc2; text-decoration: underline; }"
+                        "QPushButton:disabled { color: #9a94a3; }");
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->insertWidget(layout->count() - 1, item);
+    return item;
+}
+
+void TActionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QColor(0x8e, 0x5c, 0xc2));
+    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.drawRoundedRect(body, 5, 5);
+    QPainterPath header;
+    header.addRoundedRect(QRectF(body.left(), body.top(), body.width(), HeaderHeight + 6), 5, 5);
+    painter.setClipRect(QRectF(body.left(), body.top(), body.width(), HeaderHeight));
+    painter.fillPath(header, PurpleGradient(body));
+    painter.setClipping(false);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(body.left() + 10, body.top(), body.width() - 20, HeaderHeight),
+                     Qt::AlignVCenter | Qt::AlignLeft, FTitle);
+}
+
+TPictureButton::TPictureButton(QImage APicture, QWidget* Parent)
+    : QAbstractButton(Parent), FPicture(APicture) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPictureButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect(), FPicture);
+}
