@@ -3,7 +3,6 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
