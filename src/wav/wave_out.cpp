@@ -90,7 +90,8 @@ void TWaveOut::OpenDestination() {
     }
     // An existing file is taken exclusively before anything in it changes: creating it would empty it even
     // while another reader (or this run's own source) holds it.
-    if (std::filesystem::exists(FileName())) {
+    std::error_code unknown; // a file whose existence cannot be told is left to the create's own error
+    if (std::filesystem::exists(FileName(), unknown)) {
         FFileStream = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
         if (FileMode() == foRewrite && FFileStream->Size() > 0)
             FFileStream->SetSize(0);
