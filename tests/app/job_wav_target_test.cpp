@@ -1,0 +1,376 @@
+// The conversion job with the WAV target: the converter chain for each source shape and WAV page choice,
+// output names, Ogg Vorbis and MP3 sources (shortcut and staged), Abort, row failures and routing errors.
+#include "job_fixture.h"
+
+#include "codecs/mp3_to_wav.h"
+#include "codecs/vorbis_in.h"
+#include "converters/audio_converters.h"
+#include "platform/main_thread.h"
+#include "wav/wave_in.h"
+#include "wav/wave_out.h"
+
+#include <filesystem>
+
+namespace {
+
+struct TChainCase {
+    const char* Label;
+    int32_t Rate, Bits, Channels;
+    // WAV page: "Keep as it is" (0), "8" or "16"; channels "Keep as it is" (0), "Mono" (1) or "Stereo" (2);
+    // the sampling frequency chosen.
+    int32_t WantBits, WantChannels, OutRate;
+    std::vector<std::string> Chain;
+    int32_t OutBits, OutChannels;
+};
+
+void PrintTo(const TChainCase& Case, std::ostream* Out) {
+    *Out << Case.Label;
+}
+
+class ChainTest : public TJobTest, public ::testing::WithParamInterface<TChainCase> {};
+
+TEST_P(ChainTest, ChainsTheConvertersTheSourceNeedsAndWritesTheChosenFormat) {
+    const TChainCase& c = GetParam();
+    if (c.WantBits == 8)
+        Form->RadioButton4.Click();
+    else if (c.WantBits == 16)
+        Form->RadioButton5.Click();
+    if (c.WantChannels == 1)
+        Form->RadioButton7.Click();
+    else if (c.WantChannels == 2)
+        Form->RadioButton8.Click();
+    if (c.OutRate == 22050)
+        Form->RadioButton11.Click();
+    const double seconds = 0.2;
+    AddRow(MakeWav("source.wav", c.Channels, c.Rate, c.Bits, seconds));
+
+    Convert();
+
+    EXPECT_EQ(ChainNames(Form->WaveOut1->Input()), c.Chain);
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
+    EXPECT_EQ(Row(0).ErrorText, "");
+    const TDecodedAudio out = ReadWavFile(Out("source.wav"));
+    EXPECT_EQ(out.SampleRate, c.OutRate);
+    EXPECT_EQ(out.BitsPerSample, c.OutBits);
+    EXPECT_EQ(out.Channels, c.OutChannels);
+    EXPECT_NEAR(static_cast<double>(out.Frames()), seconds * c.OutRate, c.OutRate * 0.01);
+    // Still the tone: data of the wrong sample size or channel layout would not be.
+    EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
+}
+
+const std::vector<std::string> None{};
+
+INSTANTIATE_TEST_SUITE_P(
+    WavPage, ChainTest,
+    ::testing::Values(
+        TChainCase{"Defaults44100", 44100, 16, 2, 0, 0, 44100, None, 16, 2},
+        TChainCase{"Defaults22050Stereo", 22050, 16, 2, 0, 0, 44100, {"RateConverter1"}, 16, 2},
+        TChainCase{
+            "Defaults8Bit22050", 22050, 8, 1, 0, 0, 44100, {"RateConverter1", "SampleConverter1"}, 16, 1},
+        TChainCase{"Keep8Bit", 44100, 8, 2, 0, 0, 44100, None, 8, 2},
+        TChainCase{"MonoFromStereo", 44100, 16, 2, 0, 1, 44100, {"MSConverter1"}, 16, 1},
+        TChainCase{"StereoFromStereo", 44100, 16, 2, 0, 2, 44100, None, 16, 2},
+        TChainCase{"StereoFromMono", 44100, 16, 1, 0, 2, 44100, {"MSConverter1"}, 16, 2},
+        TChainCase{"EightFrom16", 44100, 16, 2, 8, 0, 44100, {"SampleConverter2"}, 8, 2},
+        TChainCase{"EightFrom8", 44100, 8, 2, 8, 0, 44100, None, 8, 2},
+        TChainCase{"SixteenFrom8", 44100, 8, 2, 16, 0, 44100, {"SampleConverter2"}, 16, 2},
+        TChainCase{
+            "StereoFrom8BitMono", 44100, 8, 1, 0, 2, 44100, {"MSConverter1", "SampleConverter1"}, 16, 2},
+        TChainCase{"EightMonoFrom8Bit22050",
+                   22050,
+                   8,
+                   2,
+                   8,
+                   1,
+                   44100,
+                   {"SampleConverter2", "MSConverter1", "RateConverter1", "SampleConverter1"},
+                   8,
+                   1},
+        TChainCase{"Chosen22050", 44100, 16, 2, 0, 0, 22050, {"RateConverter1"}, 16, 2}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
+
+using WavJobTest = TJobTest;
+
+TEST_F(WavJobTest, OutputNameJoinsFolderAndEditedNameWithOneSeparator) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "first");
+    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "second");
+    Form->OutputFolderEdit.SetText(OutFolder + "/");
+    Form->CurrentRow = 1;
+    EXPECT_EQ(Form->OutputName(".ogg"), OutFolder + "/second.ogg");
+    Form->OutputFolderEdit.SetText(OutFolder);
+    EXPECT_EQ(Form->OutputName(".wav"), OutFolder + "/second.wav");
+
+    Form->OutputFolderEdit.SetText(OutFolder + "/");
+    Convert();
+    EXPECT_TRUE(std::filesystem::exists(Out("first.wav")));
+    EXPECT_TRUE(std::filesystem::exists(Out("second.wav")));
+}
+
+TEST_F(WavJobTest, TwoRowsWithOneNameLeaveTheLaterConversion) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "same");
+    AddRow(MakeWav("b.wav", 1, 44100, 16, 0.05), "same");
+    Convert();
+    EXPECT_EQ(ReadWavFile(Out("same.wav")).Channels, 1);
+}
+
+TEST_F(WavJobTest, OptionsAreLockedWhileTheJobRunsAndUnlockedAfterIt) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16));
+    std::vector<bool> lockedDuringJob;
+    OnStatus = [&](int32_t, const std::string&) {
+        lockedDuringJob.push_back(Form->JobRunning() && !Form->TabSheet1.Enabled() &&
+                                  !Form->TabSheet2.TabVisible() && !Form->TabSheet3.TabVisible() &&
+                                  !Form->TabSheet4.TabVisible() && !Form->JvXPButton4.Enabled() &&
+                                  !Form->JvXPBar1Items2.Enabled() && Form->TabSheet1.Visible());
+    };
+    Form->JvXPBar1Items2.Click();
+    ASSERT_FALSE(lockedDuringJob.empty());
+    EXPECT_EQ(lockedDuringJob, std::vector<bool>(lockedDuringJob.size(), true));
+    EXPECT_FALSE(Form->JobRunning());
+    EXPECT_TRUE(Form->TabSheet1.Enabled());
+    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->TabSheet3.TabVisible() && Form->TabSheet4.TabVisible());
+    EXPECT_TRUE(Form->JvXPButton4.Enabled() && Form->JvXPBar1Items2.Enabled());
+}
+
+TEST_F(WavJobTest, EmptyListChangesNothingAndLeavesTheOptionsUnlocked) {
+    Form->RemoveConvertedCheckBox.SetChecked(true);
+    Convert();
+    EXPECT_EQ(Form->ListView1.Count(), 0);
+    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+    EXPECT_TRUE(Services.Messages.empty());
+}
+
+TEST_F(WavJobTest, RemoveConvertedFilesRemovesOnlyTheRowsThatShowDone) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
+    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "missing/b");
+    AddRow(MakeWav("c.wav", 2, 44100, 16, 0.05));
+    Form->RemoveConvertedCheckBox.SetChecked(true);
+    Convert();
+    ASSERT_EQ(Form->ListView1.Count(), 1);
+    EXPECT_EQ(Row(0).Name, "missing/b");
+    EXPECT_TRUE(std::filesystem::exists(Out("a.wav")) && std::filesystem::exists(Out("c.wav")));
+}
+
+TEST_F(WavJobTest, OutputThatCannotBeCreatedFailsItsRowAndTheJobGoesOn) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "missing/a");
+    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05));
+    Form->ListView1.Row(0).Status = "Done";
+    Convert();
+    EXPECT_EQ(Row(0).Status, "Done"); // the Status it had
+    EXPECT_NE(Row(0).ErrorText.find("missing/a.wav"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_EQ(Row(1).Status, "Done");
+    EXPECT_EQ(Row(1).ErrorText, "");
+    EXPECT_TRUE(Services.Messages.empty());
+}
+
+TEST_F(WavJobTest, UnreadableSourceEndsTheJobWithItsMessage) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
+    AddRow(Dir.Path("gone.wav"));
+    AddRow(MakeWav("c.wav", 2, 44100, 16, 0.05));
+    Convert();
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0].rfind("Cannot open file \"" + Dir.Path("gone.wav") + "\".", 0), 0u)
+        << Services.Messages[0];
+    EXPECT_EQ(Row(1).ErrorText, Services.Messages[0]);
+    EXPECT_EQ(Row(0).Status, "Done");
+    EXPECT_EQ(Row(2).Status, "");
+    EXPECT_FALSE(std::filesystem::exists(Out("c.wav")));
+    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+}
+
+TEST_F(WavJobTest, AbortStopsTheRunningOutputAndSkipsTheRemainingRows) {
+    AddRow(MakeWav("long.wav", 2, 44100, 16, 1.0));
+    AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
+    Form->ListView1.Row(1).Status = "Done";
+    OnStatus = [&](int32_t RowIndex, const std::string& Status) {
+        if (RowIndex == 0 && Status.back() == '%')
+            Form->JvXPButton1.Click();
+    };
+    Convert();
+    EXPECT_TRUE(Form->AbortRequested);
+    EXPECT_EQ(Statuses(0), (Sequence{"%"}));
+    EXPECT_EQ(Row(1).Status, "Done");
+    EXPECT_FALSE(std::filesystem::exists(Out("next.wav")));
+    // What was written before the stop is a complete file.
+    const TDecodedAudio partial = ReadWavFile(Out("long.wav"));
+    EXPECT_GT(partial.Frames(), 0);
+    EXPECT_LT(partial.Frames(), 44100);
+    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+}
+
+TEST_F(WavJobTest, AbortWithoutAJobOnlySetsTheFlagThatTheNextJobClears) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
+    Form->JvXPButton1.Click();
+    EXPECT_TRUE(Form->AbortRequested);
+    Convert();
+    EXPECT_FALSE(Form->AbortRequested);
+    EXPECT_EQ(Row(0).Status, "Done");
+}
+
+struct TOwnSourceCase {
+    const char* Label;
+    const char* Source;
+    TRadioButton TForm1::*Format;
+};
+
+void PrintTo(const TOwnSourceCase& Case, std::ostream* Out) {
+    *Out << Case.Label;
+}
+
+class OwnSourceTest : public TJobTest, public ::testing::WithParamInterface<TOwnSourceCase> {};
+
+TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
+    const TOwnSourceCase& c = GetParam();
+    const std::string name = c.Source;
+    const std::string source = name == "song.wav"   ? MakeWav(name, 2, 44100, 16, 0.05)
+                               : name == "song.mp3" ? MakeMp3(name, 2, 44100, 0.1)
+                                                    : MakeOgg(name, 2, 44100, 0.1);
+    const std::vector<uint8_t> before = FileBytes(source);
+    // The same folder spelled another way.
+    Form->OutputFolderEdit.SetText(std::filesystem::path(source).parent_path().string() + "/./");
+    (Form.get()->*c.Format).Click();
+    AddRow(source);
+    AddRow(MakeWav("other.wav", 2, 44100, 16, 0.05), "other-out");
+    Convert();
+    EXPECT_NE(Row(0).ErrorText.find("source file itself"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(FileBytes(source), before);
+    EXPECT_EQ(Row(1).Status, "Done");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, OwnSourceTest,
+                         ::testing::Values(TOwnSourceCase{"Wav", "song.wav", &TForm1::WavFormatRadio},
+                                           TOwnSourceCase{"Mp3", "song.mp3", &TForm1::Mp3FormatRadio},
+                                           TOwnSourceCase{"Ogg", "song.ogg", &TForm1::OggFormatRadio}),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {
+    AddRow(MakeOgg("voice.ogg", 2, 22050, 0.3));
+    Convert();
+    EXPECT_EQ(ChainNames(Form->WaveOut1->Input()), (std::vector<std::string>{"RateConverter1"}));
+    EXPECT_EQ(Form->RateConverter1->Input(), Form->VorbisIn1);
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
+    const TDecodedAudio out = ReadWavFile(Out("voice.wav"));
+    EXPECT_EQ(out.SampleRate, 44100);
+    EXPECT_EQ(out.Channels, 2);
+    EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
+}
+
+TEST_F(WavJobTest, FourChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
+    AddRow(MakeSurroundOgg("surround.ogg", 4, 44100));
+    Convert();
+    EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
+    EXPECT_EQ(Form->WaveOut1->Input(), Form->VorbisIn1);
+    const std::vector<uint8_t> header = FileBytes(Out("surround.wav"));
+    ASSERT_GE(header.size(), 44u);
+    EXPECT_EQ(header[22], 4); // channels of the "fmt " chunk
+
+    std::filesystem::remove(Out("surround.wav"));
+    Form->ListView1.Row(0).Status.clear();
+    Form->RadioButton7.Click(); // "Mono"
+    Convert();
+    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_FALSE(std::filesystem::exists(Out("surround.wav")));
+}
+
+TEST_F(WavJobTest, Mp3WithNothingToConvertIsDecodedStraightIntoTheOutputFile) {
+    AddRow(MakeMp3("song.mp3", 2, 44100, 0.5));
+    Form->WaveOut1->SetInput(nullptr);
+    Convert();
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
+    EXPECT_EQ(Form->WaveOut1->Input(), nullptr); // the writer had no part in it
+    EXPECT_EQ(Form->StagingStream, nullptr);
+    const TDecodedAudio out = ReadWavFile(Out("song.wav"));
+    EXPECT_EQ(out.SampleRate, 44100);
+    EXPECT_EQ(out.BitsPerSample, 16);
+    EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
+    EXPECT_EQ(Form->MP3ToWav1->InputFile(), "");
+    EXPECT_EQ(Form->MP3ToWav1->OutputFile(), "");
+}
+
+class StagedMp3Test : public TJobTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StagedMp3Test, Mp3ThatNeedsConvertingIsStagedAndShowsDoneTwice) {
+    Form->WakeOnCompletion = GetParam();
+    AddRow(MakeMp3("song48.mp3", 2, 48000, 0.5));
+    AddRow(MakeMp3("mono.mp3", 1, 44100, 0.3));
+    Form->RadioButton8.Click(); // "Stereo": the mono one is staged too
+    Convert();
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(1), (Sequence{"%", "Done", "%", "Done"}));
+    const TDecodedAudio first = ReadWavFile(Out("song48.wav"));
+    EXPECT_EQ(first.SampleRate, 44100);
+    EXPECT_NEAR(static_cast<double>(first.Frames()), 0.5 * 44100, 44100 * 0.06);
+    EXPECT_NEAR(first.ZeroCrossingsPerSecond(), 880, 60);
+    EXPECT_EQ(ReadWavFile(Out("mono.wav")).Channels, 2);
+    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWaits, StagedMp3Test, ::testing::Bool(),
+                         [](const auto& Info) { return Info.param ? "WakeOnCompletion" : "Pauses"; });
+
+TEST_F(WavJobTest, Mp3IsStagedWhenTheWavTypeAsksForAdpcm) {
+    Form->ComboBox1.Select(2); // "DviAdPcm"
+    AddRow(MakeMp3("song.mp3", 2, 44100, 0.3));
+    Convert();
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(ReadWavFile(Out("song.wav")).WavType, wtDVIADPCM);
+}
+
+TEST_F(WavJobTest, AbortWhileDecodingEndsTheDecodeAndWritesWhatWasDecoded) {
+    AddRow(MakeMp3("long.mp3", 2, 48000, 1.0));
+    OnStatus = [&](int32_t, const std::string& Status) {
+        if (Status.back() == '%' && Form->MP3ToWav1->IsDecoding() && !Form->AbortRequested)
+            Form->JvXPButton1.Click();
+    };
+    Convert();
+    EXPECT_EQ(Statuses(0), (Sequence{"%"}));
+    const TDecodedAudio out = ReadWavFile(Out("long.wav"));
+    EXPECT_GT(out.Frames(), 0);
+    EXPECT_LT(out.Frames(), 44100 * 9 / 10);
+    EXPECT_EQ(Form->StagingStream, nullptr);
+}
+
+TEST_F(WavJobTest, Mp3WithoutAFrameFailsItsRowAndLeavesNoStagingBehind) {
+    AddRow(Dir.Write("noise.mp3", std::vector<uint8_t>(5000, 0x55)));
+    AddRow(MakeWav("next.wav", 2, 22050, 16, 0.05));
+    Convert();
+    EXPECT_EQ(Row(0).Status.find("Done"), std::string::npos);
+    EXPECT_NE(Row(0).ErrorText, "");
+    EXPECT_FALSE(std::filesystem::exists(Out("noise.wav")) &&
+                 std::filesystem::file_size(Out("noise.wav")) > 0);
+    EXPECT_EQ(Row(1).Status, "Done");
+    EXPECT_EQ(Row(1).ErrorText, "");
+    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
+}
+
+TEST_F(WavJobTest, PauseWithMessagesServesQueuedCallsAndLastsLongerThanAsked) {
+    bool served = false;
+    MainThread::Post([&] { served = true; });
+    const uint32_t start = GetTickCount();
+    Form->PauseWithMessages(20);
+    EXPECT_TRUE(served);
+    EXPECT_GT(GetTickCount() - start, 20u);
+}
+
+TEST_F(WavJobTest, ClosingTheWindowDuringARunStopsItAndWaits) {
+    AddRow(MakeWav("long.wav", 2, 44100, 16, 1.0));
+    AddRow(MakeMp3("song.mp3", 2, 48000, 1.0));
+    Form->CurrentRow = 0;
+    Form->CurrentSourcePath = Row(0).FullPath;
+    Form->ConvertToWav(Row(0).FullPath);
+    Form->CurrentRow = 1;
+    Form->CurrentSourcePath = Row(1).FullPath;
+    Form->ConvertToWav(Row(1).FullPath);
+    ASSERT_TRUE(Form->MP3ToWav1->IsDecoding() || Form->WaveOut1->Busy());
+    Tags.reset();
+    Form.reset();
+    // The stopped writer closed its file with a header the reader takes.
+    const TDecodedAudio partial = ReadWavFile(Out("long.wav"));
+    EXPECT_EQ(partial.Channels, 2);
+    EXPECT_LE(partial.Frames(), 44100);
+}
+
+} // namespace
