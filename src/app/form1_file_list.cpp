@@ -62,8 +62,9 @@ template <typename Predicate> void RemoveRowsWhere(TForm1& Form, Predicate Remov
     Form.FitColumnsToRows();
 }
 
-// "+" and "-": a copy of the first selected row goes to Target (the end when Target is outside the list),
-// the row itself is deleted and the copy selected. Refused while a job runs: the rows must stay under it.
+// "+" and "-": a copy of the first selected row is inserted Offset places from it (at the end when that is
+// outside the list), the row itself is deleted and the copy selected. Refused while a job runs: the rows
+// must stay where the job reads them.
 void MoveSelectedRow(TForm1& Form, int32_t Offset) {
     TListView& list = Form.ListView1;
     const int32_t position = list.FirstSelected();
