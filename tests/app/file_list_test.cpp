@@ -3,7 +3,6 @@
 #include "app/form1.h"
 #include "codecs/mp3_out.h"
 #include "support/fake_platform_services.h"
-#include "support/id3_images.h"
 #include "support/ogg_image.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -12,8 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,7 @@ protected:
         encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
         encoder.SetInput(&source);
         encoder.SetFileName(path);
-        bool done = false;
+        std::atomic<bool> done{false};
         encoder.OnDone = [&](TComponent*) { done = true; };
         encoder.StartOutput();
         EXPECT_TRUE(WaitUntil([&] { return done && encoder.OutputStatus() == osIdle; })) << Name;
@@ -201,10 +203,6 @@ TEST_F(FileListTest, DroppedFoldersTextFilesAndKnownFilesAddNothing) {
     const std::string text = Dir.Write("readme.txt", {'t', 'e', 'x', 't'});
     const std::string textAsWav = Dir.Write("readme.wav", {'t', 'e', 'x', 't'});
     Form.WMDropFiles({Dir.Path("album"), Dir.Path("album.wav"), text, textAsWav, known});
-    for (auto& r : Form.ListView1.Rows())
-        std::cerr << "ROW " << ColumnTexts(r) << " / " << r.FullPath << "\n";
-    for (auto& m : Services.Messages)
-        std::cerr << "MSG " << m << "\n";
     EXPECT_THAT(Names(), ElementsAre("known"));
     EXPECT_TRUE(Services.Messages.empty());
 }
@@ -414,12 +412,24 @@ TEST_F(FileListTest, RemovingTheSelectedRowsOrAllRows) {
         std::vector<std::string> Left;
     };
     const std::vector<TCase> cases{
-        {"Remove", [](TForm1& F) { F.ListView1.ContextPopup(), F.Remove1.Click(); }, {1, 3}, {"a", "c"}},
+        {"Remove",
+         [](TForm1& F) {
+             F.ListView1.ContextPopup();
+             F.Remove1.Click();
+         },
+         {1, 3},
+         {"a", "c"}},
         {"Remove files", [](TForm1& F) { F.JvXPBar1Items1.Click(); }, {0, 1, 2, 3}, {}},
         {"Delete key", [](TForm1& F) { F.FormKeyDown(true); }, {0, 3}, {"b", "c"}},
         {"another key", [](TForm1& F) { F.FormKeyDown(false); }, {0, 3}, {"a", "b", "c", "d"}},
         {"nothing selected", [](TForm1& F) { F.JvXPBar1Items1.Click(); }, {}, {"a", "b", "c", "d"}},
-        {"Remove all", [](TForm1& F) { F.ListView1.ContextPopup(), F.Removeall1.Click(); }, {2}, {}},
+        {"Remove all",
+         [](TForm1& F) {
+             F.ListView1.ContextPopup();
+             F.Removeall1.Click();
+         },
+         {2},
+         {}},
         {"Clear all", [](TForm1& F) { F.JvXPBar1Items3.Click(); }, {}, {}},
     };
     for (const TCase& c : cases) {
