@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace MP3Tests;
+
 using MP3Out = MP3CodecTest;
 
 // Replaces a bound library function for one test and puts the real one back.

@@ -1,6 +1,7 @@
 #include "mp3_test_support.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
 #include "support/test_signals.h"
 
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+
+namespace MP3Tests {
 
 namespace {
 
@@ -49,8 +52,7 @@ TWavData ParseWav(const std::vector<uint8_t>& Bytes) {
     wav.BlockAlign = LE16(h + 32);
     wav.BitsPerSample = LE16(h + 34);
     wav.DataSize = LE32(h + 40);
-    for (size_t i = 44; i + 1 < Bytes.size(); i += 2)
-        wav.Samples.push_back(static_cast<int16_t>(LE16(h + i)));
+    wav.Samples = PcmSamples({Bytes.begin() + 44, Bytes.end()});
     return wav;
 }
 
@@ -201,3 +203,5 @@ double BestCorrelation(const std::vector<int16_t>& Reference, int32_t ReferenceC
     }
     return best;
 }
+
+} // namespace MP3Tests

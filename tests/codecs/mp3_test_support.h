@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Apart from the other codec tests' helpers in the same program.
+namespace MP3Tests {
+
 class MP3CodecTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -85,3 +88,5 @@ std::vector<int16_t> TwoToneFrames(int32_t Frames, int32_t Channels, int32_t Sam
 double BestCorrelation(const std::vector<int16_t>& Reference, int32_t ReferenceChannels,
                        int32_t ReferenceChannel, const TWavData& Wav, int32_t WavChannel,
                        int32_t MaxLag = 2600);
+
+} // namespace MP3Tests

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace MP3Tests;
+
 class MP3ToWav : public MP3CodecTest {
 protected:
     // A CBR (or VBR) MP3 file of the two tones, written once per test.

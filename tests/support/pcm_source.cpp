@@ -1,18 +1,13 @@
 #include "support/pcm_source.h"
 
+#include "support/pcm_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 TPcmSource::TPcmSource(TComponent* AOwner, const std::vector<int16_t>& Samples, int32_t Channels,
                        int32_t SampleRate)
-    : TAudioInput(AOwner), ChannelCount(Channels), Rate(SampleRate) {
-    Bytes.reserve(Samples.size() * 2);
-    for (const int16_t sample : Samples) {
-        const auto value = static_cast<uint16_t>(sample);
-        Bytes.push_back(static_cast<uint8_t>(value));
-        Bytes.push_back(static_cast<uint8_t>(value >> 8));
-    }
-}
+    : TAudioInput(AOwner), Bytes(PcmBytes(Samples)), ChannelCount(Channels), Rate(SampleRate) {}
 
 int32_t TPcmSource::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     const int64_t left = static_cast<int64_t>(Bytes.size()) - Position();
