@@ -52,43 +52,46 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
 
 TFileStream::TFileStream(const std::string& FileName, uint32_t Mode) : FFileName(FileName) {
     const bool create = (Mode & 0xFF00) == fmCreate;
-    int flags = O_CLOEXEC;
+    // Not truncated at the open: a file someone else holds locked must keep its bytes. Not blocking either:
+    // opening a FIFO would otherwise wait for a writer forever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create)
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT;
     else if ((Mode & 3) == fmOpenWrite)
         flags |= O_WRONLY;
     else if ((Mode & 3) == fmOpenReadWrite)
         flags |= O_RDWR;
     else
         flags |= O_RDONLY;
-    FHandle = ::open(FileName.c_str(), flags, 0666);
-    if (FHandle < 0) {
-        const int error = errno;
-        if (create)
-            throw EFCreateError(FileName, SystemErrorText(error));
-        throw EFOpenError(FileName, SystemErrorText(error));
-    }
-    struct stat info {};
-    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(FHandle);
+    const auto fail = [&](int Error) {
+        if (FHandle >= 0)
+            ::close(FHandle);
         FHandle = -1;
         if (create)
-            throw EFCreateError(FileName, SystemErrorText(EISDIR));
-        throw EFOpenError(FileName, SystemErrorText(EISDIR));
-    }
+            throw EFCreateError(FileName, SystemErrorText(Error));
+        throw EFOpenError(FileName, SystemErrorText(Error));
+    };
+    FHandle = ::open(FileName.c_str(), flags, 0666);
+    if (FHandle < 0)
+        fail(errno);
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    // Audio files are read and patched at will; a pipe or a socket cannot seek.
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        fail(ESPIPE);
+    ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
     // Share modes are advisory locks: exclusive access asks for a lock no one else holds.
     const uint32_t share = Mode & 0xF0;
     if (share == fmShareExclusive || share == fmShareDenyWrite) {
         const int lock = (share == fmShareExclusive || create) ? LOCK_EX : LOCK_SH;
-        if (::flock(FHandle, lock | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(FHandle);
-            FHandle = -1;
-            if (create)
-                throw EFCreateError(FileName, SystemErrorText(error));
-            throw EFOpenError(FileName, SystemErrorText(error));
-        }
+        if (::flock(FHandle, lock | LOCK_NB) != 0)
+            fail(errno);
     }
+    if (create && S_ISREG(info.st_mode) && ::ftruncate(FHandle, 0) != 0)
+        fail(errno);
 }
 
 TFileStream::~TFileStream() {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,11 +64,13 @@ TEST_F(Streams, FileRoundTripAndErrors) {
         out.WriteBuffer("XY", 2);
         EXPECT_EQ(out.Size(), 6);
     }
-    TFileStream in(path, fmOpenRead | fmShareDenyWrite);
-    char buffer[8] = {};
-    EXPECT_EQ(in.Read(buffer, 8), 6);
-    EXPECT_STREQ(buffer, "abXYef");
-    EXPECT_THROW(in.ReadBuffer(buffer, 1), EReadError);
+    {
+        TFileStream in(path, fmOpenRead | fmShareDenyWrite);
+        char buffer[8] = {};
+        EXPECT_EQ(in.Read(buffer, 8), 6);
+        EXPECT_STREQ(buffer, "abXYef");
+        EXPECT_THROW(in.ReadBuffer(buffer, 1), EReadError);
+    }
 
     const std::string missing = (Dir / "missing.wav").string();
     try {
@@ -76,6 +79,24 @@ TEST_F(Streams, FileRoundTripAndErrors) {
     } catch (const EFOpenError& E) {
         EXPECT_EQ(E.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
     }
+    // Creating replaces the content, but not of a file someone holds exclusively.
+    {
+        TFileStream holder(path, fmOpenReadWrite | fmShareExclusive);
+        EXPECT_THROW(TFileStream(path, fmCreate | fmShareExclusive), EFCreateError);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 6u);
+    { TFileStream replaced(path, fmCreate); }
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    // A FIFO is refused at once instead of waiting for a writer.
+    const std::string fifo = (Dir / "pipe.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        TFileStream pipe(fifo, fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& E) {
+        EXPECT_EQ(E.Message(), "Cannot open file \"" + fifo + "\". Illegal seek");
+    }
+
     const std::string inFolder = (Dir / "no-folder" / "x.wav").string();
     EXPECT_THROW(TFileStream(inFolder, fmCreate), EFCreateError);
     EXPECT_THROW(TFileStream(Dir.string(), fmOpenRead), EFOpenError);
