@@ -118,11 +118,7 @@ void TVorbisIn::FillBuffer() {
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (n == OV_HOLE)
             continue;
-        if (n < 0) {
-            EndOfFile = true;
-            throw EAudioException("The Ogg Vorbis stream is damaged and cannot be decoded further");
-        }
-        if (n == 0) {
+        if (n <= 0) {
             EndOfFile = true;
             return;
         }

@@ -143,6 +143,10 @@ struct TRoundTripCase {
     long Upper = 0, NominalBits = 0, Lower = 0;
 };
 
+void PrintTo(const TRoundTripCase& Case, std::ostream* Os) {
+    *Os << Case.Name;
+}
+
 class VorbisRoundTrip : public VorbisTest, public ::testing::WithParamInterface<TRoundTripCase> {};
 
 TEST_P(VorbisRoundTrip, DecodesBackToTheSameSignal) {
