@@ -91,6 +91,8 @@ void TEdit::SetText(const std::string& Value) {
 }
 
 void TEdit::Type(const std::string& Value) {
+    if (!Enabled())
+        return;
     SetText(Value);
     if (OnChange)
         OnChange();

@@ -71,9 +71,16 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
     if (vbrHeader.isValid() && vbrHeader.totalFrames() > 0) {
         FPlayTime =
             static_cast<double>(vbrHeader.totalFrames()) * header.samplesPerFrame() / header.sampleRate();
-        FBitRate = vbrHeader.totalSize() > 0
-                       ? static_cast<int32_t>(RoundHalfEven(vbrHeader.totalSize() * 8.0 / FPlayTime / 1000))
-                       : header.bitrate();
+        // The byte total counts the header's own frame, which holds no audio; an "Info" header marks a
+        // constant-bitrate stream, whose rate is the frames' own.
+        const int64_t audioBytes = static_cast<int64_t>(vbrHeader.totalSize()) - header.frameLength();
+        const auto frame = start.begin() + first;
+        const auto sideInfoEnd = frame + std::min<int32_t>(frameBytes, 40);
+        const char info[] = {'I', 'n', 'f', 'o'};
+        const bool constantRate = std::search(frame, sideInfoEnd, std::begin(info), std::end(info)) != sideInfoEnd;
+        FBitRate = constantRate || audioBytes <= 0
+                       ? header.bitrate()
+                       : static_cast<int32_t>(RoundHalfEven(audioBytes * 8.0 / FPlayTime / 1000));
     } else {
         // Constant bitrate: the stream's bytes at the first frame's rate.
         const int64_t streamBytes = AudioEnd(file, fileSize) - (streamStart + first);

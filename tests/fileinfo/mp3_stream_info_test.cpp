@@ -46,6 +46,19 @@ TEST(Mp3StreamInfo, ConstantBitrateStereo) {
     EXPECT_FALSE(info.IsMono());
 }
 
+// The "Info" frame of a constant-bitrate stream counts its own bytes; a short file must still show its rate.
+TEST(Mp3StreamInfo, ShortConstantBitrateWithInfoHeaderKeepsItsRate) {
+    TScratchDir dir;
+    for (const int32_t bitrate : {64, 128}) {
+        TLameOptions options;
+        options.Bitrate = bitrate;
+        options.XingHeader = true;
+        const TMP3StreamInfo info = Read(dir, LameMp3(SineFrames(44100, 2, 44100, 1000), options));
+        EXPECT_EQ(info.BitRate(), bitrate);
+        EXPECT_EQ(info.PlayLength(), 1);
+    }
+}
+
 // A large leading ID3v2 tag and the trailing ID3v1 and APE tags are no part of the stream: at 32 kbit/s a
 // 40000-byte tag would otherwise add 10 seconds.
 TEST(Mp3StreamInfo, TagsAreLeftOutOfTheLength) {
