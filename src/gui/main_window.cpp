@@ -104,6 +104,10 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     setWindowTitle(MainCaption);
     setFixedSize(ClientSize.width() + 2 * Border, ClientSize.height() + 2 * Border + TitleHeight);
     setAcceptDrops(true);
+    // The layout is made for the small text of the classic desktop.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     TitleBar = new TTitleBar(MainCaption, this);
     ClientArea = new QWidget(this);
@@ -260,7 +264,9 @@ void TMainWindow::BuildAdvertisementPage(QWidget* Page) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(Bound(Binder, text, Form.AdvertisementText));
+    // Bound once inside the scroll area, which shows what it is given.
+    scroll->setWidget(text);
+    Binder.Bind(text, Form.AdvertisementText);
     layout->addWidget(scroll, 1);
     auto* link = new QLabel;
     Binder.Bind(link, Form.AdvertisementLink);

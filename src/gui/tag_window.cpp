@@ -16,6 +16,7 @@ TTagWindow::TTagWindow(TForm2& AForm, TBinder& ABinder, QWidget* Parent)
     : QWidget(Parent, Qt::Tool), Form(AForm), Binder(ABinder) {
     setObjectName("Form2");
     setWindowTitle(QString::fromStdString(Form.Caption));
+    setFont(Parent != nullptr ? Parent->font() : font());
 
     auto* fields = new QGridLayout;
     fields->setColumnStretch(1, 1);
@@ -24,7 +25,8 @@ TTagWindow::TTagWindow(TForm2& AForm, TBinder& ABinder, QWidget* Parent)
         auto* label = new QLabel(Caption);
         label->setBuddy(Widget);
         fields->addWidget(label, Row, Column);
-        fields->addWidget(Widget, Row, Column + 1, 1, Span);
+        // The short boxes keep to the left of their cell.
+        fields->addWidget(Widget, Row, Column + 1, 1, Span, Span == 1 ? Qt::AlignLeft : Qt::Alignment());
     };
     const auto edit = [&](TEdit& Control) {
         auto* widget = new QLineEdit;

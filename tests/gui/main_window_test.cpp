@@ -1,0 +1,278 @@
+// The main window and the tag window as the user meets them: every page and control with its caption and
+// default, a screenshot of each page, dropped files, the Delete key, the pop-up menu, the window's own
+// buttons and background, the links, the output folder, the advertisement page and the tag window.
+#include "window_fixture.h"
+
+#include "codecs/mp3_out.h"
+#include "gui/spin_widget.h"
+#include "gui/window_parts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using TMainWindowTest = TWindowTest;
+
+TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
+    EXPECT_EQ(Window->windowTitle(), "Quillaphonetix converter for audio files version 1.01");
+    EXPECT_EQ(Window->TitleBar->Caption, Window->windowTitle());
+    EXPECT_TRUE(Window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
+
+    const QStringList pages{"General options", "Wav settings", "Mp3 settings", "Ogg settings", "About",
+                            " Online  Advertissement "};
+    ASSERT_EQ(Window->Pages->count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Window->Pages->tabText(i), pages[i]);
+
+    TForm1& f = *Form1;
+    const TControl* controls[] = {
+        &f.OutputFolderEdit, &f.Button1, &f.OutputFormatGroup, &f.WavFormatRadio, &f.Mp3FormatRadio,
+        &f.OggFormatRadio, &f.RemoveConvertedCheckBox, &f.BitsGroup, &f.RadioButton6, &f.RadioButton4,
+        &f.RadioButton5, &f.WavChannelsGroup, &f.RadioButton9, &f.RadioButton7, &f.RadioButton8,
+        &f.FrequencyGroup, &f.RadioButton14, &f.RadioButton10, &f.RadioButton15, &f.RadioButton11,
+        &f.RadioButton12, &f.RadioButton13, &f.ComboBox1, &f.ComboBox2, &f.CheckBox2, &f.CheckBox3,
+        &f.CheckBox4, &f.CheckBox5, &f.CheckBox6, &f.Mp3ChannelsGroup, &f.RadioButton16, &f.RadioButton17,
+        &f.RadioButton18, &f.ComboBox3, &f.QualityCaption, &f.QualityLabel, &f.SpinButton1,
+        &f.VBRQualityCaption, &f.VBRQualityLabel, &f.SpinButton2, &f.VBRMinCaption, &f.VBRMinLabel,
+        &f.SpinButton3, &f.VBRMaxCaption, &f.VBRMaxLabel, &f.SpinButton4, &f.CheckBox7, &f.Button2,
+        &f.JvTrackBar1, &f.SizeCaption, &f.QualityEndCaption, &f.ComboBox5, &f.ComboBox4, &f.ComboBox6,
+        &f.OggChannelsGroup, &f.OggKeepRadio, &f.OggMonoRadio, &f.OggStereoRadio, &f.AboutText,
+        &f.JvLinkLabel1, &f.AdvertisementText, &f.AdvertisementLink, &f.JvXPButton4, &f.JvXPButton1,
+        &f.JvXPButton2, &f.JvXPButton3, &f.Donate, &f.JvXPButton5, &f.JvXPButton6, &f.JvBitBtn2,
+        &f.JvBitBtn3, &f.JvBitBtn4, &f.Image1, &f.JvXPBar1Items0, &f.JvXPBar1Items1, &f.JvXPBar1Items2,
+        &f.JvXPBar1Items3, &f.JvXPBar1Items4, &f.Addfile1, &f.Editoutputname1, &f.Remove1, &f.Removeall1,
+        &f.TabSheet1, &f.TabSheet2, &f.TabSheet3, &f.TabSheet4, &f.TabSheet5, &f.TabSheet6};
+    for (const TControl* control : controls)
+        EXPECT_NE(Binder.WidgetOf<QObject>(*control), nullptr) << control->Caption();
+
+    const std::pair<TMenuItem*, const char*> items[] = {{&f.JvXPBar1Items0, "Add files"},
+                                                        {&f.JvXPBar1Items1, "Remove files"},
+                                                        {&f.JvXPBar1Items2, "Convert"},
+                                                        {&f.JvXPBar1Items3, "Clear all"},
+                                                        {&f.JvXPBar1Items4, "Install software"}};
+    for (const auto& [item, caption] : items)
+        EXPECT_EQ(Widget<QPushButton>(*item)->text(), caption);
+    for (const auto& [button, caption] : {std::pair{&f.JvXPButton2, "Visit website"},
+                                          std::pair{&f.JvXPButton3, "Online Help"}, std::pair{&f.Donate, "Donate"},
+                                          std::pair{&f.JvXPButton4, "Convert"}, std::pair{&f.JvXPButton1, "Abort"},
+                                          std::pair{&f.JvXPButton5, "+"}, std::pair{&f.JvXPButton6, "-"}})
+        EXPECT_EQ(Widget<QPushButton>(*button)->text(), caption);
+    for (TButton* glyph : {&f.JvBitBtn2, &f.JvBitBtn3, &f.JvBitBtn4})
+        EXPECT_EQ(Widget<QToolButton>(*glyph)->size(), QSize(35, 35));
+
+    EXPECT_TRUE(Widget<QRadioButton>(f.WavFormatRadio)->isChecked());
+    EXPECT_EQ(Widget<QRadioButton>(f.OggFormatRadio)->text(), "Ogg vorbis");
+    EXPECT_TRUE(Widget<QRadioButton>(f.RadioButton10)->isChecked());
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox1)->placeholderText(), "Wav Type");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox2)->currentText(), "128");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox2)->count(), 15);
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox3)->currentText(), "Default");
+    for (TComboBox* box : {&f.ComboBox5, &f.ComboBox4, &f.ComboBox6}) {
+        EXPECT_EQ(Widget<QComboBox>(*box)->currentText(), "AutoSelect");
+        EXPECT_EQ(Widget<QComboBox>(*box)->itemText(15), "499");
+    }
+    EXPECT_TRUE(Widget<QCheckBox>(f.CheckBox5)->isChecked());
+    EXPECT_FALSE(Widget<QCheckBox>(f.CheckBox4)->isChecked());
+    EXPECT_EQ(Widget<QLabel>(f.VBRMinLabel)->text(), "128");
+    EXPECT_EQ(Widget<QLabel>(f.VBRMaxLabel)->text(), "192");
+    EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->value(), 20);
+    EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
+    EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 6);
+    EXPECT_EQ(Widget<QLineEdit>(f.OutputFolderEdit)->text(), QString::fromStdString(OutputFolder()));
+
+    EXPECT_EQ(TagWindow->windowTitle(), "Mp3 tag settings");
+    EXPECT_FALSE(TagWindow->isVisible());
+    EXPECT_EQ(Widget<QComboBox>(Form2->GenreComboBox)->count(), 127);
+    EXPECT_EQ(Widget<QComboBox>(Form2->GenreComboBox)->itemText(41), "AlternRock");
+    EXPECT_TRUE(Widget<QComboBox>(Form2->GenreComboBox)->isEditable());
+}
+
+// The pictures go into the build folder for a person to look at; nothing compares them.
+TEST_F(TMainWindowTest, SavesAScreenshotOfEveryPageAndOfTheTagWindow) {
+    Form1->LocalAddressLookup = [](std::string& Host, std::string& Address) {
+        Host = "here";
+        Address = "127.0.0.1";
+        return true;
+    };
+    std::ofstream(Form1->ProgramFolder + "/b.htm") << "<h3>Quillaphonetix</h3><p>Converts WAV, MP3 and Ogg.</p>";
+    Drop({MakeWav("song one.wav", 2, 44100, 1.2), MakeWav("voice.wav", 1, 22050, 2.6)});
+    for (int i = 0; i < Window->Pages->count(); ++i) {
+        Window->Pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString file = QString("screenshot_page%1.png").arg(i + 1);
+        ASSERT_TRUE(Window->grab().save(file));
+        EXPECT_GT(std::filesystem::file_size(file.toStdString()), 1000u);
+    }
+    Form2->Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(TagWindow->grab().save("screenshot_tag_window.png"));
+}
+
+TEST_F(TMainWindowTest, DroppedLocalFilesAreAddedWithTheirColumnsAndOthersRefused) {
+    const std::string wav = MakeWav("take.wav", 1, 22050, 2.4);
+    const std::string text = Scratch.Write("notes.txt", {'h', 'i'});
+    Drop({wav, Scratch.Path(""), text, wav});
+    ASSERT_EQ(Window->FileList->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = Window->FileList->topLevelItem(0);
+    EXPECT_EQ(row->text(0), "take");
+    EXPECT_EQ(row->text(1), "");
+    EXPECT_EQ(row->text(2), "0'02");
+    EXPECT_EQ(row->text(3), "103 kb");
+    EXPECT_EQ(row->text(4), "Wav Windows PCM 22050Hz Mono");
+    EXPECT_EQ(row->text(5), QString::fromStdString(wav));
+    EXPECT_FALSE(row->icon(0).isNull());
+    EXPECT_GE(Window->FileList->columnWidth(TListView::colFullPath),
+              Window->FileList->fontMetrics().horizontalAdvance(QString::fromStdString(wav)) + 150);
+
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/song.wav")});
+    QDragEnterEvent enter(QPoint(300, 450), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(TMainWindowTest, DeleteKeyRemovesTheSelectedRowsWhereverTheFocusIs) {
+    Drop({MakeWav("a.wav", 1, 8000, 1), MakeWav("b.wav", 1, 8000, 1), MakeWav("c.wav", 1, 8000, 1)});
+    ASSERT_EQ(Window->FileList->topLevelItemCount(), 3);
+    Window->FileList->topLevelItem(1)->setSelected(true);
+    auto* folder = Widget<QLineEdit>(Form1->OutputFolderEdit);
+    Window->activateWindow();
+    folder->setFocus();
+
+    PressKey(Qt::Key_A);
+    EXPECT_EQ(Window->FileList->topLevelItemCount(), 3);
+    PressKey(Qt::Key_Delete);
+    EXPECT_EQ(ColumnTexts(0), (QStringList{"a", "c"}));
+}
+
+TEST_F(TMainWindowTest, PopupMenuIsPreparedByTheModelAndEditNameOpensTheEditor) {
+    emit Window->FileList->customContextMenuRequested(QPoint(5, 5));
+    auto* menu = Window->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Add file", "Edit name", "Remove", "Remove all"}));
+    EXPECT_FALSE(Widget<QAction>(Form1->Remove1)->isEnabled());
+    menu->hide();
+
+    Drop({MakeWav("a.wav", 1, 8000, 1), MakeWav("b.wav", 1, 8000, 1)});
+    emit Window->FileList->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(Widget<QAction>(Form1->Remove1)->isEnabled());
+    EXPECT_TRUE(Widget<QAction>(Form1->Removeall1)->isEnabled());
+    menu->hide();
+
+    Window->FileList->topLevelItem(1)->setSelected(true);
+    Widget<QAction>(Form1->Editoutputname1)->trigger();
+    auto* editor = Window->FileList->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "second take");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Form1->ListView1.Row(1).Name, "second take");
+}
+
+TEST_F(TMainWindowTest, WindowButtonsMaximizeInTurnsAndTheBackgroundBringsTheWindowBack) {
+    auto* maximize = Widget<QToolButton>(Form1->JvBitBtn3);
+    const QSize screen = Window->screen()->geometry().size();
+    Window->move(100, 100);
+    maximize->click();
+    EXPECT_EQ(Window->frameGeometry(), QRect(0, 0, 650, 560));
+    EXPECT_EQ(Window->ClientArea->size(), QSize(650 - 10, 560 - 10 - TMainWindow::TitleHeight));
+    maximize->click();
+    EXPECT_EQ(Window->frameGeometry(), QRect(QPoint(0, 0), screen));
+    maximize->click();
+    EXPECT_EQ(Window->frameGeometry(), QRect(0, 0, 650, 560));
+
+    Window->move(-200, 100);
+    QTest::mouseClick(Widget<QAbstractButton>(Form1->Image1), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    EXPECT_EQ(Window->frameGeometry().topLeft(), QPoint(0, 0));
+
+    Widget<QToolButton>(Form1->JvBitBtn4)->click();
+    EXPECT_FALSE(Window->isVisible());
+}
+
+TEST_F(TMainWindowTest, PlusOnAnEmptyListMovesThePointerOverTheActionsBar) {
+    auto* plus = Widget<QPushButton>(Form1->JvXPButton5);
+    const QPoint over = plus->mapToGlobal(plus->rect().center());
+    QCursor::setPos(over);
+    plus->click();
+    EXPECT_EQ(QCursor::pos(), over + QPoint(20, -310));
+    const QWidget* bar = Window->findChild<TActionBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->rect().contains(bar->mapFromGlobal(QCursor::pos())));
+}
+
+TEST_F(TMainWindowTest, LinksOutputFolderAndAdvertisementPageGoThroughTheirHandlers) {
+    for (TButton* link : {&Form1->JvXPButton2, &Form1->JvXPButton3, &Form1->Donate})
+        Widget<QPushButton>(*link)->click();
+    emit Widget<QLabel>(Form1->JvLinkLabel1)->linkActivated("link");
+    const std::string site = Form1->SiteAddress;
+    EXPECT_EQ(Services.Addresses, (std::vector<std::string>{site, site + "/quillaphonetix_help.html",
+                                                            site + "/donate.html", site + "/"}));
+
+    Services.FolderAnswer = Scratch.Path("chosen");
+    Widget<QPushButton>(Form1->Button1)->click();
+    EXPECT_EQ(Widget<QLineEdit>(Form1->OutputFolderEdit)->text(), QString::fromStdString(Scratch.Path("chosen")));
+    EXPECT_TRUE(std::filesystem::exists(Form1->ProgramFolder + "/para.ini"));
+
+    Form1->LocalAddressLookup = [](std::string& Host, std::string& Address) {
+        Host = "box";
+        Address = "192.168.1.20";
+        return true;
+    };
+    Window->Pages->setCurrentIndex(5);
+    auto* link = Widget<QLabel>(Form1->AdvertisementLink);
+    EXPECT_FALSE(link->isHidden());
+    EXPECT_TRUE(Widget<QLabel>(Form1->AdvertisementText)->isHidden());
+    emit link->linkActivated("link");
+    EXPECT_EQ(Services.Addresses.back(), site + "/pub3.php");
+}
+
+TEST_F(TMainWindowTest, TagWindowOpensFromEditTagsAndOnlyCloseHandsItsTagToTheEncoder) {
+    Widget<QCheckBox>(Form1->CheckBox7)->click();
+    Widget<QPushButton>(Form1->Button2)->click();
+    ASSERT_TRUE(TagWindow->isVisible());
+    EXPECT_EQ(TagWindow->size(), QSize(427, 366));
+    EXPECT_EQ(TagWindow->pos(), QPoint(195, 140));
+
+    QTest::keyClicks(Widget<QLineEdit>(Form2->TitleEdit), "Night Song");
+    QTest::keyClicks(Widget<QComboBox>(Form2->GenreComboBox)->lineEdit(), "Chiptune");
+    TagWindow->close();
+    EXPECT_FALSE(TagWindow->isVisible());
+    EXPECT_EQ(Form1->MP3Out1->Id3TagTitle(), "");
+
+    Widget<QPushButton>(Form1->Button2)->click();
+    ASSERT_TRUE(TagWindow->isVisible());
+    EXPECT_EQ(Widget<QLineEdit>(Form2->TitleEdit)->text(), "Night Song");
+    Widget<QPushButton>(Form2->Button1)->click();
+    EXPECT_FALSE(TagWindow->isVisible());
+    EXPECT_EQ(Form1->MP3Out1->Id3TagTitle(), "Night Song");
+    EXPECT_EQ(Form1->MP3Out1->Id3TagGenre(), "Chiptune");
+}
+
+} // namespace
