@@ -201,6 +201,11 @@ public:
     void WaveOut1Progress();
     void MP3ToWav1Done(bool Success);
     void MP3ToWav1Progress();
+    // Makes Row the current row and starts its route without waiting, as the job does for each row (the
+    // command line runs several models side by side); false when the file could not be routed.
+    bool RouteRow(int32_t Row);
+    // Whether a component of the window runs, or a stage's completion is still to be handled.
+    bool ComponentsRunning();
 
     // ---- MP3 and Ogg Vorbis targets (form1_mp3_target.cpp, form1_ogg_target.cpp) ----
     void ConvertToMp3(const std::string& Path);
@@ -330,7 +335,6 @@ private:
     void StageEnded(TComponent* Output);
     void StageFailed(TComponent* Output, const std::string& Message);
     void GuardHandler(void (TForm1::*Handler)());
-    bool ComponentsRunning();
     void StopComponents();
     void RestoreStagingSettings();
     void EndStaging();

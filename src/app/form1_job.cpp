@@ -69,7 +69,16 @@ void TForm1::RunConversionJob() {
 }
 
 bool TForm1::RouteCurrentRow() {
-    ListView1.Row(CurrentRow).ErrorText.clear();
+    if (!RouteRow(CurrentRow))
+        return false;
+    WaitUntilIdle();
+    return true;
+}
+
+bool TForm1::RouteRow(int32_t Row) {
+    CurrentRow = Row;
+    CurrentSourcePath = ListView1.Row(Row).FullPath;
+    ListView1.Row(Row).ErrorText.clear();
     try {
         if (WavFormatRadio.Checked())
             ConvertToWav(CurrentSourcePath);
@@ -86,7 +95,6 @@ bool TForm1::RouteCurrentRow() {
         Services.ShowMessage(message);
         return false;
     }
-    WaitUntilIdle();
     return true;
 }
 

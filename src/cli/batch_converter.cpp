@@ -1,0 +1,255 @@
+#include "cli/batch_converter.h"
+
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/settings_file.h"
+#include "cli/cli_services.h"
+#include "cli/option_setter.h"
+#include "platform/main_thread.h"
+#include "platform/streams.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+
+std::atomic<bool> TBatchConverter::InterruptRequested{false};
+
+struct TBatchConverter::TSlot {
+    TCliPlatformServices Services;
+    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TForm2> Tags;
+    // The file this model converts now, -1 when it is free.
+    int32_t File = -1;
+};
+
+namespace {
+
+std::string ProgramFolder() {
+    try {
+        return std::filesystem::path(ProgramExecutablePath()).parent_path().string();
+    } catch (const std::exception&) {
+        return std::filesystem::current_path().string();
+    }
+}
+
+// The folder remembered by the window in its settings file, else the current folder.
+std::string DefaultOutputFolder(const std::string& Folder) {
+    try {
+        const std::string remembered = ReadTagValue(LoadFileText(Folder + "/para.ini"), "inidir");
+        if (!remembered.empty())
+            return remembered;
+    } catch (const std::exception&) {
+        // No settings file, or one that cannot be read: the current folder is the default.
+    }
+    return std::filesystem::current_path().string() + "/";
+}
+
+// Why a file cannot be read at all, empty when it can.
+std::string UnreadableReason(const std::string& Path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(Path, error))
+        return "it is a folder";
+    if (std::filesystem::exists(Path, error) && !std::filesystem::is_regular_file(Path, error))
+        return "it is not a regular file";
+    try {
+        TFileStream probe(Path, fmOpenRead);
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TBatchConverter::TBatchConverter(const TCliOptions& Options, std::ostream& Report, std::ostream& Progress,
+                                 bool ShowProgress)
+    : FOptions(Options), FReport(Report), FProgress(Progress), FShowProgress(ShowProgress) {}
+
+TBatchConverter::~TBatchConverter() = default;
+
+std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot(const std::string& OutputFolder) {
+    auto slot = std::make_unique<TSlot>();
+    slot->Form = std::make_unique<TForm1>(slot->Services);
+    slot->Tags = std::make_unique<TForm2>(*slot->Form);
+    slot->Form->ProgramFolder = ProgramFolder();
+    // The command line waits for the components' completions instead of sleeping out each pause.
+    slot->Form->WakeOnCompletion = true;
+    slot->Form->FormCreate();
+    slot->Form->OutputFolderEdit.SetText(OutputFolder);
+    ApplyOptions(*slot->Form, FOptions);
+    return slot;
+}
+
+void TBatchConverter::AddFiles(TSlot& First) {
+    TForm1& form = *First.Form;
+    for (const std::string& path : FOptions.Files) {
+        TFileResult file;
+        file.Input = path;
+        if (!TForm1::HasSupportedExtension(path)) {
+            file.Outcome = TOutcome::Skipped;
+            file.Reason = "not a .wav, .mp3 or .ogg file";
+        } else if (!form.AcceptFile(path)) {
+            file.Outcome = TOutcome::Skipped;
+            file.Reason = "listed twice";
+        } else if (const std::string reason = UnreadableReason(path); !reason.empty()) {
+            file.Outcome = TOutcome::Skipped;
+            file.Reason = reason;
+        } else {
+            const int32_t before = form.ListView1.Count();
+            try {
+                form.AddFileRow(path);
+                form.RemoveEmptyRows();
+            } catch (const std::exception& E) {
+                file.Reason = E.what();
+            }
+            if (form.ListView1.Count() > before && file.Reason.empty()) {
+                file.Row = before;
+            } else {
+                form.ListView1.Rows().resize(static_cast<size_t>(before));
+                file.Outcome = TOutcome::Skipped;
+                if (file.Reason.empty())
+                    file.Reason = "no audio data, or shorter than half a second";
+            }
+        }
+        FFiles.push_back(file);
+        if (file.Outcome == TOutcome::Skipped)
+            Report(FFiles.back());
+    }
+}
+
+void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
+    TForm1& form = *Slot.Form;
+    Slot.File = static_cast<int32_t>(&File - FFiles.data());
+    if (!form.RouteRow(File.Row)) {
+        // A file that cannot be routed fails alone; the others go on.
+        File.Outcome = TOutcome::Failed;
+        File.Reason = form.ListView1.Row(File.Row).ErrorText;
+        if (File.Reason.empty() && !Slot.Services.Messages.empty())
+            File.Reason = Slot.Services.Messages.back();
+        Slot.File = -1;
+        Report(File);
+        return;
+    }
+    const std::string extension = FOptions.Format == "mp3"   ? ".mp3"
+                                  : FOptions.Format == "ogg" ? ".ogg"
+                                                             : ".wav";
+    File.Output = form.OutputName(extension);
+}
+
+void TBatchConverter::FinishRow(TSlot& Slot) {
+    TFileResult& file = FFiles[static_cast<size_t>(Slot.File)];
+    Slot.File = -1;
+    const FileRow& row = Slot.Form->ListView1.Row(file.Row);
+    if (!row.ErrorText.empty()) {
+        file.Outcome = TOutcome::Failed;
+        file.Reason = row.ErrorText;
+    } else if (Slot.Form->AbortRequested) {
+        file.Outcome = TOutcome::Failed;
+        file.Reason = "aborted";
+    } else if (row.Status == "Done") {
+        file.Outcome = TOutcome::Done;
+    } else {
+        file.Outcome = TOutcome::Failed;
+        file.Reason = "the conversion did not finish";
+    }
+    Report(file);
+}
+
+void TBatchConverter::Report(const TFileResult& File) {
+    ShowProgress(true);
+    switch (File.Outcome) {
+    case TOutcome::Done:
+        FReport << "done " << File.Input << " -> " << File.Output << '\n';
+        break;
+    case TOutcome::Skipped:
+        FReport << "skipped " << File.Input << ": " << File.Reason << '\n';
+        break;
+    default:
+        FReport << "failed " << File.Input << ": " << File.Reason << '\n';
+        break;
+    }
+    FReport.flush();
+    ++FFinished;
+}
+
+void TBatchConverter::ShowProgress(bool Clear) {
+    if (!FShowProgress)
+        return;
+    if (Clear) {
+        if (FLastProgress != 0)
+            FProgress << "\r\033[K" << std::flush;
+        FLastProgress = 0;
+        return;
+    }
+    const uint32_t now = GetTickCount() | 1;
+    if (FLastProgress != 0 && now - FLastProgress < 100)
+        return;
+    FLastProgress = now;
+    std::string line = "[" + std::to_string(FFinished) + "/" + std::to_string(FFiles.size()) + "]";
+    for (const auto& slot : FSlots)
+        if (slot->File >= 0) {
+            const TFileResult& file = FFiles[static_cast<size_t>(slot->File)];
+            const std::string& status = slot->Form->ListView1.Row(file.Row).Status;
+            line += " " + std::filesystem::path(file.Input).filename().string() + " " +
+                    (status.empty() ? "0%" : status);
+        }
+    if (line.size() > 200)
+        line.resize(200);
+    FProgress << "\r\033[K" << line << std::flush;
+}
+
+int TBatchConverter::Run() {
+    const std::string folder =
+        FOptions.OutputDir ? *FOptions.OutputDir : DefaultOutputFolder(ProgramFolder());
+    FSlots.push_back(MakeSlot(folder));
+    AddFiles(*FSlots.front());
+
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < FFiles.size(); ++i)
+        if (FFiles[i].Outcome == TOutcome::Pending)
+            queue.push_back(i);
+    const int32_t processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const size_t wanted = static_cast<size_t>(FOptions.Jobs > 0 ? FOptions.Jobs : processors);
+    const size_t slots = std::max<size_t>(1, std::min(wanted, queue.size()));
+    // Every model holds the whole list, so a row keeps its position (the track number follows it).
+    while (FSlots.size() < slots) {
+        FSlots.push_back(MakeSlot(folder));
+        FSlots.back()->Form->ListView1.Rows() = FSlots.front()->Form->ListView1.Rows();
+    }
+
+    size_t next = 0;
+    bool aborting = false;
+    for (;;) {
+        if (InterruptRequested && !aborting) {
+            aborting = true;
+            for (const auto& slot : FSlots)
+                slot->Form->JvXPButton1Click();
+        }
+        bool busy = false;
+        for (const auto& slot : FSlots) {
+            if (slot->File >= 0 && !slot->Form->ComponentsRunning())
+                FinishRow(*slot);
+            if (slot->File < 0 && !aborting && next < queue.size())
+                StartRow(*slot, FFiles[queue[next++]]);
+            busy = busy || slot->File >= 0;
+        }
+        if (!busy && (aborting || next >= queue.size()))
+            break;
+        ShowProgress(false);
+        MainThread::ProcessMessages();
+        MainThread::WaitForMessages(std::chrono::milliseconds(50));
+        MainThread::ProcessMessages();
+    }
+    for (; next < queue.size(); ++next) {
+        TFileResult& file = FFiles[queue[next]];
+        file.Outcome = TOutcome::Failed;
+        file.Reason = "aborted";
+        Report(file);
+    }
+    ShowProgress(true);
+    const bool allDone = std::all_of(FFiles.begin(), FFiles.end(),
+                                     [](const TFileResult& File) { return File.Outcome == TOutcome::Done; });
+    return allDone ? 0 : 1;
+}

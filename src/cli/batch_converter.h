@@ -1,0 +1,53 @@
+// The command line's conversion: the files pass the file list's rules, then each is converted by one of
+// several main window models (one per file converted at the same time), and gets its line in the report.
+#pragma once
+
+#include "cli/cli_options.h"
+
+#include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBatchConverter {
+public:
+    TBatchConverter(const TCliOptions& Options, std::ostream& Report, std::ostream& Progress,
+                    bool ShowProgress);
+    ~TBatchConverter();
+
+    // Converts every file; returns the exit status (0 all done, 1 any skipped or failed). Raises TUsageError
+    // for an option value the window does not take, and the component's error when a codec library is
+    // missing.
+    int Run();
+
+    // Set from a signal handler: the running conversions stop as Abort does.
+    static std::atomic<bool> InterruptRequested;
+
+private:
+    struct TSlot;
+    enum class TOutcome { Pending, Done, Skipped, Failed };
+    struct TFileResult {
+        std::string Input;
+        TOutcome Outcome = TOutcome::Pending;
+        std::string Output;
+        std::string Reason;
+        int32_t Row = -1;
+    };
+
+    std::unique_ptr<TSlot> MakeSlot(const std::string& OutputFolder);
+    void AddFiles(TSlot& First);
+    void StartRow(TSlot& Slot, TFileResult& File);
+    void FinishRow(TSlot& Slot);
+    void Report(const TFileResult& File);
+    void ShowProgress(bool Final);
+
+    const TCliOptions& FOptions;
+    std::ostream& FReport;
+    std::ostream& FProgress;
+    const bool FShowProgress;
+    std::vector<TFileResult> FFiles;
+    std::vector<std::unique_ptr<TSlot>> FSlots;
+    int32_t FFinished = 0;
+    uint32_t FLastProgress = 0;
+};

@@ -1,0 +1,44 @@
+// The command line of quillaphonetix-cli: its options, their parsing and the help text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line the program cannot take; its text says why.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCliOptions {
+    std::string Format = "wav";
+    std::optional<std::string> OutputDir;
+    // WAV page
+    std::optional<std::string> Bits, Channels, Rate, WavType;
+    // MP3 page
+    std::optional<std::string> Bitrate, Mp3Channels, Mp3Rate;
+    std::optional<int32_t> Quality, VbrQuality, VbrMin, VbrMax;
+    bool Vbr = false, Copyright = false, Crc = false, NoOriginal = false, VbrHeader = false;
+    // Tag window; any text given turns "Use tags" on.
+    std::optional<std::string> Title, Artist, Album, Year, Track, Comment, Genre;
+    bool FilenameAsTitle = false, IncrementTrack = false, CopyTags = false;
+    // Ogg page
+    std::optional<int32_t> OggQuality;
+    std::optional<std::string> OggNominal, OggMax, OggMin, OggChannels;
+    // Running
+    int32_t Jobs = 0; // 0: the number of processors
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::string> Files;
+
+    bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
+};
+
+// Raises TUsageError for an unknown option, a missing or malformed value, or no file.
+TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
+
+std::string HelpText();

@@ -1,0 +1,294 @@
+// The command-line program end to end: every source kind to every target, options, the per-file lines and
+// exit statuses, refused and failing files, parallel runs, Ctrl-C.
+#include "fileinfo/mp3_stream_info.h"
+#include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/wav_file.h"
+#include "support/scratch_files.h"
+#include "support/test_signals.h"
+#include "support/wav_image.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs the program with Arguments; when Interrupt is given, SIGINT is sent once it returns true.
+TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool()>& Interrupt = {}) {
+    std::vector<std::string> all{QPX_CLI_PROGRAM};
+    all.insert(all.end(), Arguments.begin(), Arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    TRun run;
+    if (spawned != 0)
+        return run;
+    bool interrupted = false;
+    std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        poll(fds.data(), fds.size(), 20);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? run.Out : run.Err).append(buffer, static_cast<size_t>(n));
+            }
+        }
+        if (Interrupt && !interrupted && Interrupt()) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<uint8_t> PcmWav(int32_t Frames, int32_t Channels, int32_t Rate, uint32_t Seed = 1) {
+    const std::vector<int16_t> samples =
+        Seed == 0 ? SineFrames(Frames, Channels, Rate, 440) : NoiseFrames(Frames, Channels, Seed, 8000);
+    std::vector<uint8_t> data(samples.size() * 2);
+    std::memcpy(data.data(), samples.data(), data.size());
+    return TWavImage()
+        .Format(PcmFormat(static_cast<uint16_t>(Channels), static_cast<uint32_t>(Rate), 16))
+        .Data(data)
+        .Bytes();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    TScratchDir Scratch;
+    std::string Out = Scratch.Path("out");
+    void SetUp() override { std::filesystem::create_directories(Out); }
+    std::string Wav(const std::string& Name, int32_t Seconds10 = 10, int32_t Channels = 2,
+                    int32_t Rate = 44100) {
+        return Scratch.Write(Name, PcmWav(Rate * Seconds10 / 10, Channels, Rate, 0));
+    }
+};
+
+TEST_F(Cli, EverySourceKindToEveryTarget) {
+    const std::string wav = Wav("tone.wav");
+    TRun run = RunCli({"-q", "-f", "mp3", "-o", Scratch.Path(""), wav});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "done " + wav + " -> " + Scratch.Path("tone.mp3") + "\n");
+    run = RunCli({"-q", "-f", "ogg", "-o", Scratch.Path(""), wav});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string mp3 = Scratch.Path("tone.mp3"), ogg = Scratch.Path("tone.ogg");
+
+    for (const std::string& source : {wav, mp3, ogg}) {
+        const std::string kind = std::filesystem::path(source).extension().string();
+        for (const std::string target : {"wav", "mp3", "ogg"}) {
+            SCOPED_TRACE(kind + " -> " + target);
+            const std::string folder = Out + "/" + kind.substr(1) + "-" + target;
+            std::filesystem::create_directories(folder);
+            run = RunCli({"-q", "-f", target, "-o", folder, source});
+            ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+            const std::string output = folder + "/tone." + target;
+            EXPECT_EQ(run.Out, "done " + source + " -> " + output + "\n");
+            if (target == "wav") {
+                TWAVfile info;
+                ASSERT_TRUE(info.ReadFileInfo(output));
+                EXPECT_EQ(info.SampleRate(), 44100u);
+                EXPECT_NEAR(info.PlayTime(), 1.0, 0.1);
+            } else if (target == "mp3") {
+                TMP3StreamInfo info;
+                ASSERT_TRUE(info.ReadFileInfo(output));
+                EXPECT_EQ(info.SampleRate(), 44100);
+                EXPECT_EQ(info.BitRate(), 128);
+            } else {
+                TOggVorbis info;
+                ASSERT_TRUE(info.ReadFileInfo(output));
+                EXPECT_TRUE(info.IsValid());
+                EXPECT_EQ(info.SampleRate(), 44100);
+            }
+        }
+    }
+}
+
+TEST_F(Cli, WavOptionsShapeTheOutput) {
+    const std::string wav = Wav("a.wav");
+    struct Case {
+        std::vector<std::string> Options;
+        uint32_t Rate;
+        uint16_t Channels, Bits, Tag;
+    };
+    for (const Case& c : {Case{{"--rate", "22050", "--channels", "mono", "--bits", "8"}, 22050, 1, 8, 1},
+                          Case{{"--wav-type", "ima"}, 44100, 2, 4, 17},
+                          Case{{"--rate", "8000", "--channels", "stereo"}, 8000, 2, 16, 1}}) {
+        std::vector<std::string> arguments{"-q", "-o", Out};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.push_back(wav);
+        const TRun run = RunCli(arguments);
+        ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+        // The writer's headers keep "fmt " at its canonical place.
+        const std::vector<uint8_t> bytes = ReadFile(Out + "/a.wav");
+        ASSERT_GT(bytes.size(), 44u);
+        const auto le = [&](size_t At, int Size) {
+            uint32_t value = 0;
+            for (int i = Size - 1; i >= 0; --i)
+                value = value << 8 | bytes[At + static_cast<size_t>(i)];
+            return value;
+        };
+        EXPECT_EQ(le(20, 2), c.Tag);
+        EXPECT_EQ(le(22, 2), c.Channels);
+        EXPECT_EQ(le(24, 4), c.Rate);
+        EXPECT_EQ(le(34, 2), c.Bits);
+    }
+}
+
+TEST_F(Cli, Mp3OptionsAndTags) {
+    const std::string wav = Wav("song.wav");
+    const TRun run = RunCli({"-q", "-f", "mp3", "-o", Out, "--bitrate", "64", "--title", "A title", "--genre",
+                             "AlternRock", "--track", "7", wav});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    TMP3StreamInfo info;
+    ASSERT_TRUE(info.ReadFileInfo(Out + "/song.mp3"));
+    EXPECT_EQ(info.BitRate(), 64);
+    const std::vector<uint8_t> bytes = ReadFile(Out + "/song.mp3");
+    ASSERT_GT(bytes.size(), 128u);
+    const std::string tag(bytes.end() - 128, bytes.end());
+    EXPECT_EQ(tag.substr(0, 3), "TAG");
+    EXPECT_EQ(tag.substr(3, 7), "A title");
+    EXPECT_EQ(static_cast<uint8_t>(tag[126]), 7);
+    EXPECT_EQ(static_cast<uint8_t>(tag[127]), 40); // AlternRock
+}
+
+TEST_F(Cli, BadUsageExitsWithTwo) {
+    const std::string wav = Wav("a.wav");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate", wav},
+                                                      {"-f", "flac", wav},
+                                                      {"--rate", "12345", wav},
+                                                      {"--bitrate", "100", wav},
+                                                      {"--vbr-min", "256", "--vbr-max", "192", wav},
+                                                      {"--ogg-max", "96", wav},
+                                                      {"--quality", "0", wav},
+                                                      {}}) {
+        const TRun run = RunCli(arguments);
+        EXPECT_EQ(run.Status, 2) << testing::PrintToString(arguments) << run.Out;
+        EXPECT_TRUE(run.Out.empty());
+        EXPECT_NE(run.Err.find("quillaphonetix-cli: "), std::string::npos);
+    }
+    EXPECT_EQ(RunCli({"--help"}).Status, 0);
+}
+
+TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
+    const std::string good = Wav("good.wav");
+    const std::string text = Scratch.Write("notes.txt", {'h', 'i'});
+    const std::string shortWav = Wav("short.wav", 2);
+    const std::string missing = Scratch.Path("missing.wav");
+    const std::string folder = Scratch.Path("a folder.wav");
+    std::filesystem::create_directories(folder);
+    const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3 or .ogg file\n" + "skipped " + good +
+                           ": listed twice\n" + "skipped " + shortWav +
+                           ": no audio data, or shorter than half a second\n" + "skipped " + missing +
+                           ": Cannot open file \"" + missing + "\". No such file or directory\n" +
+                           "skipped " + folder + ": it is a folder\n" + "done " + good + " -> " + Out +
+                           "/good.wav\n");
+}
+
+TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
+    const std::string wav = Wav("a.wav");
+    for (const std::string& folder : {Scratch.Path("no/such/folder"), std::string("/proc")}) {
+        const TRun run = RunCli({"-q", "-o", folder, wav});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out.rfind("failed " + wav + ": ", 0), 0u) << run.Out;
+    }
+}
+
+TEST_F(Cli, ParallelRunsGiveTheSameFilesAsOneAtATime) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        const int32_t rate = i % 3 == 0 ? 22050 : 44100;
+        files.push_back(
+            Scratch.Write("f" + std::to_string(i) + ".wav", PcmWav(rate * 6 / 10, 1 + i % 2, rate, i + 1)));
+    }
+    std::map<std::string, std::vector<uint8_t>> first;
+    for (const std::string jobs : {"1", "4"}) {
+        const std::string folder = Out + "/j" + jobs;
+        std::filesystem::create_directories(folder);
+        std::vector<std::string> arguments{"-q",      "-j", jobs, "-f",  "mp3", "--increment-track",
+                                           "--track", "3",  "-o", folder};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const TRun run = RunCli(arguments);
+        ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".mp3";
+            const std::vector<uint8_t> bytes = ReadFile(folder + "/" + name);
+            ASSERT_GT(bytes.size(), 128u);
+            // The track follows the row's place in the whole list.
+            EXPECT_EQ(bytes[bytes.size() - 2], 3 + i);
+            if (jobs == "1")
+                first[name] = bytes;
+            else
+                EXPECT_EQ(bytes, first[name]) << name;
+        }
+    }
+}
+
+TEST_F(Cli, InterruptStopsAndReportsAborted) {
+    const std::string wav = Wav("long.wav", 1200);
+    const std::string output = Out + "/long.ogg";
+    const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, wav}, [&] {
+        std::error_code error;
+        return std::filesystem::file_size(output, error) > 4096;
+    });
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "failed " + wav + ": aborted\n");
+    // The encoder closed its file: it is a readable Ogg Vorbis stream, only shorter.
+    TOggVorbis info;
+    ASSERT_TRUE(info.ReadFileInfo(output));
+    EXPECT_TRUE(info.IsValid());
+}
+
+} // namespace
