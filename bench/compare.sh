@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Side by side: quillaphonetix-cli against the tools people would otherwise use (lame, oggenc, mpg123, sox),
+# on the same generated inputs, in alternating runs; prints each pair's medians and the ratio ours/peer,
+# then the batch comparison and the peak memory of a long MP3 to Ogg Vorbis conversion.
+#
+#   bench/compare.sh BUILD_DIR        (RUNS=N sets the timed runs per side, default 5)
+set -euo pipefail
+export LC_ALL=C
+
+BUILD=${1:?"usage: $0 BUILD_DIR (the Release build holding src/cli/quillaphonetix-cli)"}
+CLI=$BUILD/src/cli/quillaphonetix-cli
+RUNS=${RUNS:-5}
+NPROC=$(nproc 2>/dev/null || echo 2)
+
+say() { printf '%s\n' "$*" >&2; }
+
+if [[ ! -x $CLI ]]; then
+    say "compare.sh: $CLI is not built; nothing to compare."
+    exit 1
+fi
+
+# The peers, installed from Debian when missing: command, package.
+PEERS=(lame:lame oggenc:vorbis-tools sox:sox mpg123:mpg123 /usr/bin/time:time)
+install_peers() {
+    local missing=() entry
+    for entry in "${PEERS[@]}"; do
+        command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry#*:}")
+    done
+    [[ ${#missing[@]} -eq 0 ]] && return 0
+    say "Installing the tools to compare with: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    if ! { "${sudo[@]}" apt-get update -q && DEBIAN_FRONTEND=noninteractive \
+        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; } >&2; then
+        say "compare.sh: could not install ${missing[*]}; the comparisons that need them are left out."
+    fi
+}
+install_peers
+have() { command -v "$1" >/dev/null 2>&1; }
+if ! have sox; then
+    say "compare.sh: sox is needed to make the inputs."
+    exit 1
+fi
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qpx-compare.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+IN=$WORK/in
+mkdir -p "$IN"
+
+# Music-like test audio: soft pink noise under two sweeping tones with a tremolo, a different tone in each
+# channel. Arguments: file, seconds, rate, channels.
+make_input() {
+    local file=$1 seconds=$2 rate=$3 channels=$4
+    sox -n -r "$rate" -b 16 -c "$channels" "$file" synth "$seconds" pinknoise vol 0.08 \
+        synth "$seconds" sine mix 200-1200 sine mix 330-900 tremolo 3 40
+}
+
+say "Making the inputs..."
+make_input "$IN/music.wav" 60 44100 2
+make_input "$IN/music22.wav" 60 22050 2
+BATCH=()
+for i in $(seq -w 1 40); do
+    make_input "$IN/batch$i.wav" 3 44100 2
+    BATCH+=("$IN/batch$i.wav")
+done
+MP3_IN=$IN/music.mp3
+if have lame; then
+    lame --quiet -b 128 "$IN/music.wav" "$MP3_IN"
+fi
+
+# Microseconds of the wall clock.
+now_us() {
+    local t=$EPOCHREALTIME
+    echo "${t/[.,]/}"
+}
+
+# Runs the command with its output discarded; its wall time in microseconds goes to LAST_US. A failing
+# command stops the comparison it belongs to.
+LAST_US=0
+timed() {
+    local start end
+    start=$(now_us)
+    if ! "$@" >/dev/null 2>"$WORK/last-error"; then
+        say "compare.sh: failed: $*"
+        sed -n 1,5p "$WORK/last-error" >&2
+        return 1
+    fi
+    end=$(now_us)
+    LAST_US=$((end - start))
+}
+
+median_us() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+
+# Each side writes into a fresh folder of its own before every run (not timed).
+fresh() {
+    rm -rf "$1"
+    mkdir -p "$1"
+}
+
+# compare LABEL PEER_NAME OURS_FUNCTION PEER_FUNCTION: one untimed run of each, then RUNS timed runs of
+# each, alternating which goes first; prints the medians and ours/peer.
+compare() {
+    local label=$1 peer=$2 ours_fn=$3 peer_fn=$4
+    local ours_times=() peer_times=() i side
+    fresh "$WORK/ours" && timed "$ours_fn" "$WORK/ours" || return 0
+    fresh "$WORK/peer" && timed "$peer_fn" "$WORK/peer" || return 0
+    for ((i = 0; i < RUNS; i++)); do
+        local order=(ours peer)
+        ((i % 2 == 1)) && order=(peer ours)
+        for side in "${order[@]}"; do
+            fresh "$WORK/$side"
+            if [[ $side == ours ]]; then
+                timed "$ours_fn" "$WORK/ours" || return 0
+                ours_times+=("$LAST_US")
+            else
+                timed "$peer_fn" "$WORK/peer" || return 0
+                peer_times+=("$LAST_US")
+            fi
+        done
+    done
+    local ours_us peer_us
+    ours_us=$(median_us "${ours_times[@]}")
+    peer_us=$(median_us "${peer_times[@]}")
+    printf '%-44s ours %8s s   %-26s %8s s   ours/peer %s\n' "$label" "$(seconds "$ours_us")" "$peer" \
+        "$(seconds "$peer_us")" "$(awk -v a="$ours_us" -v b="$peer_us" 'BEGIN { printf "%.3f", a / b }')"
+}
+
+ours() { "$CLI" -q "$@"; }
+
+ours_mp3() { ours -f mp3 --bitrate 128 -o "$1" "$IN/music.wav"; }
+lame_mp3() { lame --quiet -b 128 -q 5 "$IN/music.wav" "$1/music.mp3"; }
+ours_ogg() { ours -f ogg --ogg-quality 20 -o "$1" "$IN/music.wav"; }
+oggenc_ogg() { oggenc -Q -q 2 -o "$1/music.ogg" "$IN/music.wav"; }
+ours_mp3_to_wav() { ours -f wav -o "$1" "$MP3_IN"; }
+mpg123_wav() { mpg123 -q -w "$1/music.wav" "$MP3_IN"; }
+ours_rate() { ours -f wav --rate 44100 -o "$1" "$IN/music22.wav"; }
+sox_rate() { sox "$IN/music22.wav" "$1/music22.wav" rate 44100; }
+ours_ima() { ours -f wav --wav-type ima -o "$1" "$IN/music.wav"; }
+sox_ima() { sox "$IN/music.wav" -e ima-adpcm "$1/music.wav"; }
+
+ours_batch() { ours -f mp3 --bitrate 128 -j "$NPROC" -o "$1" "${BATCH[@]}"; }
+lame_loop() {
+    local f
+    for f in "${BATCH[@]}"; do
+        lame --quiet -b 128 -q 5 "$f" "$1/$(basename "$f" .wav).mp3"
+    done
+}
+lame_xargs() {
+    # The inner script is expanded by sh, per file.
+    # shellcheck disable=SC2016
+    printf '%s\0' "${BATCH[@]}" |
+        xargs -0 -n 1 -P "$NPROC" sh -c 'lame --quiet -b 128 -q 5 "$1" "$0/$(basename "$1" .wav).mp3"' "$1"
+}
+
+echo
+echo "Side-by-side comparison on $(date -u +%Y-%m-%d), $NPROC processors, medians of $RUNS alternating runs"
+echo "(inputs: 60 s of 16-bit stereo; the batch: 40 files of 3 s)"
+if have lame; then
+    compare "WAV->MP3 128 kbit/s CBR" "lame -b 128 -q 5" ours_mp3 lame_mp3
+fi
+if have oggenc; then
+    compare "WAV->Ogg Vorbis quality 0.2" "oggenc -q 2" ours_ogg oggenc_ogg
+fi
+if have mpg123 && [[ -f $MP3_IN ]]; then
+    compare "MP3->WAV" "mpg123 -w" ours_mp3_to_wav mpg123_wav
+fi
+compare "WAV 22050->44100 Hz" "sox ... rate 44100" ours_rate sox_rate
+compare "WAV->IMA ADPCM WAV" "sox -e ima-adpcm" ours_ima sox_ima
+if have lame; then
+    compare "Batch 40 x 3 s WAV->MP3, -j $NPROC" "lame, sequential loop" ours_batch lame_loop
+    compare "Batch 40 x 3 s WAV->MP3, -j $NPROC" "lame under xargs -P $NPROC" ours_batch lame_xargs
+fi
+
+# Peak memory of a long MP3 to Ogg Vorbis conversion against what it must hold: the decoded audio (the
+# staging between the two stages) and the MP3 itself.
+if have lame && [[ -x /usr/bin/time ]]; then
+    make_input "$IN/long.wav" 600 44100 2
+    lame --quiet -b 128 "$IN/long.wav" "$IN/long.mp3"
+    rm -f "$IN/long.wav"
+    fresh "$WORK/ours"
+    if /usr/bin/time -f %M -o "$WORK/peak" "$CLI" -q -f ogg -o "$WORK/ours" "$IN/long.mp3" >/dev/null; then
+        peak_kib=$(tail -n 1 "$WORK/peak")
+        mp3_bytes=$(stat -c %s "$IN/long.mp3")
+        # What a decode of the whole file makes: 600 s of 16-bit stereo at 44100 Hz, plus the encoder's delay.
+        decoded_bytes=$((600 * 44100 * 4))
+        awk -v peak="$peak_kib" -v mp3="$mp3_bytes" -v pcm="$decoded_bytes" 'BEGIN {
+            mib = 1048576
+            printf "Peak memory, 10-minute MP3 -> Ogg Vorbis: %.1f MiB (decoded audio %.1f MiB + MP3 %.1f MiB = %.1f MiB; %+.1f MiB beyond)\n",
+                peak * 1024 / mib, pcm / mib, mp3 / mib, (pcm + mp3) / mib, (peak * 1024 - pcm - mp3) / mib
+        }'
+    else
+        say "compare.sh: the long MP3 to Ogg Vorbis conversion failed."
+    fi
+fi
