@@ -58,7 +58,8 @@ TEST_F(TBindingTest, AnErrorOfAUserActionIsShownAndTheWindowGoesOn) {
     auto* button = new QPushButton(Window.get());
     Binder.Bind(button, model);
     button->click();
-    EXPECT_EQ(Services.Messages, std::vector<std::string>{"Cannot open file \"x.wav\". No such file or directory"});
+    EXPECT_EQ(Services.Messages,
+              std::vector<std::string>{"Cannot open file \"x.wav\". No such file or directory"});
 }
 
 TEST_F(TBindingTest, MenuItemFollowsEnabledAndTriggerRunsHandler) {

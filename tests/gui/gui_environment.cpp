@@ -20,7 +20,8 @@ public:
         QApplication::setApplicationName("Quillaphonetix");
         QApplication::setStyle("Fusion");
         LoadCodecLibraries();
-        InstallEventPump([](const std::exception& E) { ADD_FAILURE() << "queued call raised: " << E.what(); });
+        InstallEventPump(
+            [](const std::exception& E) { ADD_FAILURE() << "queued call raised: " << E.what(); });
     }
 
     void TearDown() override {

@@ -41,30 +41,101 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
     EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
     EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
 
-    const QStringList pages{"General options", "Wav settings", "Mp3 settings", "Ogg settings", "About",
-                            " Online  Advertissement "};
+    const QStringList pages{"General options", "Wav settings", "Mp3 settings",
+                            "Ogg settings",    "About",        " Online  Advertissement "};
     ASSERT_EQ(Window->Pages->count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Window->Pages->tabText(i), pages[i]);
 
     TForm1& f = *Form1;
-    const TControl* controls[] = {
-        &f.OutputFolderEdit, &f.Button1, &f.OutputFormatGroup, &f.WavFormatRadio, &f.Mp3FormatRadio,
-        &f.OggFormatRadio, &f.RemoveConvertedCheckBox, &f.BitsGroup, &f.RadioButton6, &f.RadioButton4,
-        &f.RadioButton5, &f.WavChannelsGroup, &f.RadioButton9, &f.RadioButton7, &f.RadioButton8,
-        &f.FrequencyGroup, &f.RadioButton14, &f.RadioButton10, &f.RadioButton15, &f.RadioButton11,
-        &f.RadioButton12, &f.RadioButton13, &f.ComboBox1, &f.ComboBox2, &f.CheckBox2, &f.CheckBox3,
-        &f.CheckBox4, &f.CheckBox5, &f.CheckBox6, &f.Mp3ChannelsGroup, &f.RadioButton16, &f.RadioButton17,
-        &f.RadioButton18, &f.ComboBox3, &f.QualityCaption, &f.QualityLabel, &f.SpinButton1,
-        &f.VBRQualityCaption, &f.VBRQualityLabel, &f.SpinButton2, &f.VBRMinCaption, &f.VBRMinLabel,
-        &f.SpinButton3, &f.VBRMaxCaption, &f.VBRMaxLabel, &f.SpinButton4, &f.CheckBox7, &f.Button2,
-        &f.JvTrackBar1, &f.SizeCaption, &f.QualityEndCaption, &f.ComboBox5, &f.ComboBox4, &f.ComboBox6,
-        &f.OggChannelsGroup, &f.OggKeepRadio, &f.OggMonoRadio, &f.OggStereoRadio, &f.AboutText,
-        &f.JvLinkLabel1, &f.AdvertisementText, &f.AdvertisementLink, &f.JvXPButton4, &f.JvXPButton1,
-        &f.JvXPButton2, &f.JvXPButton3, &f.Donate, &f.JvXPButton5, &f.JvXPButton6, &f.JvBitBtn2,
-        &f.JvBitBtn3, &f.JvBitBtn4, &f.Image1, &f.JvXPBar1Items0, &f.JvXPBar1Items1, &f.JvXPBar1Items2,
-        &f.JvXPBar1Items3, &f.JvXPBar1Items4, &f.Addfile1, &f.Editoutputname1, &f.Remove1, &f.Removeall1,
-        &f.TabSheet1, &f.TabSheet2, &f.TabSheet3, &f.TabSheet4, &f.TabSheet5, &f.TabSheet6};
+    const TControl* controls[] = {&f.OutputFolderEdit,
+                                  &f.Button1,
+                                  &f.OutputFormatGroup,
+                                  &f.WavFormatRadio,
+                                  &f.Mp3FormatRadio,
+                                  &f.OggFormatRadio,
+                                  &f.RemoveConvertedCheckBox,
+                                  &f.BitsGroup,
+                                  &f.RadioButton6,
+                                  &f.RadioButton4,
+                                  &f.RadioButton5,
+                                  &f.WavChannelsGroup,
+                                  &f.RadioButton9,
+                                  &f.RadioButton7,
+                                  &f.RadioButton8,
+                                  &f.FrequencyGroup,
+                                  &f.RadioButton14,
+                                  &f.RadioButton10,
+                                  &f.RadioButton15,
+                                  &f.RadioButton11,
+                                  &f.RadioButton12,
+                                  &f.RadioButton13,
+                                  &f.ComboBox1,
+                                  &f.ComboBox2,
+                                  &f.CheckBox2,
+                                  &f.CheckBox3,
+                                  &f.CheckBox4,
+                                  &f.CheckBox5,
+                                  &f.CheckBox6,
+                                  &f.Mp3ChannelsGroup,
+                                  &f.RadioButton16,
+                                  &f.RadioButton17,
+                                  &f.RadioButton18,
+                                  &f.ComboBox3,
+                                  &f.QualityCaption,
+                                  &f.QualityLabel,
+                                  &f.SpinButton1,
+                                  &f.VBRQualityCaption,
+                                  &f.VBRQualityLabel,
+                                  &f.SpinButton2,
+                                  &f.VBRMinCaption,
+                                  &f.VBRMinLabel,
+                                  &f.SpinButton3,
+                                  &f.VBRMaxCaption,
+                                  &f.VBRMaxLabel,
+                                  &f.SpinButton4,
+                                  &f.CheckBox7,
+                                  &f.Button2,
+                                  &f.JvTrackBar1,
+                                  &f.SizeCaption,
+                                  &f.QualityEndCaption,
+                                  &f.ComboBox5,
+                                  &f.ComboBox4,
+                                  &f.ComboBox6,
+                                  &f.OggChannelsGroup,
+                                  &f.OggKeepRadio,
+                                  &f.OggMonoRadio,
+                                  &f.OggStereoRadio,
+                                  &f.AboutText,
+                                  &f.JvLinkLabel1,
+                                  &f.AdvertisementText,
+                                  &f.AdvertisementLink,
+                                  &f.JvXPButton4,
+                                  &f.JvXPButton1,
+                                  &f.JvXPButton2,
+                                  &f.JvXPButton3,
+                                  &f.Donate,
+                                  &f.JvXPButton5,
+                                  &f.JvXPButton6,
+                                  &f.JvBitBtn2,
+                                  &f.JvBitBtn3,
+                                  &f.JvBitBtn4,
+                                  &f.Image1,
+                                  &f.JvXPBar1Items0,
+                                  &f.JvXPBar1Items1,
+                                  &f.JvXPBar1Items2,
+                                  &f.JvXPBar1Items3,
+                                  &f.JvXPBar1Items4,
+                                  &f.Addfile1,
+                                  &f.Editoutputname1,
+                                  &f.Remove1,
+                                  &f.Removeall1,
+                                  &f.TabSheet1,
+                                  &f.TabSheet2,
+                                  &f.TabSheet3,
+                                  &f.TabSheet4,
+                                  &f.TabSheet5,
+                                  &f.TabSheet6};
     for (const TControl* control : controls)
         EXPECT_NE(Binder.WidgetOf<QObject>(*control), nullptr) << control->Caption();
 
@@ -75,10 +146,10 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                                         {&f.JvXPBar1Items4, "Install software"}};
     for (const auto& [item, caption] : items)
         EXPECT_EQ(Widget<QPushButton>(*item)->text(), caption);
-    for (const auto& [button, caption] : {std::pair{&f.JvXPButton2, "Visit website"},
-                                          std::pair{&f.JvXPButton3, "Online Help"}, std::pair{&f.Donate, "Donate"},
-                                          std::pair{&f.JvXPButton4, "Convert"}, std::pair{&f.JvXPButton1, "Abort"},
-                                          std::pair{&f.JvXPButton5, "+"}, std::pair{&f.JvXPButton6, "-"}})
+    for (const auto& [button, caption] :
+         {std::pair{&f.JvXPButton2, "Visit website"}, std::pair{&f.JvXPButton3, "Online Help"},
+          std::pair{&f.Donate, "Donate"}, std::pair{&f.JvXPButton4, "Convert"},
+          std::pair{&f.JvXPButton1, "Abort"}, std::pair{&f.JvXPButton5, "+"}, std::pair{&f.JvXPButton6, "-"}})
         EXPECT_EQ(Widget<QPushButton>(*button)->text(), caption);
     for (TButton* glyph : {&f.JvBitBtn2, &f.JvBitBtn3, &f.JvBitBtn4})
         EXPECT_EQ(Widget<QToolButton>(*glyph)->size(), QSize(35, 35));
@@ -117,7 +188,8 @@ TEST_F(TMainWindowTest, SavesAScreenshotOfEveryPageAndOfTheTagWindow) {
         Address = "127.0.0.1";
         return true;
     };
-    std::ofstream(Form1->ProgramFolder + "/b.htm") << "<h3>Quillaphonetix</h3><p>Converts WAV, MP3 and Ogg.</p>";
+    std::ofstream(Form1->ProgramFolder + "/b.htm")
+        << "<h3>Quillaphonetix</h3><p>Converts WAV, MP3 and Ogg.</p>";
     Drop({MakeWav("song one.wav", 2, 44100, 1.2), MakeWav("voice.wav", 1, 22050, 2.6)});
     for (int i = 0; i < Window->Pages->count(); ++i) {
         Window->Pages->setCurrentIndex(i);
@@ -209,7 +281,8 @@ TEST_F(TMainWindowTest, WindowButtonsMaximizeInTurnsAndTheBackgroundBringsTheWin
     EXPECT_EQ(Window->frameGeometry(), QRect(0, 0, 650, 560));
 
     Window->move(-200, 100);
-    QTest::mouseClick(Widget<QAbstractButton>(Form1->Image1), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    QTest::mouseClick(Widget<QAbstractButton>(Form1->Image1), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(400, 300));
     EXPECT_EQ(Window->frameGeometry().topLeft(), QPoint(0, 0));
 
     Widget<QToolButton>(Form1->JvBitBtn4)->click();
@@ -237,7 +310,8 @@ TEST_F(TMainWindowTest, LinksOutputFolderAndAdvertisementPageGoThroughTheirHandl
 
     Services.FolderAnswer = Scratch.Path("chosen");
     Widget<QPushButton>(Form1->Button1)->click();
-    EXPECT_EQ(Widget<QLineEdit>(Form1->OutputFolderEdit)->text(), QString::fromStdString(Scratch.Path("chosen")));
+    EXPECT_EQ(Widget<QLineEdit>(Form1->OutputFolderEdit)->text(),
+              QString::fromStdString(Scratch.Path("chosen")));
     EXPECT_TRUE(std::filesystem::exists(Form1->ProgramFolder + "/para.ini"));
 
     Form1->LocalAddressLookup = [](std::string& Host, std::string& Address) {

@@ -46,13 +46,14 @@ TWindowTest::~TWindowTest() {
     Form1.reset();
 }
 
-std::string TWindowTest::MakeWav(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds) {
+std::string TWindowTest::MakeWav(const std::string& Name, int32_t Channels, int32_t SampleRate,
+                                 double Seconds) {
     const auto frames = static_cast<int32_t>(Seconds * SampleRate);
-    return Scratch.Write(Name, TWavImage()
-                                   .Format(PcmFormat(static_cast<uint16_t>(Channels),
-                                                     static_cast<uint32_t>(SampleRate), 16))
-                                   .Data(PcmBytes(SineFrames(frames, Channels, SampleRate, 440)))
-                                   .Bytes());
+    return Scratch.Write(
+        Name, TWavImage()
+                  .Format(PcmFormat(static_cast<uint16_t>(Channels), static_cast<uint32_t>(SampleRate), 16))
+                  .Data(PcmBytes(SineFrames(frames, Channels, SampleRate, 440)))
+                  .Bytes());
 }
 
 void TWindowTest::Drop(const std::vector<std::string>& Paths) {

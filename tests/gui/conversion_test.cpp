@@ -1,0 +1,165 @@
+// Conversions driven through the window's widgets, as a user does them: files dropped on the window, a target
+// chosen and "Convert" pressed; the Status column is watched while the job's wait runs Qt's events, and the
+// outputs are dropped back into the list so that its columns show what was written. Abort stops a row.
+#include "window_fixture.h"
+
+#include "fileinfo/wav_file.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+class TConversionTest : public TWindowTest {
+protected:
+    // Every Status text each row showed while the job ran, as the list widget showed them.
+    using TStatusLog = std::map<int, QStringList>;
+
+    // Presses "Convert" after choosing Target; OnStatus sees each new Status text while the job runs.
+    TStatusLog Convert(TRadioButton& Target,
+                       const std::function<void(int Row, const QString&)>& OnStatus = {}) {
+        Widget<QRadioButton>(Target)->click();
+        TStatusLog log;
+        QAbstractItemModel* model = Window->FileList->model();
+        const QMetaObject::Connection watch = QObject::connect(
+            model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& From, const QModelIndex& To) {
+                for (int row = From.row(); row <= To.row(); ++row) {
+                    const QString status = model->index(row, TListView::colStatus).data().toString();
+                    if (From.column() <= TListView::colStatus && To.column() >= TListView::colStatus &&
+                        (log[row].isEmpty() || log[row].back() != status)) {
+                        log[row] << status;
+                        if (OnStatus)
+                            OnStatus(row, status);
+                    }
+                }
+            });
+        QTest::mouseClick(Widget<QPushButton>(Form1->JvXPButton4), Qt::LeftButton);
+        QObject::disconnect(watch);
+        return log;
+    }
+
+    // What the user sees while a job runs: the option pages locked, "Convert" disabled.
+    bool OptionsLocked() {
+        return !Window->Pages->widget(0)->isEnabled() && !Window->Pages->isTabVisible(1) &&
+               !Window->Pages->isTabVisible(2) && !Window->Pages->isTabVisible(3) &&
+               !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+    }
+
+    bool OptionsUnlocked() {
+        return Window->Pages->widget(0)->isEnabled() && Window->Pages->isTabVisible(1) &&
+               Window->Pages->isTabVisible(2) && Window->Pages->isTabVisible(3) &&
+               Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+    }
+
+    void TypeOutputFolder(const std::string& Folder) {
+        auto* edit = Widget<QLineEdit>(Form1->OutputFolderEdit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(Folder));
+    }
+};
+
+// A row's log: percentages, then "Done" (a staged route shows its first stage's "Done" on the way).
+void ExpectPercentagesThenDone(const QStringList& Log) {
+    ASSERT_GE(Log.size(), 2) << Log.join(",").toStdString();
+    EXPECT_TRUE(Log.front().endsWith('%')) << Log.join(",").toStdString();
+    EXPECT_EQ(Log.back(), "Done");
+    for (const QString& status : Log)
+        EXPECT_TRUE(status.endsWith('%') || status == "Done") << Log.join(",").toStdString();
+}
+
+TEST_F(TConversionTest, WavSourcesConvertToEachTargetAndEachKindOfSourceBackToWav) {
+    Drop({MakeWav("first.wav", 2, 22050, 1.0), MakeWav("second.wav", 1, 44100, 1.0)});
+    ASSERT_EQ(ColumnTexts(0), (QStringList{"first", "second"}));
+
+    bool lockedWhileRunning = true;
+    const auto watchLock = [&](int, const QString&) {
+        lockedWhileRunning = lockedWhileRunning && OptionsLocked();
+    };
+    for (TRadioButton* target : {&Form1->WavFormatRadio, &Form1->Mp3FormatRadio, &Form1->OggFormatRadio}) {
+        SCOPED_TRACE(target->Caption());
+        const TStatusLog log = Convert(*target, watchLock);
+        ExpectPercentagesThenDone(log.at(0));
+        ExpectPercentagesThenDone(log.at(1));
+        EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Done"}));
+        EXPECT_TRUE(OptionsUnlocked());
+    }
+    EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(Services.Messages.empty());
+
+    // What was written, as the list describes it.
+    QTest::mouseClick(Widget<QPushButton>(Form1->JvXPBar1Items3), Qt::LeftButton);
+    ASSERT_EQ(Window->FileList->topLevelItemCount(), 0);
+    const std::string out = OutputFolder() + "/";
+    Drop({out + "first.wav", out + "second.mp3", out + "first.ogg"});
+    ASSERT_EQ(Window->FileList->topLevelItemCount(), 3);
+    const QStringList formats = ColumnTexts(4);
+    EXPECT_EQ(formats[0], "Wav Windows PCM 44100Hz Stereo");
+    EXPECT_EQ(formats[1], "Mp3 128kb 44100Hz Mono ");
+    EXPECT_TRUE(formats[2].startsWith("Ogg ") && formats[2].endsWith("Hz  Stereo"))
+        << formats[2].toStdString();
+    for (const QString& length : ColumnTexts(2))
+        EXPECT_EQ(length, "0'01");
+
+    // Each kind of source back to WAV, in a second folder, the rows renamed so that no output replaces
+    // another.
+    const std::string back = Scratch.Path("back");
+    std::filesystem::create_directories(back);
+    TypeOutputFolder(back);
+    Form1->ListView1.Row(1).Name = "from mp3";
+    Form1->ListView1.Row(2).Name = "from ogg";
+    Form1->ListView1.RowsChanged();
+    const TStatusLog log = Convert(Form1->WavFormatRadio);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Done", "Done"}))
+        << ColumnTexts(1).join(",").toStdString();
+    EXPECT_TRUE(Services.Messages.empty());
+    for (const char* name : {"first", "from mp3", "from ogg"}) {
+        TWAVfile info;
+        ASSERT_TRUE(info.ReadFileInfo(back + "/" + name + ".wav")) << name;
+        EXPECT_EQ(info.SampleRate(), 44100u) << name;
+        EXPECT_NEAR(info.PlayTime(), 1.0, 0.1) << name;
+    }
+}
+
+TEST_F(TConversionTest, AbortStopsTheRunningRowSkipsTheRestAndUnlocksTheOptions) {
+    Drop({MakeWav("long.wav", 2, 22050, 3.0), MakeWav("short.wav", 2, 22050, 1.0)});
+    bool pressed = false;
+    const TStatusLog log = Convert(Form1->WavFormatRadio, [&](int Row, const QString& Status) {
+        // Pressed while the writer waits for its progress to be shown, so its run cannot end first.
+        if (!pressed && Row == 0 && Status.endsWith('%')) {
+            pressed = true;
+            QTest::mouseClick(Widget<QPushButton>(Form1->JvXPButton1), Qt::LeftButton);
+        }
+    });
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(ColumnTexts(1)[0].endsWith('%')) << ColumnTexts(1)[0].toStdString();
+    EXPECT_EQ(ColumnTexts(1)[1], "");
+    EXPECT_EQ(log.count(1), 0u);
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "/short.wav"));
+    EXPECT_TRUE(OptionsUnlocked());
+
+    // The next job converts again.
+    Convert(Form1->WavFormatRadio);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Done"}));
+}
+
+TEST_F(TConversionTest, ARowWhoseRunFailedShowsItsErrorAsTooltip) {
+    Drop({MakeWav("blocked.wav", 1, 44100, 1.0)});
+    // The output folder is a file: the writer cannot create its output.
+    TypeOutputFolder(Scratch.Write("not a folder", {0}));
+    Convert(Form1->WavFormatRadio);
+    QTreeWidgetItem* row = Window->FileList->topLevelItem(0);
+    EXPECT_NE(row->text(1), "Done");
+    EXPECT_FALSE(row->toolTip(0).isEmpty());
+    EXPECT_EQ(row->toolTip(1), QString::fromStdString(Form1->ListView1.Row(0).ErrorText));
+}
+
+} // namespace
