@@ -1,0 +1,204 @@
+// Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
+// writes DIR/wav, DIR/ogg, DIR/mp3 and DIR/settings (run it with fuzz/seeds and commit the result).
+#include "app/settings_file.h"
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/mp3_out.h"
+#include "codecs/vorbis_out.h"
+#include "fuzz_support.h"
+#include "wav/ms_adpcm.h"
+#include "wav/wave_out.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using TBytes = std::vector<uint8_t>;
+
+// Runs the output into a memory stream with Prepare's settings and returns what it wrote.
+TBytes Written(TAudioFileOut& Output, TAudioInput& Source) {
+    TMemoryStream stream;
+    Output.AssignOutputStream(&stream);
+    Output.SetInput(&Source);
+    Output.OnThreadException = [](TComponent*, const std::exception& E) {
+        std::fprintf(stderr, "seed not written: %s\n", E.what());
+        std::exit(1);
+    };
+    RunOutput(Output);
+    Output.SetInput(nullptr);
+    return TBytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+TBytes Wav(TWavType Type, int32_t Bits, int32_t Channels, int32_t Rate, int32_t Frames,
+           uint16_t Block = 256) {
+    TFuzzSource source(Bits, Channels, Rate, Frames);
+    TWaveOut writer(nullptr);
+    writer.SetWavType(Type);
+    writer.SetBlockSize(Block);
+    return Written(writer, source);
+}
+
+// Microsoft ADPCM has no writer in the program: a header in the reader's layout with the seven standard
+// coefficient pairs, and two blocks of codes.
+TBytes MsAdpcmWav(uint16_t Channels) {
+    const uint16_t blockAlign = 64 * Channels;
+    const uint16_t samplesPerBlock = static_cast<uint16_t>((blockAlign - 7 * Channels) * 2 / Channels + 2);
+    const int16_t coefs[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                 {240, 0}, {460, -208}, {392, -232}};
+    TBytes format(22 + 7 * 4);
+    PutLE16(&format[0], 2);
+    PutLE16(&format[2], Channels);
+    PutLE32(&format[4], 8000);
+    PutLE32(&format[8], 8000u * blockAlign / samplesPerBlock);
+    PutLE16(&format[12], blockAlign);
+    PutLE16(&format[14], 4);
+    PutLE16(&format[16], 4 + 7 * 4);
+    PutLE16(&format[18], samplesPerBlock);
+    PutLE16(&format[20], 7);
+    for (int i = 0; i < 7; ++i) {
+        PutLE16(&format[22 + 4 * i], static_cast<uint16_t>(coefs[i][0]));
+        PutLE16(&format[24 + 4 * i], static_cast<uint16_t>(coefs[i][1]));
+    }
+    TBytes data(2u * blockAlign);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t block = 0; block < 2; ++block)
+        for (uint16_t c = 0; c < Channels; ++c) {
+            uint8_t* header = &data[block * blockAlign];
+            header[c] = static_cast<uint8_t>(c + block);
+            PutLE16(header + Channels + 2 * c, 16);
+        }
+    TBytes image(12);
+    auto chunk = [&image](const char* Id, const TBytes& Body) {
+        const size_t at = image.size();
+        image.resize(at + 8);
+        std::copy(Id, Id + 4, &image[at]);
+        PutLE32(&image[at + 4], static_cast<uint32_t>(Body.size()));
+        image.insert(image.end(), Body.begin(), Body.end());
+    };
+    chunk("fmt ", format);
+    TBytes fact(4);
+    PutLE32(fact.data(), 2u * samplesPerBlock);
+    chunk("fact", fact);
+    chunk("data", data);
+    std::copy_n("RIFF", 4, image.begin());
+    PutLE32(&image[4], static_cast<uint32_t>(image.size() - 8));
+    std::copy_n("WAVE", 4, &image[8]);
+    return image;
+}
+
+// A PCM file with a "LIST" chunk between "fmt " and "data", as many editors write them.
+TBytes WithListChunk(TBytes Pcm) {
+    const TBytes list = {'L', 'I', 'S', 'T', 6, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 0};
+    Pcm.insert(Pcm.begin() + 36, list.begin(), list.end());
+    PutLE32(&Pcm[4], static_cast<uint32_t>(Pcm.size() - 8));
+    return Pcm;
+}
+
+TBytes Mp3(int32_t Channels, int32_t Rate, int32_t Frames, bool Vbr, bool Tag) {
+    TFuzzSource source(16, Channels, Rate, Frames);
+    TMP3Out encoder(nullptr);
+    encoder.SetBitRate(br32);
+    encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::JOINT_STEREO);
+    encoder.SetEnableVBR(Vbr);
+    encoder.SetWriteVBRHeader(Vbr);
+    encoder.SetVBRMinBitrate(32);
+    encoder.SetVBRMaxBitrate(64);
+    if (Tag) {
+        encoder.SetId3TagTitle("Seed");
+        encoder.SetId3TagArtist("Quillaphonetix");
+        encoder.SetId3TagYear("2024");
+        encoder.SetId3TagTrack("3");
+        encoder.SetId3TagGenre("Blues");
+    }
+    return Written(encoder, source);
+}
+
+// MPEG layer 3 inside a WAV file: "fmt " with format tag 85, "fact" and the MP3 frames as "data".
+TBytes Mp3InWav(const TBytes& Frames) {
+    TBytes image = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 30, 0, 0, 0};
+    TBytes format(30);
+    PutLE16(&format[0], 85);
+    PutLE16(&format[2], 1);
+    PutLE32(&format[4], 22050);
+    PutLE32(&format[8], 4000);
+    PutLE16(&format[12], 1);
+    PutLE16(&format[16], 12);
+    image.insert(image.end(), format.begin(), format.end());
+    const TBytes fact = {'f', 'a', 'c', 't', 4, 0, 0, 0, 0x40, 0x1F, 0, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    image.insert(image.end(), fact.begin(), fact.end());
+    PutLE32(&image[image.size() - 4], static_cast<uint32_t>(Frames.size()));
+    image.insert(image.end(), Frames.begin(), Frames.end());
+    PutLE32(&image[4], static_cast<uint32_t>(image.size() - 8));
+    return image;
+}
+
+// An ID3v2.3 tag of 10 header bytes and 20 bytes of padding in front of the stream.
+TBytes WithLeadingTag(const TBytes& Stream) {
+    TBytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+    tagged.resize(30);
+    tagged.insert(tagged.end(), Stream.begin(), Stream.end());
+    return tagged;
+}
+
+TBytes Ogg(int32_t Channels, int32_t Rate, int32_t Frames, float Quality) {
+    TFuzzSource source(16, Channels, Rate, Frames);
+    TVorbisOut encoder(nullptr);
+    encoder.SetCompression(Quality);
+    encoder.SetComments({"TITLE=Seed", "ARTIST=Quillaphonetix"});
+    return Written(encoder, source);
+}
+
+void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) {
+    fs::create_directories(Folder);
+    TFileStream file((Folder / Name).string(), fmCreate);
+    file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s SEED_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    LoadCodecLibraries();
+
+    const fs::path wav = root / "wav";
+    Save(wav, "pcm16_stereo.wav", Wav(wtPCM, 16, 2, 44100, 120));
+    Save(wav, "pcm8_mono.wav", Wav(wtPCM, 8, 1, 8000, 150));
+    Save(wav, "pcm16_mono_list.wav", WithListChunk(Wav(wtPCM, 16, 1, 22050, 100)));
+    Save(wav, "ima_mono.wav", Wav(wtDVIADPCM, 16, 1, 11025, 1200, 256));
+    Save(wav, "ima_stereo.wav", Wav(wtDVIADPCM, 16, 2, 22050, 1200, 512));
+    Save(wav, "ms_adpcm_mono.wav", MsAdpcmWav(1));
+    Save(wav, "ms_adpcm_stereo.wav", MsAdpcmWav(2));
+    const TBytes frames = Mp3(1, 22050, 2000, false, false);
+    Save(wav, "mp3_in_wav.wav", Mp3InWav(frames));
+
+    const fs::path mp3 = root / "mp3";
+    Save(mp3, "cbr_mono_tagged.mp3", Mp3(1, 22050, 3000, false, true));
+    Save(mp3, "vbr_stereo_xing.mp3", Mp3(2, 44100, 3000, true, false));
+    Save(mp3, "leading_tag.mp3", WithLeadingTag(frames));
+
+    const fs::path ogg = root / "ogg";
+    Save(ogg, "mono_8000.ogg", Ogg(1, 8000, 2000, 0.0f));
+    Save(ogg, "stereo_44100.ogg", Ogg(2, 44100, 3000, 0.1f));
+
+    const fs::path settings = root / "settings";
+    fs::create_directories(settings);
+    const std::string fresh = (settings / "fresh.ini").string();
+    fs::remove(fresh);
+    WriteTagValue(fresh, "inidir", true, "/home/user/Music/");
+    const std::string lines = (settings / "lines.ini").string();
+    Save(settings, "lines.ini", {'[', 'x', ']', '\r', '\n', 'a', '=', '1', '\n', '<', 's', 'i',
+                                 't', 'e', '>', 'h',  '<',  '/', 's', 'i', 't',  'e', '>', '\r'});
+    WriteTagValue(lines, "inidir", true, "/tmp/out");
+    UnloadCodecLibraries();
+    return 0;
+}

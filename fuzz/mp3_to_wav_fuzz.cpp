@@ -1,0 +1,45 @@
+// The MP3 decoder over a fuzzed file, into a memory stream: libmad through the decoder's thread and
+// callbacks, and the WAV header it completes, which must describe exactly the data that follows it.
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/mp3_to_wav.h"
+#include "fuzz_support.h"
+#include "wav/riff_chunks.h"
+
+#include <thread>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    LoadCodecLibraries();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static TFuzzFile file;
+    TMemoryStream wav;
+    bool done = false;
+    bool success = false;
+    {
+        TMP3ToWav decoder(nullptr);
+        decoder.SetInputFile(file.Fill(Data, Size));
+        decoder.AssignOutputStream(&wav);
+        decoder.OnDone = [&](TComponent*, bool Success) {
+            done = true;
+            success = Success;
+        };
+        decoder.StartDecoding();
+        while (decoder.IsDecoding())
+            std::this_thread::yield();
+    }
+    FUZZ_CHECK(done);
+    if (!success) {
+        FUZZ_CHECK(wav.Size() == 0);
+        return 0;
+    }
+    FUZZ_CHECK(wav.Size() >= WavHeaderSize);
+    wav.SetPosition(0);
+    const TWaveHeader header = ReadWaveHeader(wav, {wtPCM});
+    FUZZ_CHECK(header.WavType == wtPCM && header.DataStart == WavHeaderSize);
+    FUZZ_CHECK(header.DataSize == wav.Size() - WavHeaderSize);
+    FUZZ_CHECK(header.BitsPerSample() == 16 && (header.Channels() == 1 || header.Channels() == 2));
+    FUZZ_CHECK(header.DataSize % (2 * header.Channels()) == 0);
+    return 0;
+}
