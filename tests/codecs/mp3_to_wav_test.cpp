@@ -103,6 +103,42 @@ TEST_F(MP3ToWav, MemoryStreamIsSizedOnceFromTheEstimateThenCutToTheDecodedData) 
               static_cast<int32_t>(RoundHalfEven(static_cast<double>(wav.size()) / 11023924 * 100)));
 }
 
+TEST_F(MP3ToWav, EstimateTooLargeForAHeaderFallsBackToTheInputPosition) {
+    // 32 kbit/s at 48 kHz behind 48 MB of undecodable bytes: the estimate would not fit a WAV header.
+    TMP3Out encoder(nullptr);
+    encoder.SetBitRate(br32);
+    encoder.SetSampleRate(sr48kHz);
+    const std::vector<uint8_t> mp3 =
+        EncodeMp3(encoder, TwoToneFrames(48000, 2, 48000, 440), 2, 48000, Dir.Path("low.mp3"));
+    const size_t frames = Mp3Frames(mp3).size();
+    std::vector<uint8_t> bytes(48u << 20, 0);
+    bytes.insert(bytes.end(), mp3.begin(), mp3.end());
+    ASSERT_EQ(EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size())), 0);
+    const std::string source = Dir.Write("late.mp3", bytes);
+
+    TMemoryStream stream;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<int64_t> sizeAtFirstProgress{-1};
+    std::atomic<int32_t> firstProgress{-1};
+    decoder.OnProgress = [&](TComponent*) {
+        if (firstProgress < 0) {
+            firstProgress = decoder.Progress();
+            sizeAtFirstProgress = stream.Size();
+        }
+    };
+    decoder.SetInputFile(source);
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    // The first frame sits at the end of the input, so the first percentage is all but 100.
+    EXPECT_GE(firstProgress, 99);
+    EXPECT_LE(firstProgress, 100);
+    EXPECT_EQ(sizeAtFirstProgress, 44 + 2 * 1152 * 2);
+    const std::vector<uint8_t> wav(stream.Memory(), stream.Memory() + stream.Size());
+    ExpectHeaderDescribesData(wav);
+    EXPECT_EQ(ParseWav(wav).Frames(), static_cast<int32_t>(frames * 1152));
+}
+
 TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
     const std::string source = MakeMp3("vbr.mp3", 44100 * 2, 2, true);
     const size_t frames = Mp3Frames(FileBytes(source)).size();
