@@ -31,12 +31,8 @@ int32_t BitrateOfVorbisBitRate(TVorbisBitRate Value) {
 }
 
 TVorbisOut::TVorbisOut(TComponent* AOwner) : TAudioFileOut(AOwner) {
-    if (!Designing()) {
+    if (!Designing())
         CheckVorbisLibraries();
-        // Comment lines without a NAME go in as they are, through a function the library check leaves out.
-        if (Codec::vorbis_comment_add == nullptr)
-            throw EAudioException("vorbis.dll library could not be loaded.");
-    }
 }
 
 TVorbisOut::~TVorbisOut() {

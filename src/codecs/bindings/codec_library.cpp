@@ -46,7 +46,7 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(vorbis_info_clear, "vorbis_info_clear", true);
     Bind(vorbis_info_blocksize, "vorbis_info_blocksize");
     Bind(vorbis_comment_init, "vorbis_comment_init", true);
-    Bind(vorbis_comment_add, "vorbis_comment_add");
+    Bind(vorbis_comment_add, "vorbis_comment_add", true);
     Bind(vorbis_comment_add_tag, "vorbis_comment_add_tag", true);
     Bind(vorbis_comment_query, "vorbis_comment_query");
     Bind(vorbis_comment_query_count, "vorbis_comment_query_count");
