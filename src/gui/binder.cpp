@@ -105,12 +105,10 @@ void TBinder::Bind(QComboBox* Widget, TComboBox& Control) {
         QStringList items;
         for (const std::string& item : C.Items())
             items << Text(item);
-        if (W.count() != items.size() || [&] {
-                for (int i = 0; i < items.size(); ++i)
-                    if (W.itemText(i) != items[i])
-                        return true;
-                return false;
-            }()) {
+        QStringList shown;
+        for (int i = 0; i < W.count(); ++i)
+            shown << W.itemText(i);
+        if (shown != items) {
             W.clear();
             W.addItems(items);
         }
@@ -209,7 +207,13 @@ void TBinder::Bind(QTabWidget* Pages, QWidget* Page, TTabSheet& Control) {
 
 void TBinder::BindWindow(QWidget* Widget, TControl& Control) {
     Follow<QWidget, TControl>(Widget, Control, [](QWidget& W, TControl& C) {
-        if (C.Visible() != W.isVisible())
-            W.setVisible(C.Visible());
+        if (C.Visible() == W.isVisible())
+            return;
+        W.setVisible(C.Visible());
+        // A window the program shows comes to the front, over the window it was opened from.
+        if (C.Visible()) {
+            W.raise();
+            W.activateWindow();
+        }
     });
 }

@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // Only the Name is edited in place; the edited text goes to the model, which the row then shows.

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "codecs/bindings/codec_libraries.h"
+#include "gui/artwork.h"
 #include "gui/binder.h"
 #include "gui/event_pump.h"
 #include "gui/file_list_widget.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quillaphonetix");
     QApplication::setStyle("Fusion");
+    QApplication::setWindowIcon(QIcon(AboutPicture(QSize(64, 64))));
     LoadCodecLibraries();
 
     int result = 1;
