@@ -324,7 +324,10 @@ void TMainWindow::dropEvent(QDropEvent* Event) {
     if (!Form.AcceptsDroppedFiles || files.empty())
         return;
     Event->acceptProposedAction();
-    Binder.Run([&] { Form.WMDropFiles(files); });
+    // Taken once the drag is over, so that a message about the files does not hold up the program they
+    // were dragged from.
+    QMetaObject::invokeMethod(
+        this, [this, files] { Binder.Run([&] { Form.WMDropFiles(files); }); }, Qt::QueuedConnection);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* Event) {

@@ -68,6 +68,9 @@ void TWindowTest::Drop(const std::vector<std::string>& Paths) {
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Window.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    // The window takes the files once the drop is over.
+    QApplication::processEvents();
 }
 
 void TWindowTest::PressKey(Qt::Key Key) {

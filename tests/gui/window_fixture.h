@@ -51,7 +51,8 @@ protected:
 
     // A 440 Hz sine as a 16-bit PCM WAV file in the scratch folder.
     std::string MakeWav(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds);
-    // Local files dropped on the window at the file list, as the desktop delivers them.
+    // Local files dropped on the window at the file list, as the desktop delivers them; the drop is over
+    // when this returns.
     void Drop(const std::vector<std::string>& Paths);
     // A key press delivered to the window as the platform delivers it.
     void PressKey(Qt::Key Key);
