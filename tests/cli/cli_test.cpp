@@ -281,7 +281,8 @@ TEST_F(Cli, InterruptStopsAndReportsAborted) {
     const std::string output = Out + "/long.ogg";
     const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, wav}, [&] {
         std::error_code error;
-        return std::filesystem::file_size(output, error) > 4096;
+        const auto size = std::filesystem::file_size(output, error);
+        return !error && size > 4096;
     });
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "failed " + wav + ": aborted\n");
