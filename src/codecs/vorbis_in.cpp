@@ -112,9 +112,13 @@ void TVorbisIn::BeginReading() {
 void TVorbisIn::FillBuffer() {
     const int64_t size = Size();
     const int64_t position = Position();
-    while (BufferEnd < ReadBufferSize) {
+    // The library hands out whole frames only and refuses a room smaller than one: with 3, 5 or 6 channels
+    // the buffer is not a whole number of frames, so fill only what whole frames take.
+    const int32_t frameBytes = 2 * std::max<int32_t>(FileChannels, 1);
+    const int32_t limit = ReadBufferSize - ReadBufferSize % frameBytes;
+    while (BufferEnd < limit) {
         const long n = VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(FReadBuffer.data()) + BufferEnd,
-                                           ReadBufferSize - BufferEnd, 0, 2, 1, &CurrentSection);
+                                           limit - BufferEnd, 0, 2, 1, &CurrentSection);
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (n == OV_HOLE)
             continue;

@@ -255,21 +255,22 @@ TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {
     EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
 }
 
-TEST_F(WavJobTest, FourChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
-    AddRow(MakeSurroundOgg("surround.ogg", 4, 44100));
+// Six channels: a frame (12 bytes) does not divide the reader's buffer, which once ended such files early.
+TEST_F(WavJobTest, SixChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
+    AddRow(MakeSurroundOgg("surround.ogg", 6, 44100));
     Convert();
     EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
     EXPECT_EQ(Form->WaveOut1->Input(), Form->VorbisIn1);
     const std::vector<uint8_t> header = FileBytes(Out("surround.wav"));
     ASSERT_GE(header.size(), 44u);
-    EXPECT_EQ(header[22], 4); // channels of the "fmt " chunk
+    EXPECT_EQ(header[22], 6); // channels of the "fmt " chunk
 
     std::filesystem::remove(Out("surround.wav"));
     Form->ListView1.Row(0).Status.clear();
     Form->RadioButton7.Click(); // "Mono"
     Convert();
     EXPECT_EQ(Row(0).Status, "");
-    EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_NE(Row(0).ErrorText.find("6 channels"), std::string::npos) << Row(0).ErrorText;
     EXPECT_FALSE(std::filesystem::exists(Out("surround.wav")));
 }
 
