@@ -84,20 +84,10 @@ void TVorbisOut::SetFileMode(TFileOutputMode Value) {
 
 void TVorbisOut::PrepareOutput() {
     TAudioInput& input = *Input();
+    bool created = false;
     try {
-        if (StreamAssigned()) {
-            FDestination = FStream;
-        } else {
-            if (FileName().empty())
-                throw EAudioException("File name is not assigned.");
-            std::error_code error;
-            if (FileMode() != foRewrite && std::filesystem::exists(FileName(), error))
-                FFile = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
-            else
-                FFile = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
-            FDestination = FFile.get();
-        }
-        FStage = rsDestination;
+        // The input is begun and checked first: a refused input leaves no file behind, and a destination
+        // that is the source itself is still whole when the source is opened.
         input.BeginReading();
         FStage = rsReading;
         const int32_t bits = input.BitsPerSample();
@@ -106,6 +96,21 @@ void TVorbisOut::PrepareOutput() {
             throw EAudioException(
                 "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has " +
                 std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+        if (StreamAssigned()) {
+            FDestination = FStream;
+        } else {
+            if (FileName().empty())
+                throw EAudioException("File name is not assigned.");
+            std::error_code error;
+            if (FileMode() != foRewrite && std::filesystem::exists(FileName(), error)) {
+                FFile = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
+            } else {
+                FFile = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
+                created = true;
+            }
+            FDestination = FFile.get();
+        }
+        FStage = rsDestination;
         if (FileMode() == foAppend)
             FDestination->Seek(0, TSeekOrigin::soEnd);
         EndOfStream = false;
@@ -133,6 +138,11 @@ void TVorbisOut::PrepareOutput() {
             WritePage();
     } catch (...) {
         ReleaseRun();
+        // A file made for a run that never started holds nothing worth keeping.
+        if (created) {
+            std::error_code ignored;
+            std::filesystem::remove(FileName(), ignored);
+        }
         throw;
     }
 }

@@ -83,7 +83,7 @@ private:
         ogg_packet HeaderCode;
     };
     // How far PrepareOutput got, so that releasing undoes exactly that, once.
-    enum TRunStage { rsNone, rsDestination, rsReading, rsInfo, rsEncoder };
+    enum TRunStage { rsNone, rsReading, rsDestination, rsInfo, rsEncoder };
 
     void SetUpEncoder(int32_t Channels, int32_t SampleRate);
     void AddComments();

@@ -332,6 +332,10 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
          "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has 8-bit samples in "
          "2 "
          "channels"},
+        {"8-bit input for a file", 8, 2, 44100, 0.2f, bbrAutoSelect, "refused.ogg",
+         "The Ogg Vorbis encoder takes 16-bit samples"},
+        {"bit rate out of reach for a file", 16, 1, 8000, 0.2f, bbr499, "unreachable.ogg",
+         "The Ogg Vorbis encoder cannot be set up"},
         {"three channels", 16, 3, 44100, 0.2f, bbrAutoSelect, "",
          "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has 16-bit samples "
          "in 3 "
@@ -366,6 +370,10 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
         EXPECT_EQ(out->OutputStatus(), osIdle) << c.Name;
         EXPECT_EQ(source->Begins.load(), source->Ends.load()) << c.Name;
         EXPECT_EQ(stream.Size(), 0) << c.Name;
+        // A refused start leaves no file behind.
+        if (c.FileName != nullptr && *c.FileName != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir.Path(c.FileName))) << c.Name;
+        }
 
         // Nothing of the refused start is left behind: the next start with sound settings runs.
         source->Bits = 16;
