@@ -133,6 +133,7 @@ void TWaveIn::SeekToSample(int32_t Frame) {
     const int64_t frame = std::max(Frame, 0);
     switch (FWavType) {
     case wtPCM:
+    case wtACM:
         FSource->SetPosition(DataOffset + frame * (FileBitsPerSample / 8) * FileChannels);
         break;
     case wtDVIADPCM:
@@ -143,7 +144,6 @@ void TWaveIn::SeekToSample(int32_t Frame) {
         FSource->SetPosition(DataOffset + frame / perBlock * BlockAlign);
         break;
     }
-    case wtACM:
     case wtUnsupported:
         break;
     }

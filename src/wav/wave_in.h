@@ -1,5 +1,5 @@
 // TWaveIn: the pipeline source for RIFF WAVE files and memory streams holding them; delivers PCM, decoding
-// IMA and Microsoft ADPCM block by block while it reads.
+// IMA and Microsoft ADPCM block by block while it reads and MPEG layer 3 data as a whole when it opens.
 #pragma once
 
 #include "pipeline/audio_input.h"
@@ -28,7 +28,7 @@ public:
 protected:
     void OpenSource() override;
     void CloseSource() override;
-    // Positions at the frame (PCM) or at the start of the block holding it (ADPCM).
+    // Positions at the frame (PCM, decoded MPEG layer 3) or at the start of the block holding it (ADPCM).
     void SeekToSample(int32_t Frame) override;
 
     static constexpr int32_t DataBufferSize = 16384;
@@ -61,9 +61,11 @@ private:
 
     TWavType FWavType = wtUnsupported;
     std::string FUnsupportedReason;
-    // The stream being read: the file OpenSource opened, or the assigned stream.
+    // The stream being read: the file OpenSource opened, the assigned stream, or DecodedStream.
     TStream* FSource = nullptr;
     std::unique_ptr<TFileStream> FFileStream;
+    // The PCM WAV image of MPEG layer 3 data, read in place of the source while it is open.
+    std::unique_ptr<TMemoryStream> DecodedStream;
     std::array<TImaChannel, 2> FIma{};
     std::array<TMsChannel, 2> FMs{};
     // One compressed block; BlockAlign is 16 bits wide.

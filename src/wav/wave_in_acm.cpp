@@ -1,11 +1,50 @@
 // MPEG layer 3 data in a WAV file is decoded as a whole when the source opens, into a PCM image that takes
 // the source's place until the last close. This is the one place that set-up and its undoing live.
+#include "wav/wave_converter.h"
 #include "wav/wave_in.h"
 
-void TWaveIn::SetUpAcmSource() {
-    // No decoding service is available: such a file opens, but delivers no data.
-    FSize = 0;
-    TotalSamples = 0;
+namespace {
+
+// The PCM WAV image of the MPEG layer 3 WAV file in Source, or nothing when it cannot be converted.
+std::unique_ptr<TMemoryStream> DecodeToPcmImage(TStream& Source) {
+    TWaveConverter converter;
+    Source.SetPosition(0);
+    converter.LoadRiffStream(Source);
+    PutLE16(converter.PcmFormat.data(), WAVE_FORMAT_PCM);
+    if (acmFormatSuggest(converter.SourceFormat.data(), converter.PcmFormat.data(),
+                         TWaveConverter::FormatRecordSize,
+                         ACM_FORMATSUGGESTF_WFORMATTAG) != MMSYSERR_NOERROR ||
+        converter.ConvertToPcm() != MMSYSERR_NOERROR)
+        return nullptr;
+    auto image = std::make_unique<TMemoryStream>();
+    converter.SaveRiffStream(*image);
+    image->SetPosition(0);
+    return image;
 }
 
-void TWaveIn::UndoAcmSource() {}
+} // namespace
+
+void TWaveIn::SetUpAcmSource() {
+    // A source that cannot be converted delivers nothing, whatever range is asked of it.
+    FSize = 0;
+    TotalSamples = 0;
+    FileBitsPerSample = 0;
+    std::unique_ptr<TMemoryStream> image;
+    try {
+        image = DecodeToPcmImage(*FSource);
+    } catch (...) {
+        // Not passed on: the open ends with the source that was walked, which delivers no data.
+        return;
+    }
+    if (!image)
+        return;
+    DecodedStream = std::move(image);
+    FSource = DecodedStream.get();
+    TakeHeader(ReadWaveHeader(*FSource, {wtPCM}));
+    FWavType = wtACM;
+}
+
+void TWaveIn::UndoAcmSource() {
+    DecodedStream.reset();
+    FSource = FFileStream ? FFileStream.get() : Stream();
+}

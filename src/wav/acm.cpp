@@ -1,0 +1,238 @@
+#include "wav/acm.h"
+
+#include "codecs/bindings/mad_library.h"
+#include "wav/riff_chunks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+// The shape of the PCM a conversion produces; the source has the same rate and channels.
+struct TAcmStream {
+    uint32_t SampleRate = 0;
+    uint16_t Channels = 0;
+};
+
+namespace {
+
+constexpr std::array<uint32_t, 9> MpegRates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
+// The largest record handled: an MPEG layer 3 format, 18 bytes and 12 extra ones.
+constexpr uint32_t MaxFormatSize = WaveFormatExSize + 12;
+
+// An MPEG layer 3 format that libmad, when loaded, can decode.
+bool Convertible(const uint8_t* Source) {
+    if (Source == nullptr || !MAD::LibraryLoaded || GetLE16(Source) != WAVE_FORMAT_MPEGLAYER3)
+        return false;
+    const uint16_t channels = GetLE16(Source + 2);
+    const uint32_t rate = GetLE32(Source + 4);
+    return (channels == 1 || channels == 2) &&
+           std::find(MpegRates.begin(), MpegRates.end(), rate) != MpegRates.end();
+}
+
+std::array<uint8_t, WaveFormatExSize> PcmFormatFor(const uint8_t* Source) {
+    const uint16_t channels = GetLE16(Source + 2);
+    const uint32_t rate = GetLE32(Source + 4);
+    std::array<uint8_t, WaveFormatExSize> pcm{};
+    PutLE16(&pcm[0], WAVE_FORMAT_PCM);
+    PutLE16(&pcm[2], channels);
+    PutLE32(&pcm[4], rate);
+    PutLE32(&pcm[8], rate * channels * 2);
+    PutLE16(&pcm[12], static_cast<uint16_t>(channels * 2));
+    PutLE16(&pcm[14], 16);
+    return pcm;
+}
+
+// The most PCM frames Bytes of MPEG audio at Rate can decode to. libmad takes no bit rate below 8 kbit/s,
+// free format included, and a frame is as long as its bit rate makes it, so no frame of a layer is shorter
+// than at 8 kbit/s; decoded frames never overlap.
+uint64_t MaxPcmFrames(uint64_t Bytes, uint64_t Rate) {
+    constexpr uint64_t LowestBitrate = 8000;
+    const bool lsf = Rate < 32000; // MPEG-2 and 2.5: half as many samples in a layer III frame
+    struct TLayer {
+        uint64_t Samples;
+        uint64_t ShortestFrame;
+    };
+    const std::array<TLayer, 3> layers{{
+        {384, 4 * (12 * LowestBitrate / Rate)},
+        {1152, 144 * LowestBitrate / Rate},
+        {lsf ? 576u : 1152u, (lsf ? 72 : 144) * LowestBitrate / Rate},
+    }};
+    uint64_t most = 0;
+    for (const TLayer& layer : layers)
+        most = std::max(most, Bytes / layer.ShortestFrame * layer.Samples);
+    return most;
+}
+
+// libmad's fixed point (28 fraction bits) to 16 bits as the MP3 decoder makes it: clipped to [-1, 1), then
+// shifted down, which rounds towards minus infinity.
+int16_t ToSample(mad_fixed_t Sample) {
+    Sample = std::clamp<mad_fixed_t>(Sample, -MAD_F_ONE, MAD_F_ONE - 1);
+    return static_cast<int16_t>(Sample >> (MAD_F_FRACBITS + 1 - 16));
+}
+
+struct TDecode {
+    const TAcmStream& Format;
+    // The whole source and MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
+    std::vector<unsigned char> Input;
+    bool InputFed = false;
+    uint8_t* Output;
+    uint32_t Room;
+    uint32_t Used = 0;
+    bool Full = false;
+};
+
+mad_flow InputCallback(void* Data, mad_stream* Stream) {
+    auto& decode = *static_cast<TDecode*>(Data);
+    if (decode.InputFed)
+        return MAD_FLOW_STOP;
+    decode.InputFed = true;
+    MAD::mad_stream_buffer(Stream, decode.Input.data(), decode.Input.size());
+    return MAD_FLOW_CONTINUE;
+}
+
+mad_flow OutputCallback(void* Data, const mad_header*, mad_pcm* Pcm) {
+    auto& decode = *static_cast<TDecode*>(Data);
+    // A frame of another rate or channel count than the format says would make the PCM lie about itself.
+    if (Pcm->samplerate != decode.Format.SampleRate || Pcm->channels != decode.Format.Channels)
+        return MAD_FLOW_CONTINUE;
+    const uint32_t bytes = uint32_t{Pcm->length} * Pcm->channels * 2;
+    if (bytes > decode.Room - decode.Used) {
+        decode.Full = true;
+        return MAD_FLOW_BREAK;
+    }
+    uint8_t* out = decode.Output + decode.Used;
+    for (uint32_t i = 0; i < Pcm->length; ++i)
+        for (uint32_t c = 0; c < Pcm->channels; ++c, out += 2)
+            PutSample16(out, ToSample(Pcm->samples[c][i]));
+    decode.Used += bytes;
+    return MAD_FLOW_CONTINUE;
+}
+
+mad_flow ErrorCallback(void*, mad_stream*, mad_frame*) {
+    // Damaged frames are skipped, as the MP3 decoder skips them.
+    return MAD_FLOW_CONTINUE;
+}
+
+bool Prepared(const ACMSTREAMHEADER* Header) {
+    return (Header->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) != 0;
+}
+
+} // namespace
+
+MMRESULT acmMetrics(uint32_t Metric, uint32_t* Result) {
+    if (Metric != ACM_METRIC_MAX_SIZE_FORMAT || Result == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *Result = MaxFormatSize;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmFormatSuggest(const uint8_t* Source, uint8_t* Destination, uint32_t DestinationSize,
+                          uint32_t Flags) {
+    if (Destination == nullptr || DestinationSize < WaveFormatExSize)
+        return MMSYSERR_INVALPARAM;
+    if ((Flags & ~ACM_FORMATSUGGESTF_WFORMATTAG) != 0)
+        return MMSYSERR_INVALFLAG;
+    if (!Convertible(Source) ||
+        ((Flags & ACM_FORMATSUGGESTF_WFORMATTAG) != 0 && GetLE16(Destination) != WAVE_FORMAT_PCM))
+        return ACMERR_NOTPOSSIBLE;
+    const auto pcm = PcmFormatFor(Source);
+    std::copy(pcm.begin(), pcm.end(), Destination);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamOpen(HACMSTREAM* Stream, const uint8_t* Source, const uint8_t* Destination,
+                       uint32_t Flags) {
+    if (Stream == nullptr || Destination == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *Stream = nullptr;
+    if ((Flags & ~ACM_STREAMOPENF_NONREALTIME) != 0)
+        return MMSYSERR_INVALFLAG;
+    // Only the conversion the suggestion proposed: no resampling, no other sample size.
+    if (!Convertible(Source) || !std::equal(&Destination[0], &Destination[16], PcmFormatFor(Source).begin()))
+        return ACMERR_NOTPOSSIBLE;
+    *Stream = new (std::nothrow) TAcmStream{GetLE32(Source + 4), GetLE16(Source + 2)};
+    return *Stream == nullptr ? MMSYSERR_NOMEM : MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamSize(HACMSTREAM Stream, uint32_t Input, uint32_t* Output, uint32_t Flags) {
+    if (Stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Output == nullptr)
+        return MMSYSERR_INVALPARAM;
+    if (Flags != ACM_STREAMSIZEF_SOURCE)
+        return MMSYSERR_INVALFLAG;
+    const uint64_t bytes = MaxPcmFrames(Input, Stream->SampleRate) * Stream->Channels * 2;
+    *Output = static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()));
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamPrepareHeader(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t Flags) {
+    if (Stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Header == nullptr || Header->cbStruct != sizeof(ACMSTREAMHEADER) ||
+        (Header->pbSrc == nullptr && Header->cbSrcLength != 0) ||
+        (Header->pbDst == nullptr && Header->cbDstLength != 0))
+        return MMSYSERR_INVALPARAM;
+    if (Flags != 0)
+        return MMSYSERR_INVALFLAG;
+    Header->fdwStatus |= ACMSTREAMHEADER_STATUSF_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamConvert(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t Flags) {
+    if (Stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Header == nullptr || Header->cbStruct != sizeof(ACMSTREAMHEADER))
+        return MMSYSERR_INVALPARAM;
+    if ((Flags & ~ACM_STREAMCONVERTF_BLOCKALIGN) != 0)
+        return MMSYSERR_INVALFLAG;
+    if (!Prepared(Header))
+        return ACMERR_UNPREPARED;
+    Header->cbSrcLengthUsed = 0;
+    Header->cbDstLengthUsed = 0;
+    TDecode decode{*Stream, {}, false, Header->pbDst, Header->cbDstLength};
+    try {
+        decode.Input.resize(size_t{Header->cbSrcLength} + MAD_BUFFER_GUARD, 0);
+    } catch (const std::bad_alloc&) {
+        return MMSYSERR_NOMEM;
+    }
+    std::copy_n(Header->pbSrc, Header->cbSrcLength, decode.Input.begin());
+
+    mad_decoder decoder{};
+    MAD::mad_decoder_init(&decoder, &decode, InputCallback, nullptr, nullptr, OutputCallback, ErrorCallback,
+                          nullptr);
+    MAD::mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+    MAD::mad_decoder_finish(&decoder);
+    // The whole source or nothing: PCM cut off where the destination ended is no conversion of it.
+    if (decode.Full)
+        return ACMERR_NOTPOSSIBLE;
+    Header->cbSrcLengthUsed = Header->cbSrcLength;
+    Header->cbDstLengthUsed = decode.Used;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamUnprepareHeader(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t Flags) {
+    if (Stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Header == nullptr || Header->cbStruct != sizeof(ACMSTREAMHEADER))
+        return MMSYSERR_INVALPARAM;
+    if (Flags != 0)
+        return MMSYSERR_INVALFLAG;
+    if (!Prepared(Header))
+        return ACMERR_UNPREPARED;
+    Header->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamClose(HACMSTREAM Stream, uint32_t Flags) {
+    if (Stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Flags != 0)
+        return MMSYSERR_INVALFLAG;
+    delete Stream;
+    return MMSYSERR_NOERROR;
+}
