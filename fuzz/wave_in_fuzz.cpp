@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -20,8 +21,9 @@ public:
     }
 };
 
-// Reads at most Limit bytes of one run; a refused run delivers nothing. Never more than Size is delivered.
-void ReadRun(TWaveIn& Reader, int64_t Limit) {
+// Reads one run with at most Calls reads; a refused run delivers nothing. Without Loop never more than Size
+// is delivered.
+void ReadRun(TWaveIn& Reader, int32_t Calls) {
     try {
         Reader.BeginReading();
     } catch (const Exception&) {
@@ -32,7 +34,7 @@ void ReadRun(TWaveIn& Reader, int64_t Limit) {
     // An odd buffer size makes reads end inside the reader's refills.
     std::array<uint8_t, 5001> buffer{};
     int64_t total = 0;
-    for (int32_t n; total < Limit && (n = Reader.ReadData(buffer.data(), buffer.size())) > 0;) {
+    for (int32_t n; Calls-- > 0 && (n = Reader.ReadData(buffer.data(), buffer.size())) > 0;) {
         FUZZ_CHECK(n <= static_cast<int32_t>(buffer.size()));
         total += n;
     }
@@ -55,18 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     reader.BitsPerSample();
     reader.DurationSeconds();
     const int32_t frames = reader.Frames();
-    constexpr int64_t unlimited = int64_t{1} << 40;
+    // The data of a file in memory ends long before this many reads.
+    constexpr int32_t unlimited = 1 << 30;
     ReadRun(reader, unlimited);
 
     reader.SetStartSample(frames / 3);
     reader.SetEndSample(frames / 3 + std::max(frames / 3, 1));
     ReadRun(reader, unlimited);
-    reader.SetStartSample(frames + 5);
+    reader.SetStartSample(frames < std::numeric_limits<int32_t>::max() - 5 ? frames + 5 : frames);
     reader.SetEndSample(-1);
     ReadRun(reader, unlimited);
 
     reader.SetStartSample(0);
     reader.SetLoop(true);
-    ReadRun(reader, 3 * static_cast<int64_t>(Size) + 100000);
+    ReadRun(reader, 40);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The WAV writer appending to fuzzed bytes in a memory stream: the existing-header walk, the format checks
 // and the header update. Appending never changes a byte of the existing file but the three size fields it
-// updates, and the result's header describes the data that is there.
+// updates, PCM audio follows the existing bytes unchanged, and the result's header describes the data that
+// is there.
 #include "fuzz_support.h"
 #include "wav/wave_out.h"
 
@@ -44,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         FUZZ_CHECK(result[i] == Data[i] || InsideField(static_cast<int64_t>(i), existing.RiffSizePos) ||
                    InsideField(static_cast<int64_t>(i), existing.DataSizePos) ||
                    (ima && InsideField(static_cast<int64_t>(i), existing.FactValuePos)));
+    if (!ima)
+        for (int64_t i = static_cast<int64_t>(Size); i < stream.Size(); ++i)
+            FUZZ_CHECK(result[i] == static_cast<uint8_t>((i - static_cast<int64_t>(Size)) * 7));
     stream.SetPosition(0);
     const TWaveHeader appended = ReadWaveHeader(stream, {wtPCM, wtDVIADPCM});
     FUZZ_CHECK(appended.WavType == existing.WavType);

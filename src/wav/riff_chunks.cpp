@@ -100,6 +100,9 @@ TWaveHeader ReadWaveHeader(TStream& Stream, std::initializer_list<TWavType> Acce
             break;
         case TWalkState::Wave:
             if (SameChunkId(window.data(), "WAVE")) {
+                // "WAVE" found inside the four bytes after "RIFF": there is no size field to update.
+                if (reader.Position - 4 < header.RiffSizePos + 4)
+                    header.RiffSizePos = -1;
                 reader.NextWindow(window);
                 state = TWalkState::Format;
             } else {
@@ -125,7 +128,7 @@ TWaveHeader ReadWaveHeader(TStream& Stream, std::initializer_list<TWavType> Acce
                 state = found == wtPCM ? TWalkState::Data : TWalkState::Fact;
             } else if (state == TWalkState::Fact) {
                 const uint32_t size = reader.Read32();
-                header.FactValuePos = reader.Position;
+                header.FactValuePos = size >= 4 ? reader.Position : -1;
                 uint8_t value[4];
                 reader.ReadBody(value, 4, size);
                 header.FactValue = GetLE32(value);

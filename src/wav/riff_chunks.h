@@ -38,7 +38,8 @@ inline void PutSample16(uint8_t* Bytes, int16_t Sample) {
     PutLE16(Bytes, static_cast<uint16_t>(Sample));
 }
 
-// What the walk found. Positions are stream offsets; -1 where the walk did not get that far.
+// What the walk found. Positions are stream offsets; -1 where the walk did not get that far, and for a field
+// the file does not hold: a RIFF size that "WAVE" overlaps, a "fact" body too short for its count.
 struct TWaveHeader {
     // The kind, once the walk reached the first data byte; wtUnsupported otherwise.
     TWavType WavType = wtUnsupported;

@@ -147,6 +147,10 @@ void TWaveOut::StartFile(TAudioInput& Input) {
 void TWaveOut::ReadExistingHeader() {
     const TWaveHeader header = ReadWaveHeader(*FOut, {wtPCM, wtDVIADPCM});
     ExistingWavType = header.WavType;
+    // A header cut off inside the data size, or an IMA frame count with no room in "fact", cannot be
+    // updated without overwriting bytes that are not those fields.
+    if (header.DataSizePos + 4 > FOut->Size() || (ExistingWavType == wtDVIADPCM && header.FactValuePos < 0))
+        ExistingWavType = wtUnsupported;
     if (ExistingWavType == wtUnsupported)
         return;
     ExistingChannels = header.Channels();
@@ -270,7 +274,8 @@ void TWaveOut::CompleteHeader() {
             WriteLE32At(*FOut, FactValuePos,
                         data / FBlockSize *
                             static_cast<uint32_t>(ImaFramesPerBlock(FBlockSize, ExistingChannels)));
-        WriteLE32At(*FOut, FRiffSizePos, static_cast<uint32_t>(end - FRiffSizePos - 4));
+        if (FRiffSizePos >= 0)
+            WriteLE32At(*FOut, FRiffSizePos, static_cast<uint32_t>(end - FRiffSizePos - 4));
     } else {
         // The sizes of what was written, not what the input announced: an estimate or a stopped run
         // would otherwise leave a header that misdescribes the file.
