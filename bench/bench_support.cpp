@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -210,11 +211,24 @@ void RunOutput(benchmark::State& State, TAudioOutput& Output) {
         State.SkipWithError(error.c_str());
 }
 
-void SetAudioCounters(benchmark::State& State, int64_t PcmBytes, double AudioSeconds) {
+TProcessClock::TProcessClock() : FStart(0) {
+    FStart = Seconds();
+}
+
+double TProcessClock::Seconds() const {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - FStart;
+}
+
+void SetAudioCounters(benchmark::State& State, int64_t PcmBytes, double AudioSeconds,
+                      const TProcessClock& Clock) {
+    const double cpu = Clock.Seconds();
     const auto iterations = static_cast<int64_t>(State.iterations());
     State.SetBytesProcessed(PcmBytes * iterations);
     State.counters["xRT"] =
         benchmark::Counter(AudioSeconds * static_cast<double>(iterations), benchmark::Counter::kIsRate);
+    State.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 namespace {

@@ -55,9 +55,23 @@ void RunOutput(benchmark::State& State, TAudioOutput& Output);
 // Waits, serving the main thread, until Finished holds; the thread that sets it calls MainThread::Wake.
 void WaitServingMainThread(const std::atomic<bool>& Finished);
 
+// The processor time of the whole process (every thread) since it was made. Outputs and the MP3 decoder
+// work on threads of their own, and on a busy machine processor time shows the work done where wall time
+// also shows the waiting for a processor.
+class TProcessClock {
+public:
+    TProcessClock();
+    double Seconds() const;
+
+private:
+    double FStart;
+};
+
 // The counters of one benchmark: PcmBytes of uncompressed audio lasting AudioSeconds went through per
-// iteration; reported as bytes/s and as "x real time" (xRT).
-void SetAudioCounters(benchmark::State& State, int64_t PcmBytes, double AudioSeconds);
+// iteration; reported as bytes/s, as "x real time" (xRT) and as the process's processor milliseconds per
+// iteration (cpu_ms, every thread) measured by Clock from before the loop.
+void SetAudioCounters(benchmark::State& State, int64_t PcmBytes, double AudioSeconds,
+                      const TProcessClock& Clock);
 
 // A scratch folder of this run for the benchmarks that need files (the MP3 decoder reads a file name).
 std::string ScratchPath(const std::string& Name);

@@ -63,20 +63,22 @@ void BM_MP3Encode_TMP3Out(benchmark::State& State) {
     auto* out = new TMP3Out(&owner);
     out->SetInput(source);
     out->AssignOutputStream(&stream);
+    const TProcessClock clock;
     for (auto _ : State) {
         stream.SetSize(0);
         RunOutput(State, *out);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
 }
 BENCHMARK(BM_MP3Encode_TMP3Out)->Apply(Compared);
 
 void BM_MP3Encode_PlainLame(benchmark::State& State) {
     const std::vector<uint8_t>& pcm = EncoderInput();
     std::vector<uint8_t> mp3;
+    const TProcessClock clock;
     for (auto _ : State)
         PlainLameEncode(pcm, Rate, mp3);
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
 }
 BENCHMARK(BM_MP3Encode_PlainLame)->Apply(Compared);
 
@@ -90,21 +92,23 @@ void BM_VorbisEncode_TVorbisOut(benchmark::State& State) {
     out->SetSuspendWhenIdle(false);
     out->SetInput(source);
     out->AssignOutputStream(&stream);
+    const TProcessClock clock;
     for (auto _ : State) {
         stream.SetSize(0);
         out->SetCompression(0.2f);
         RunOutput(State, *out);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
 }
 BENCHMARK(BM_VorbisEncode_TVorbisOut)->Apply(Compared);
 
 void BM_VorbisEncode_PlainLibvorbis(benchmark::State& State) {
     const std::vector<uint8_t>& pcm = EncoderInput();
     std::vector<uint8_t> ogg;
+    const TProcessClock clock;
     for (auto _ : State)
         PlainVorbisEncode(pcm, Rate, 0.2f, ogg);
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
 }
 BENCHMARK(BM_VorbisEncode_PlainLibvorbis)->Apply(Compared);
 
@@ -123,6 +127,7 @@ void BM_MP3Decode_TMP3ToWav(benchmark::State& State) {
         finished = true;
         MainThread::Wake();
     };
+    const TProcessClock clock;
     for (auto _ : State) {
         finished = false;
         decoder->StartDecoding();
@@ -134,7 +139,7 @@ void BM_MP3Decode_TMP3ToWav(benchmark::State& State) {
     if (!success)
         State.SkipWithError("the MP3 decoder reported a failure");
     const int64_t bytes = stream.Size() - WavHeaderSize;
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate));
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
 }
 BENCHMARK(BM_MP3Decode_TMP3ToWav)->Apply(Compared);
 
@@ -142,9 +147,10 @@ void BM_MP3Decode_PlainLibmad(benchmark::State& State) {
     const std::string& file = Mp3File();
     std::vector<uint8_t> wav;
     int64_t bytes = 0;
+    const TProcessClock clock;
     for (auto _ : State)
         bytes = PlainMadDecode(file, wav);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate));
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
 }
 BENCHMARK(BM_MP3Decode_PlainLibmad)->Apply(Compared);
 
@@ -155,18 +161,20 @@ void BM_VorbisDecode_TVorbisIn(benchmark::State& State) {
     auto* in = new TVorbisIn(&owner);
     in->AssignInputStream(&stream);
     int64_t bytes = 0;
+    const TProcessClock clock;
     for (auto _ : State)
         bytes = DrainInput(*in);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate));
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
 }
 BENCHMARK(BM_VorbisDecode_TVorbisIn)->Apply(Compared);
 
 void BM_VorbisDecode_PlainOvRead(benchmark::State& State) {
     const std::vector<uint8_t>& ogg = OggImage();
     int64_t bytes = 0;
+    const TProcessClock clock;
     for (auto _ : State)
         bytes = PlainOvRead(ogg, 8192);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate));
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
 }
 BENCHMARK(BM_VorbisDecode_PlainOvRead)->Apply(Compared);
 

@@ -59,41 +59,46 @@ say "Making the inputs..."
 make_input "$IN/music.wav" 60 44100 2
 make_input "$IN/music22.wav" 60 22050 2
 BATCH=()
+BATCH_NAMES=()
 for i in $(seq -w 1 40); do
     make_input "$IN/batch$i.wav" 3 44100 2
     BATCH+=("$IN/batch$i.wav")
+    BATCH_NAMES+=("batch$i.wav")
 done
 MP3_IN=$IN/music.mp3
 if have lame; then
     lame --quiet -b 128 "$IN/music.wav" "$MP3_IN"
 fi
 
-# Microseconds of the wall clock.
-now_us() {
-    local t=$EPOCHREALTIME
-    echo "${t/[.,]/}"
-}
-
-# Runs the command with its output discarded; its wall time in microseconds goes to LAST_US. A failing
-# command stops the comparison it belongs to.
-LAST_US=0
+# Runs the command with its output discarded; its wall time and its processor time (user and system, its
+# children included) in milliseconds go to LAST_WALL and LAST_CPU. A failing command stops the comparison
+# it belongs to.
+LAST_WALL=0
+LAST_CPU=0
 timed() {
-    local start end
-    start=$(now_us)
-    if ! "$@" >/dev/null 2>"$WORK/last-error"; then
+    local TIMEFORMAT='%3R %3U %3S' real user sys
+    if ! { time "$@" >/dev/null 2>"$WORK/last-error"; } 2>"$WORK/last-time"; then
         say "compare.sh: failed: $*"
         sed -n 1,5p "$WORK/last-error" >&2
         return 1
     fi
-    end=$(now_us)
-    LAST_US=$((end - start))
+    read -r real user sys <"$WORK/last-time"
+    LAST_WALL=$(ms "$real")
+    LAST_CPU=$(($(ms "$user") + $(ms "$sys")))
 }
 
-median_us() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+# Seconds with three decimals ("1.234") to milliseconds.
+ms() {
+    local whole=${1%.*} fraction=${1#*.}
+    echo $((10#$whole * 1000 + 10#$fraction))
 }
 
-seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else printf "-" }'; }
 
 # Each side writes into a fresh folder of its own before every run (not timed).
 fresh() {
@@ -102,10 +107,10 @@ fresh() {
 }
 
 # compare LABEL PEER_NAME OURS_FUNCTION PEER_FUNCTION: one untimed run of each, then RUNS timed runs of
-# each, alternating which goes first; prints the medians and ours/peer.
+# each, alternating which goes first; prints the medians of wall and processor time and ours/peer for both.
 compare() {
     local label=$1 peer=$2 ours_fn=$3 peer_fn=$4
-    local ours_times=() peer_times=() i side
+    local ours_wall=() ours_cpu=() peer_wall=() peer_cpu=() i side
     fresh "$WORK/ours" && timed "$ours_fn" "$WORK/ours" || return 0
     fresh "$WORK/peer" && timed "$peer_fn" "$WORK/peer" || return 0
     for ((i = 0; i < RUNS; i++)); do
@@ -115,24 +120,31 @@ compare() {
             fresh "$WORK/$side"
             if [[ $side == ours ]]; then
                 timed "$ours_fn" "$WORK/ours" || return 0
-                ours_times+=("$LAST_US")
+                ours_wall+=("$LAST_WALL")
+                ours_cpu+=("$LAST_CPU")
             else
                 timed "$peer_fn" "$WORK/peer" || return 0
-                peer_times+=("$LAST_US")
+                peer_wall+=("$LAST_WALL")
+                peer_cpu+=("$LAST_CPU")
             fi
         done
     done
-    local ours_us peer_us
-    ours_us=$(median_us "${ours_times[@]}")
-    peer_us=$(median_us "${peer_times[@]}")
-    printf '%-44s ours %8s s   %-26s %8s s   ours/peer %s\n' "$label" "$(seconds "$ours_us")" "$peer" \
-        "$(seconds "$peer_us")" "$(awk -v a="$ours_us" -v b="$peer_us" 'BEGIN { printf "%.3f", a / b }')"
+    local ow oc pw pc
+    ow=$(median "${ours_wall[@]}")
+    oc=$(median "${ours_cpu[@]}")
+    pw=$(median "${peer_wall[@]}")
+    pc=$(median "${peer_cpu[@]}")
+    printf '%-34s %7s s %7s s | %-30s %7s s %7s s | %6s %6s\n' "$label" "$(seconds "$ow")" "$(seconds "$oc")" \
+        "$peer" "$(seconds "$pw")" "$(seconds "$pc")" "$(ratio "$ow" "$pw")" "$(ratio "$oc" "$pc")"
 }
 
 ours() { "$CLI" -q "$@"; }
 
+# LAME's own default for 128 kbit/s stereo is joint stereo; ours keeps a stereo source in stereo mode, which
+# "-m s" asks of lame. Both are compared.
+LAME_MODE=()
 ours_mp3() { ours -f mp3 --bitrate 128 -o "$1" "$IN/music.wav"; }
-lame_mp3() { lame --quiet -b 128 -q 5 "$IN/music.wav" "$1/music.mp3"; }
+lame_mp3() { lame --quiet -b 128 -q 5 "${LAME_MODE[@]}" "$IN/music.wav" "$1/music.mp3"; }
 ours_ogg() { ours -f ogg --ogg-quality 20 -o "$1" "$IN/music.wav"; }
 oggenc_ogg() { oggenc -Q -q 2 -o "$1/music.ogg" "$IN/music.wav"; }
 ours_mp3_to_wav() { ours -f wav -o "$1" "$MP3_IN"; }
@@ -146,21 +158,23 @@ ours_batch() { ours -f mp3 --bitrate 128 -j "$NPROC" -o "$1" "${BATCH[@]}"; }
 lame_loop() {
     local f
     for f in "${BATCH[@]}"; do
-        lame --quiet -b 128 -q 5 "$f" "$1/$(basename "$f" .wav).mp3"
+        lame --quiet -b 128 -q 5 "${LAME_MODE[@]}" "$f" "$1/$(basename "$f" .wav).mp3"
     done
 }
 lame_xargs() {
-    # The inner script is expanded by sh, per file.
-    # shellcheck disable=SC2016
-    printf '%s\0' "${BATCH[@]}" |
-        xargs -0 -n 1 -P "$NPROC" sh -c 'lame --quiet -b 128 -q 5 "$1" "$0/$(basename "$1" .wav).mp3"' "$1"
+    (cd "$IN" && printf '%s\0' "${BATCH_NAMES[@]}" |
+        xargs -0 -P "$NPROC" -I{} lame --quiet -b 128 -q 5 "${LAME_MODE[@]}" {} "$1/{}.mp3")
 }
 
 echo
 echo "Side-by-side comparison on $(date -u +%Y-%m-%d), $NPROC processors, medians of $RUNS alternating runs"
-echo "(inputs: 60 s of 16-bit stereo; the batch: 40 files of 3 s)"
+echo "(inputs: 60 s of 16-bit stereo at 44100 Hz, the rate conversion's at 22050 Hz; the batch: 40 files of 3 s)"
+printf '%-34s %9s %9s | %-30s %9s %9s | %6s %6s\n' "" "ours" "cpu" "peer" "wall" "cpu" "wall" "cpu"
 if have lame; then
     compare "WAV->MP3 128 kbit/s CBR" "lame -b 128 -q 5" ours_mp3 lame_mp3
+    LAME_MODE=(-m s)
+    compare "WAV->MP3 128 kbit/s CBR" "lame -b 128 -q 5 -m s" ours_mp3 lame_mp3
+    LAME_MODE=()
 fi
 if have oggenc; then
     compare "WAV->Ogg Vorbis quality 0.2" "oggenc -q 2" ours_ogg oggenc_ogg
@@ -171,9 +185,13 @@ fi
 compare "WAV 22050->44100 Hz" "sox ... rate 44100" ours_rate sox_rate
 compare "WAV->IMA ADPCM WAV" "sox -e ima-adpcm" ours_ima sox_ima
 if have lame; then
-    compare "Batch 40 x 3 s WAV->MP3, -j $NPROC" "lame, sequential loop" ours_batch lame_loop
-    compare "Batch 40 x 3 s WAV->MP3, -j $NPROC" "lame under xargs -P $NPROC" ours_batch lame_xargs
+    compare "Batch WAV->MP3, -j $NPROC" "lame, sequential loop" ours_batch lame_loop
+    compare "Batch WAV->MP3, -j $NPROC" "lame under xargs -P $NPROC" ours_batch lame_xargs
+    LAME_MODE=(-m s)
+    compare "Batch WAV->MP3, -j $NPROC" "lame -m s under xargs -P $NPROC" ours_batch lame_xargs
+    LAME_MODE=()
 fi
+echo "(ours/peer below 1: ours is faster; cpu: user and system time of the process and its children)"
 
 # Peak memory of a long MP3 to Ogg Vorbis conversion against what it must hold: the decoded audio (the
 # staging between the two stages) and the MP3 itself.

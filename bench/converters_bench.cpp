@@ -19,9 +19,10 @@ void BM_RateConverter(benchmark::State& State) {
     auto* rate = new TRateConverter(&owner);
     rate->SetOutSampleRate(outRate);
     rate->SetInput(source);
+    const TProcessClock clock;
     for (auto _ : State)
         benchmark::DoNotOptimize(DrainInput(*rate));
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_RateConverter)
     ->ArgNames({"from", "to", "channels"})
@@ -41,9 +42,10 @@ void BM_MSConverter(benchmark::State& State) {
     auto* source = new TBufferSource(&owner, pcm, 44100, channels);
     auto* ms = new TMSConverter(&owner);
     ms->SetInput(source);
+    const TProcessClock clock;
     for (auto _ : State)
         benchmark::DoNotOptimize(DrainInput(*ms));
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_MSConverter)->ArgName("channels")->Arg(2)->Arg(1)->UseRealTime();
 
@@ -62,9 +64,10 @@ void BM_SampleConverter(benchmark::State& State) {
     auto* source = new TBufferSource(&owner, pcm, 44100, 2, bits);
     auto* sample = new TSampleConverter(&owner);
     sample->SetInput(source);
+    const TProcessClock clock;
     for (auto _ : State)
         benchmark::DoNotOptimize(DrainInput(*sample));
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_SampleConverter)->ArgName("bits")->Arg(16)->Arg(8)->UseRealTime();
 
@@ -88,11 +91,12 @@ void BM_Chain(benchmark::State& State) {
     auto* out = new TWaveOut(&owner);
     out->SetInput(sample);
     out->AssignOutputStream(&output);
+    const TProcessClock clock;
     for (auto _ : State) {
         output.SetSize(0);
         RunOutput(State, *out);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_Chain)->UseRealTime();
 

@@ -163,9 +163,18 @@ mad_flow MadOutput(void* Data, const mad_header*, mad_pcm* Pcm) {
     job->Channels = Pcm->channels;
     job->Rate = static_cast<int32_t>(Pcm->samplerate);
     uint8_t* out = job->Frame.data();
-    for (int32_t i = 0; i < Pcm->length; ++i)
-        for (int32_t c = 0; c < Pcm->channels; ++c, out += 2)
-            PutSample16(out, MadFixedToSample(Pcm->samples[c][i]));
+    const int32_t length = std::min<int32_t>(Pcm->length, 1152);
+    const mad_fixed_t* left = Pcm->samples[0];
+    const mad_fixed_t* right = Pcm->samples[1];
+    if (Pcm->channels == 2) {
+        for (int32_t i = 0; i < length; ++i, out += 4) {
+            PutSample16(out, MadFixedToSample(left[i]));
+            PutSample16(out + 2, MadFixedToSample(right[i]));
+        }
+    } else {
+        for (int32_t i = 0; i < length; ++i, out += 2)
+            PutSample16(out, MadFixedToSample(left[i]));
+    }
     Append(*job->Out, job->Frame.data(), static_cast<size_t>(out - job->Frame.data()));
     return MAD_FLOW_CONTINUE;
 }

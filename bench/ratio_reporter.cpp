@@ -18,6 +18,12 @@ double ToSeconds(double Value, benchmark::TimeUnit Unit) {
     return Value;
 }
 
+// The process's processor time per iteration that the benchmarks report as cpu_ms.
+double CpuSeconds(const benchmark::BenchmarkReporter::Run& Run) {
+    const auto counter = Run.counters.find("cpu_ms");
+    return counter == Run.counters.end() ? 0 : counter->second.value * 1e-3;
+}
+
 } // namespace
 
 void TRatioReporter::ReportRuns(const std::vector<Run>& Reports) {
@@ -25,14 +31,18 @@ void TRatioReporter::ReportRuns(const std::vector<Run>& Reports) {
     for (const Run& run : Reports) {
         if (run.error_occurred)
             continue;
-        const double seconds = ToSeconds(run.GetAdjustedRealTime(), run.time_unit);
+        const double wall = ToSeconds(run.GetAdjustedRealTime(), run.time_unit);
+        const double cpu = CpuSeconds(run);
         TTimes& times = FTimes[run.run_name.function_name];
-        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-            times = {seconds, seconds};
-        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            times.Median = seconds;
-        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            times.Best = seconds;
+        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+            times = {wall, wall, cpu, cpu};
+        } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            times.WallMedian = wall;
+            times.CpuMedian = cpu;
+        } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+            times.WallBest = wall;
+            times.CpuBest = cpu;
+        }
     }
 }
 
@@ -42,21 +52,23 @@ void TRatioReporter::Finalize() {
     for (const TBenchPair& pair : FPairs) {
         const auto component = FTimes.find(pair.Component);
         const auto plain = FTimes.find(pair.Plain);
-        if (component == FTimes.end() || plain == FTimes.end() || plain->second.Median <= 0 ||
-            plain->second.Best <= 0)
+        if (component == FTimes.end() || plain == FTimes.end())
             continue;
-        if (!header) {
-            std::printf("\nComponents against plain loops over the same library calls (real time per run; "
-                        "median and best of the repetitions):\n");
-            std::printf("  %-42s %11s %11s %8s %11s %11s %8s\n", "", "median", "plain", "ratio", "best",
-                        "plain", "ratio");
-            header = true;
-        }
         const TTimes& c = component->second;
         const TTimes& p = plain->second;
-        std::printf("  %-42s %8.2f ms %8.2f ms %8.3f %8.2f ms %8.2f ms %8.3f\n", pair.Label.c_str(),
-                    c.Median * 1e3, p.Median * 1e3, c.Median / p.Median, c.Best * 1e3, p.Best * 1e3,
-                    c.Best / p.Best);
+        if (p.WallMedian <= 0 || p.WallBest <= 0 || p.CpuMedian <= 0 || p.CpuBest <= 0)
+            continue;
+        if (!header) {
+            std::printf("\nComponents against plain loops over the same library calls, per run, component / "
+                        "plain loop:\n");
+            std::printf("  %-42s %-30s %-30s %s\n", "", "wall time, median", "process cpu time, median",
+                        "best: wall  cpu");
+            header = true;
+        }
+        std::printf("  %-42s %7.1f / %7.1f ms = %.3f  %7.1f / %7.1f ms = %.3f  %10.3f %5.3f\n",
+                    pair.Label.c_str(), c.WallMedian * 1e3, p.WallMedian * 1e3, c.WallMedian / p.WallMedian,
+                    c.CpuMedian * 1e3, p.CpuMedian * 1e3, c.CpuMedian / p.CpuMedian, c.WallBest / p.WallBest,
+                    c.CpuBest / p.CpuBest);
     }
     std::fflush(stdout);
 }

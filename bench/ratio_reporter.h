@@ -1,5 +1,5 @@
-// The console report with, at its end, each component's time against its plain codec loop (median and best
-// of the repetitions).
+// The console report with, at its end, each component's time against its plain codec loop: wall and
+// processor time, the median and the best of the repetitions.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,12 +23,14 @@ public:
     void Finalize() override;
 
 private:
-    std::vector<TBenchPair> FPairs;
-    // Real time per iteration in seconds, by benchmark function: the median and the best of the
-    // repetitions (both the one time of a single run).
+    // Seconds per iteration of one benchmark; a single run gives the same value to median and best.
     struct TTimes {
-        double Median = 0;
-        double Best = 0;
+        double WallMedian = 0;
+        double WallBest = 0;
+        double CpuMedian = 0;
+        double CpuBest = 0;
     };
+
+    std::vector<TBenchPair> FPairs;
     std::map<std::string, TTimes> FTimes;
 };

@@ -17,9 +17,10 @@ void BM_WavRead_PCM(benchmark::State& State) {
     TComponent owner(nullptr);
     auto* in = new TWaveIn(&owner);
     in->AssignInputStream(&stream);
+    const TProcessClock clock;
     for (auto _ : State)
         benchmark::DoNotOptimize(DrainInput(*in));
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_WavRead_PCM)->ArgName("channels")->Arg(1)->Arg(2)->UseRealTime();
 
@@ -35,11 +36,12 @@ void BM_WavWrite(benchmark::State& State) {
     out->SetWavType(type);
     out->SetInput(source);
     out->AssignOutputStream(&stream);
+    const TProcessClock clock;
     for (auto _ : State) {
         stream.SetSize(0);
         RunOutput(State, *out);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds);
+    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), Seconds, clock);
 }
 BENCHMARK(BM_WavWrite)
     ->ArgNames({"channels", "type"})
@@ -76,11 +78,12 @@ void BM_WavRead_ADPCM(benchmark::State& State) {
     auto* in = new TWaveIn(&owner);
     in->AssignInputStream(&stream);
     int64_t bytes = 0;
+    const TProcessClock clock;
     for (auto _ : State)
         bytes = DrainInput(*in);
     if (bytes == 0)
         State.SkipWithError("the ADPCM file delivered no data");
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (2.0 * channels * Rate));
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (2.0 * channels * Rate), clock);
 }
 BENCHMARK(BM_WavRead_ADPCM)
     ->ArgNames({"channels", "type"})
