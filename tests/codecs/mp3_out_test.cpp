@@ -386,14 +386,27 @@ TEST_F(MP3Out, RefusedStartsEndThroughTheErrorPathAndReleaseTheRun) {
     }
 }
 
-TEST_F(MP3Out, FileThatCannotBeCreatedIsReportedAndNothingStarts) {
+// The input is checked before the file is made, so it was begun; it is ended again and nothing runs.
+TEST_F(MP3Out, FileThatCannotBeCreatedIsReportedAndTheInputReleased) {
     TMP3Out encoder(nullptr);
     TPcmSource source(nullptr, TwoToneFrames(4410, 2, 44100, 440), 2, 44100);
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("no-such-folder/out.mp3"));
     const std::string error = RunOutput(encoder);
     EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
-    EXPECT_EQ(source.Begins, 0);
+    EXPECT_EQ(source.Begins, 1);
+    EXPECT_EQ(source.Ends, 1);
+    EXPECT_EQ(encoder.OutputStatus(), osIdle);
+}
+
+TEST_F(MP3Out, RefusedInputLeavesNoFileBehind) {
+    TMP3Out encoder(nullptr);
+    TPcmSource source(nullptr, TwoToneFrames(4410, 2, 44100, 440), 2, 44100);
+    source.ChannelCount = 3;
+    encoder.SetInput(&source);
+    encoder.SetFileName(Dir.Path("refused.mp3"));
+    EXPECT_EQ(RunOutput(encoder), "The MP3 encoder takes mono or stereo input only.");
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path("refused.mp3")));
 }
 
 TEST_F(MP3Out, FailedEncodeEndsTheRunAsAnError) {
