@@ -72,6 +72,7 @@ TMp3 EncodeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP
     encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::JOINT_STEREO);
     encoder.SetBitRate(BitRate);
     encoder.SetSampleRate(SampleRate == 22050 ? sr22kHz : sr44kHz);
+    // The tag after the frames is no audio to either decoder.
     encoder.SetId3TagTitle("Within a WAV file");
     encoder.SetInput(&source);
     encoder.SetFileName(mp3.Path);
@@ -116,26 +117,22 @@ class Mp3InWav : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         LoadCodecLibraries();
-        Dir = new TScratchDir;
-        Stereo = new TMp3(EncodeMp3(*Dir, 2, 44100, br128, 128));
-        Mono = new TMp3(EncodeMp3(*Dir, 1, 22050, br32, 32));
+        Dir = std::make_unique<TScratchDir>();
+        Stereo = std::make_unique<TMp3>(EncodeMp3(*Dir, 2, 44100, br128, 128));
+        Mono = std::make_unique<TMp3>(EncodeMp3(*Dir, 1, 22050, br32, 32));
     }
     static void TearDownTestSuite() {
-        delete Mono;
-        delete Stereo;
-        delete Dir;
+        Mono.reset();
+        Stereo.reset();
+        Dir.reset();
     }
 
-    static TScratchDir* Dir;
-    static TMp3* Stereo;
-    static TMp3* Mono;
+    static inline std::unique_ptr<TScratchDir> Dir;
+    static inline std::unique_ptr<TMp3> Stereo;
+    static inline std::unique_ptr<TMp3> Mono;
 };
 
-TScratchDir* Mp3InWav::Dir = nullptr;
-TMp3* Mp3InWav::Stereo = nullptr;
-TMp3* Mp3InWav::Mono = nullptr;
-
-bool ReleasedByEveryone(const std::string& Path) {
+bool NoOneHolds(const std::string& Path) {
     try {
         TFileStream exclusive(Path, fmOpenReadWrite | fmShareExclusive);
         return true;
@@ -145,7 +142,7 @@ bool ReleasedByEveryone(const std::string& Path) {
 }
 
 TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
-    for (const TMp3* mp3 : {Stereo, Mono}) {
+    for (const TMp3* mp3 : {Stereo.get(), Mono.get()}) {
         SCOPED_TRACE(mp3->Path);
         ASSERT_GT(mp3->Pcm.size(), 20000u);
         const std::string path = Dir->Write("mp3.wav", Mp3Wav(*mp3));
@@ -162,13 +159,13 @@ TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
         EXPECT_EQ(reader.DataOffset, 44);
         EXPECT_EQ(reader.Size(), static_cast<int32_t>(mp3->Pcm.size()));
         EXPECT_EQ(reader.TotalSamples, static_cast<int32_t>(mp3->Pcm.size()) / mp3->BlockAlign());
-        EXPECT_FALSE(ReleasedByEveryone(path));
+        EXPECT_FALSE(NoOneHolds(path));
         reader.EndReading();
-        EXPECT_TRUE(ReleasedByEveryone(path));
+        EXPECT_TRUE(NoOneHolds(path));
 
         EXPECT_EQ(ReadAll(reader, 5000), mp3->Pcm);
         EXPECT_EQ(reader.OpenCount, 0);
-        EXPECT_TRUE(ReleasedByEveryone(path));
+        EXPECT_TRUE(NoOneHolds(path));
     }
 }
 
@@ -216,7 +213,7 @@ TEST_F(Mp3InWav, RangesSeekingAndLoopWorkOnTheDecodedPcm) {
         expected.insert(expected.end(), pcm.begin(), pcm.begin() + 1000);
         EXPECT_EQ(looped, expected);
         EXPECT_EQ(reader.OpenCount, 0);
-        EXPECT_TRUE(ReleasedByEveryone(path));
+        EXPECT_TRUE(NoOneHolds(path));
     }
 }
 
@@ -267,6 +264,9 @@ TEST_F(Mp3InWav, FilesItCannotConvertOpenAsMpegLayer3AndDeliverNoData) {
     TWavFormat threeChannels = Mp3Format(2, 44100, 128);
     threeChannels.Channels = 3;
     TWavFormat mono = Mp3Format(1, 44100, 128); // the frames are stereo
+    // Some writers put 16 here; what the file holds is still no PCM.
+    TWavFormat sixteenBits = Mp3Format(2, 44100, 128);
+    sixteenBits.BitsPerSample = 16;
     std::vector<uint8_t> leading(100, 0x33);
     const std::vector<uint8_t> image = Mp3Wav(*Stereo);
     leading.insert(leading.end(), image.begin(), image.end());
@@ -277,6 +277,11 @@ TEST_F(Mp3InWav, FilesItCannotConvertOpenAsMpegLayer3AndDeliverNoData) {
     };
     const std::vector<TCase> cases{
         {"lower-case RIFF and WAVE", withIds(image, "riff", "wave")},
+        {"upper-case fmt, fact and data", TWavImage()
+                                              .Chunk("FMT ", FormatBody(Mp3Format(2, 44100, 128)))
+                                              .Chunk("FACT", FactBody(66150))
+                                              .Chunk("DATA", Stereo->Bytes)
+                                              .Bytes()},
         {"mixed-case RIFF", withIds(image, "RIFf", "WAVE")},
         {"bytes before RIFF", leading},
         {"format record above 129 bytes", withFormat(longRecord)},
@@ -292,6 +297,7 @@ TEST_F(Mp3InWav, FilesItCannotConvertOpenAsMpegLayer3AndDeliverNoData) {
         {"no data chunk body",
          TWavImage().Format(Mp3Format(2, 44100, 128)).Chunk("fact", FactBody(100)).Data({}).Bytes()},
         {"libmad missing", image, true},
+        {"libmad missing, 16 bits declared", withFormat(sixteenBits), true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
