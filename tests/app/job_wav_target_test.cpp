@@ -255,22 +255,24 @@ TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {
     EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
 }
 
-// Six channels: a frame (12 bytes) does not divide the reader's buffer, which once ended such files early.
-TEST_F(WavJobTest, SixChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
-    AddRow(MakeSurroundOgg("surround.ogg", 6, 44100));
+// Three channels: a frame (6 bytes) does not divide the reader's buffer, which once ended such files early.
+TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
+    AddRow(MakeSurroundOgg("surround.ogg", 3, 44100));
     Convert();
     EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
     EXPECT_EQ(Form->WaveOut1->Input(), Form->VorbisIn1);
     const std::vector<uint8_t> header = FileBytes(Out("surround.wav"));
     ASSERT_GE(header.size(), 44u);
-    EXPECT_EQ(header[22], 6); // channels of the "fmt " chunk
+    EXPECT_EQ(header[22], 3); // channels of the "fmt " chunk
+    // Every frame arrived: 0.1 s of three 16-bit channels.
+    EXPECT_EQ(header.size() - 44, 4410u * 3 * 2);
 
     std::filesystem::remove(Out("surround.wav"));
     Form->ListView1.Row(0).Status.clear();
     Form->RadioButton7.Click(); // "Mono"
     Convert();
     EXPECT_EQ(Row(0).Status, "");
-    EXPECT_NE(Row(0).ErrorText.find("6 channels"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_NE(Row(0).ErrorText.find("3 channels"), std::string::npos) << Row(0).ErrorText;
     EXPECT_FALSE(std::filesystem::exists(Out("surround.wav")));
 }
 
