@@ -2,6 +2,7 @@
 // thread that runs one decode through libmad.
 #pragma once
 
+#include "codecs/bindings/mad_fixed.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 #include "platform/thread.h"
@@ -23,16 +24,6 @@ using TMADProgressEvent = std::function<void(TComponent* Sender)>;
 using TMADDoneEvent = std::function<void(TComponent* Sender, bool Success)>;
 
 inline constexpr int32_t WavHeaderSize = 44;
-
-// libmad's fixed point (28 fraction bits, 1.0 = 0x10000000) to 16 bits: clipped to [-1, 1), then shifted
-// down, which rounds towards minus infinity.
-constexpr int16_t MadFixedToSample(mad_fixed_t Sample) {
-    if (Sample >= MAD_F_ONE)
-        Sample = MAD_F_ONE - 1;
-    if (Sample < -MAD_F_ONE)
-        Sample = -MAD_F_ONE;
-    return static_cast<int16_t>(Sample >> (MAD_F_FRACBITS + 1 - 16));
-}
 
 // The data size of a decode estimated from its first frame and the file size; 0 when the frame gives no
 // usable estimate (free format, or a size that does not fit the header).

@@ -1,5 +1,6 @@
 #include "wav/acm.h"
 
+#include "codecs/bindings/mad_fixed.h"
 #include "codecs/bindings/mad_library.h"
 #include "wav/riff_chunks.h"
 
@@ -66,13 +67,6 @@ uint64_t MaxPcmFrames(uint64_t Bytes, uint64_t Rate) {
     return most;
 }
 
-// libmad's fixed point (28 fraction bits) to 16 bits as the MP3 decoder makes it: clipped to [-1, 1), then
-// shifted down, which rounds towards minus infinity.
-int16_t ToSample(mad_fixed_t Sample) {
-    Sample = std::clamp<mad_fixed_t>(Sample, -MAD_F_ONE, MAD_F_ONE - 1);
-    return static_cast<int16_t>(Sample >> (MAD_F_FRACBITS + 1 - 16));
-}
-
 struct TDecode {
     const TAcmStream& Format;
     // The whole source and MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
@@ -106,7 +100,7 @@ mad_flow OutputCallback(void* Data, const mad_header*, mad_pcm* Pcm) {
     uint8_t* out = decode.Output + decode.Used;
     for (uint32_t i = 0; i < Pcm->length; ++i)
         for (uint32_t c = 0; c < Pcm->channels; ++c, out += 2)
-            PutSample16(out, ToSample(Pcm->samples[c][i]));
+            PutSample16(out, MadFixedToSample(Pcm->samples[c][i]));
     decode.Used += bytes;
     return MAD_FLOW_CONTINUE;
 }
