@@ -37,6 +37,7 @@ public:
     ~TForm1() override;
 
     TPlatformServices& Services;
+    const std::string Caption = "Quillaphonetix converter for audio files version 1.01";
     // The tag window, created after the main window (nothing until then).
     TForm2* Form2 = nullptr;
     // The folder of the program's executable, with no trailing separator; the settings file and "b.htm"

@@ -31,7 +31,6 @@
 
 namespace {
 
-const char* const MainCaption = "Quillaphonetix converter for audio files version 1.01";
 
 QGroupBox* GroupBox(QWidget* Parent, const QRect& Where, const QString& Title = {}) {
     auto* box = new QGroupBox(Title, Parent);
@@ -101,7 +100,7 @@ QGridLayout* GridBox(QWidget* Parent, const QRect& Where, const QString& Title) 
 TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Form(AForm), Binder(ABinder) {
     setObjectName("Form1");
-    setWindowTitle(MainCaption);
+    setWindowTitle(QString::fromStdString(Form.Caption));
     setFixedSize(ClientSize.width() + 2 * Border, ClientSize.height() + 2 * Border + TitleHeight);
     setAcceptDrops(true);
     // The layout is made for the small text of the classic desktop.
@@ -109,7 +108,7 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     small.setPointSizeF(8);
     setFont(small);
 
-    TitleBar = new TTitleBar(MainCaption, this);
+    TitleBar = new TTitleBar(QString::fromStdString(Form.Caption), this);
     ClientArea = new QWidget(this);
     ClientArea->setObjectName("ClientArea");
     FBackground = new TPictureButton(BackgroundPicture(ClientSize), ClientArea);
