@@ -1,5 +1,7 @@
-// The WAV reader over fuzzed bytes in a memory stream: the header walk, the parameter operations and the PCM
-// or ADPCM delivery to the end, for the whole data, a sample range inside it, one beyond it and a loop.
+// The WAV reader over fuzzed bytes in a memory stream: the header walk, the parameter operations and the
+// delivery of PCM, ADPCM or MPEG layer 3 data to the end, for the whole data, a sample range inside it, one
+// beyond it and a loop.
+#include "codecs/bindings/codec_libraries.h"
 #include "fuzz_support.h"
 #include "wav/wave_in.h"
 
@@ -45,6 +47,12 @@ void ReadRun(TWaveIn& Reader, int32_t Calls) {
 }
 
 } // namespace
+
+// MPEG layer 3 data in WAV files is decoded with libmad.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    LoadCodecLibraries();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream stream;

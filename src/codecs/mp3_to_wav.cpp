@@ -161,8 +161,10 @@ void TMADThread::WriteFrame(const mad_pcm& Pcm) {
     const int32_t length = std::min<int32_t>(Pcm.length, 1152);
     const mad_fixed_t* left = Pcm.samples[0];
     uint8_t* out = FrameBuffer.data();
-    if (Pcm.channels == 2) {
-        const mad_fixed_t* right = Pcm.samples[1];
+    // Every frame takes the header's layout: a stream whose channel mode changes on the way (joined files,
+    // damage) would otherwise mix mono and stereo frames into data that plays as noise.
+    if (Channels == 2) {
+        const mad_fixed_t* right = Pcm.channels == 2 ? Pcm.samples[1] : left;
         for (int32_t i = 0; i < length; ++i) {
             PutSample(out, left[i]);
             PutSample(out, right[i]);
