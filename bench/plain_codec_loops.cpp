@@ -1,5 +1,6 @@
 #include "plain_codec_loops.h"
 
+#include "codecs/bindings/mad_fixed.h"
 #include "codecs/mp3_to_wav.h"
 #include "wav/riff_chunks.h"
 
