@@ -157,6 +157,7 @@ TEST_P(FaultTest, SourceTruncatedAfterAdding) {
         Form->RemoveSelectedRows();
         Convert();
         ExpectFailed(0);
+        EXPECT_FALSE(fs::exists(OutName("header")));
         Form->RemoveAllRows();
 
         AddRow(part);
@@ -188,7 +189,7 @@ TEST_P(FaultTest, SourcesThatAreFoldersOrFifosAreRefusedWithoutHanging) {
         AddRow(path, "out");
         Convert();
         ExpectFailed(0);
-        EXPECT_FALSE(fs::exists(OutName("out")) && fs::file_size(OutName("out")) > 0);
+        EXPECT_FALSE(fs::exists(OutName("out")));
         Form->RemoveAllRows();
     }
 }
