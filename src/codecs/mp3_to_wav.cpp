@@ -31,6 +31,10 @@ void PutSample(uint8_t*& Out, mad_fixed_t Sample) {
 
 constexpr int64_t ReadPiece = int64_t{1} << 30;
 
+// The most memory an estimate may set aside before any audio is decoded: the first frame alone decides the
+// estimate, and a damaged or mixed file's first frame can claim many times what the file will give.
+constexpr int32_t PresizeLimit = 64 << 20;
+
 } // namespace
 
 int32_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize) {
@@ -146,9 +150,10 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
     std::memcpy(h + 36, "data", 4);
     PutLE32(h + 40, static_cast<uint32_t>(EstimatedDataSize));
 
-    // A memory stream gets its whole size once, so it does not grow in steps while the frames arrive.
+    // A memory stream gets its whole size once, so it does not grow in steps while the frames arrive; beyond
+    // the limit it grows as the data comes.
     if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream)) {
-        memory->SetSize(int64_t{EstimatedDataSize} + WavHeaderSize);
+        memory->SetSize(int64_t{std::min(EstimatedDataSize, PresizeLimit)} + WavHeaderSize);
         memory->SetPosition(0);
     }
     HeaderPosition = OutputStream->Position();

@@ -1,12 +1,27 @@
-// The MP3 decoder over streams whose channel mode changes on the way (files joined end to end): every frame
-// is written in the layout the header announces, so the data stays what it says it is.
+// The MP3 decoder over streams whose channel mode changes on the way (files joined end to end), where every
+// frame is written in the layout the header announces, and over a first frame that promises far more audio
+// than the file gives, which does not decide the memory set aside for it.
 #include "mp3_test_support.h"
 
+#include "support/pipeline_doubles.h"
+
+#include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
 
 using namespace MP3Tests;
+
+// Remembers the largest size it was given at once.
+class TSizeRecordingStream : public TMemoryStream {
+public:
+    void SetSize(int64_t NewSize) override {
+        LargestSize = std::max<int64_t>(LargestSize, NewSize);
+        TMemoryStream::SetSize(NewSize);
+    }
+    std::atomic<int64_t> LargestSize{0};
+};
 
 class MP3ToWavRegression : public MP3CodecTest {
 protected:
@@ -41,6 +56,33 @@ TEST_F(MP3ToWavRegression, JoinedMonoAndStereoFilesKeepTheFirstFramesLayout) {
         end.Samples = tail;
         EXPECT_GT(BestCorrelation(TwoToneFrames(11025, 1, 44100, 440), 1, 0, end, 0, 1200), 0.9);
     }
+}
+
+TEST_F(MP3ToWavRegression, EstimateFarBeyondTheAudioDoesNotSizeTheMemoryStream) {
+    // One second at 32 kbit/s and 48 kHz behind 2 MB of undecodable bytes: the first frame makes that about
+    // 100 MB of PCM, and the decode gives less than 200 kB.
+    TMP3Out encoder(nullptr);
+    encoder.SetBitRate(br32);
+    encoder.SetSampleRate(sr48kHz);
+    const std::vector<uint8_t> mp3 =
+        EncodeMp3(encoder, TwoToneFrames(48000, 2, 48000, 440), 2, 48000, Dir.Path("low.mp3"));
+    std::vector<uint8_t> bytes = mp3;
+    bytes.resize(mp3.size() + (2u << 20), 0);
+    const int32_t estimate = EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size()));
+    ASSERT_GT(estimate, 90 << 20);
+
+    TSizeRecordingStream stream;
+    TMP3ToWav decoder(nullptr);
+    decoder.SetInputFile(Dir.Write("padded.mp3", bytes));
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_GT(stream.LargestSize, 44);
+    EXPECT_LE(stream.LargestSize, (64 << 20) + 44);
+    const TWavData wav = ParseWav({stream.Memory(), stream.Memory() + stream.Size()});
+    ASSERT_TRUE(wav.Valid);
+    EXPECT_EQ(wav.DataSize, stream.Size() - 44);
+    EXPECT_EQ(wav.Frames(), static_cast<int32_t>(Mp3Frames(mp3).size() * 1152));
 }
 
 } // namespace
