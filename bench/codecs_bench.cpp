@@ -1,6 +1,6 @@
 // The codec components against plain loops over the same library calls: MP3 and Ogg Vorbis encoding,
-// MP3 decoding and Ogg Vorbis decoding. Each pair runs with repetitions, interleaved with the others, and
-// the ratio table at the end compares their medians.
+// MP3 decoding and Ogg Vorbis decoding. Each pair is measured three ways: the component alone, the plain
+// loop alone, and both in alternation, which gives the ratio of each round's two runs.
 #include "bench_support.h"
 #include "plain_codec_loops.h"
 
@@ -10,6 +10,7 @@
 #include "platform/main_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -17,12 +18,8 @@ namespace {
 constexpr int32_t Rate = 44100;
 constexpr double EncodeSeconds = 10.0;
 constexpr double DecodeSeconds = 30.0;
-
-// Repetitions taken in turns with the other pairs (see main), the median and the best reported.
-void Compared(benchmark::internal::Benchmark* B) {
-    B->UseRealTime()->Repetitions(9)->ReportAggregatesOnly()->ComputeStatistics(
-        "min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
-}
+// Rounds of the alternating comparison; the median round ratio is reported.
+constexpr int32_t PairedRounds = 15;
 
 const std::vector<uint8_t>& EncoderInput() {
     static const std::vector<uint8_t> pcm = MakeMusicPcm(Rate, 2, EncodeSeconds);
@@ -55,127 +52,180 @@ const std::vector<uint8_t>& OggImage() {
     return ogg;
 }
 
-void BM_MP3Encode_TMP3Out(benchmark::State& State) {
-    const std::vector<uint8_t>& pcm = EncoderInput();
-    TMemoryStream stream;
-    TComponent owner(nullptr);
-    auto* source = new TBufferSource(&owner, pcm, Rate, 2);
-    auto* out = new TMP3Out(&owner);
-    out->SetInput(source);
-    out->AssignOutputStream(&stream);
-    const TProcessClock clock;
-    for (auto _ : State) {
-        stream.SetSize(0);
-        RunOutput(State, *out);
+// Each pair: the component and the plain loop set up once, one run of either, and the PCM bytes that the
+// last run moved.
+
+class TMP3Encoding {
+public:
+    TMP3Encoding() : FOut(new TMP3Out(&FOwner)) {
+        FOut->SetInput(new TBufferSource(&FOwner, EncoderInput(), Rate, 2));
+        FOut->AssignOutputStream(&FStream);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
-}
-BENCHMARK(BM_MP3Encode_TMP3Out)->Apply(Compared);
-
-void BM_MP3Encode_PlainLame(benchmark::State& State) {
-    const std::vector<uint8_t>& pcm = EncoderInput();
-    std::vector<uint8_t> mp3;
-    const TProcessClock clock;
-    for (auto _ : State)
-        PlainLameEncode(pcm, Rate, mp3);
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
-}
-BENCHMARK(BM_MP3Encode_PlainLame)->Apply(Compared);
-
-void BM_VorbisEncode_TVorbisOut(benchmark::State& State) {
-    const std::vector<uint8_t>& pcm = EncoderInput();
-    TMemoryStream stream;
-    TComponent owner(nullptr);
-    auto* source = new TBufferSource(&owner, pcm, Rate, 2);
-    auto* out = new TVorbisOut(&owner);
-    // As the window sets it: the worker waits between runs instead of suspending.
-    out->SetSuspendWhenIdle(false);
-    out->SetInput(source);
-    out->AssignOutputStream(&stream);
-    const TProcessClock clock;
-    for (auto _ : State) {
-        stream.SetSize(0);
-        out->SetCompression(0.2f);
-        RunOutput(State, *out);
+    void Component(benchmark::State& State) {
+        FStream.SetSize(0);
+        RunOutput(State, *FOut);
     }
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
-}
-BENCHMARK(BM_VorbisEncode_TVorbisOut)->Apply(Compared);
+    void Plain() { PlainLameEncode(EncoderInput(), Rate, FMp3); }
+    int64_t PcmBytes() const { return static_cast<int64_t>(EncoderInput().size()); }
 
-void BM_VorbisEncode_PlainLibvorbis(benchmark::State& State) {
-    const std::vector<uint8_t>& pcm = EncoderInput();
-    std::vector<uint8_t> ogg;
-    const TProcessClock clock;
-    for (auto _ : State)
-        PlainVorbisEncode(pcm, Rate, 0.2f, ogg);
-    SetAudioCounters(State, static_cast<int64_t>(pcm.size()), EncodeSeconds, clock);
-}
-BENCHMARK(BM_VorbisEncode_PlainLibvorbis)->Apply(Compared);
+private:
+    TComponent FOwner{nullptr};
+    TMemoryStream FStream;
+    TMP3Out* FOut;
+    std::vector<uint8_t> FMp3;
+};
 
-void BM_MP3Decode_TMP3ToWav(benchmark::State& State) {
-    const std::string& file = Mp3File();
-    TMemoryStream stream;
-    TComponent owner(nullptr);
-    auto* decoder = new TMP3ToWav(&owner);
-    decoder->SetInputFile(file);
-    decoder->AssignOutputStream(&stream);
-    std::atomic<bool> finished{false};
-    bool success = false;
-    // Both run on the decoding thread.
-    decoder->OnDone = [&](TComponent*, bool Success) {
-        success = Success;
-        finished = true;
-        MainThread::Wake();
-    };
-    const TProcessClock clock;
-    for (auto _ : State) {
-        finished = false;
-        decoder->StartDecoding();
-        WaitServingMainThread(finished);
+class TVorbisEncoding {
+public:
+    TVorbisEncoding() : FOut(new TVorbisOut(&FOwner)) {
+        // As the window sets it: the worker waits between runs instead of suspending.
+        FOut->SetSuspendWhenIdle(false);
+        FOut->SetInput(new TBufferSource(&FOwner, EncoderInput(), Rate, 2));
+        FOut->AssignOutputStream(&FStream);
+        FOut->SetCompression(0.2f);
+    }
+    void Component(benchmark::State& State) {
+        FStream.SetSize(0);
+        RunOutput(State, *FOut);
+    }
+    void Plain() { PlainVorbisEncode(EncoderInput(), Rate, 0.2f, FOgg); }
+    int64_t PcmBytes() const { return static_cast<int64_t>(EncoderInput().size()); }
+
+private:
+    TComponent FOwner{nullptr};
+    TMemoryStream FStream;
+    TVorbisOut* FOut;
+    std::vector<uint8_t> FOgg;
+};
+
+class TMP3Decoding {
+public:
+    TMP3Decoding() : FDecoder(new TMP3ToWav(&FOwner)) {
+        FDecoder->SetInputFile(Mp3File());
+        FDecoder->AssignOutputStream(&FStream);
+        // Runs on the decoding thread.
+        FDecoder->OnDone = [this](TComponent*, bool Success) {
+            FSuccess = Success;
+            FFinished = true;
+            MainThread::Wake();
+        };
+    }
+    void Component(benchmark::State& State) {
+        FFinished = false;
+        FDecoder->StartDecoding();
+        WaitServingMainThread(FFinished);
         // The thread ends right after its OnDone; the next start needs it ended.
-        while (decoder->IsDecoding())
+        while (FDecoder->IsDecoding())
             std::this_thread::yield();
+        if (!FSuccess)
+            State.SkipWithError("the MP3 decoder reported a failure");
     }
-    if (!success)
-        State.SkipWithError("the MP3 decoder reported a failure");
-    const int64_t bytes = stream.Size() - WavHeaderSize;
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
-}
-BENCHMARK(BM_MP3Decode_TMP3ToWav)->Apply(Compared);
+    void Plain() { FPlainBytes = PlainMadDecode(Mp3File(), FWav); }
+    // Of whichever side ran.
+    int64_t PcmBytes() { return FStream.Size() > 0 ? FStream.Size() - WavHeaderSize : FPlainBytes; }
 
-void BM_MP3Decode_PlainLibmad(benchmark::State& State) {
-    const std::string& file = Mp3File();
-    std::vector<uint8_t> wav;
-    int64_t bytes = 0;
+private:
+    TComponent FOwner{nullptr};
+    TMemoryStream FStream;
+    TMP3ToWav* FDecoder;
+    std::atomic<bool> FFinished{false};
+    bool FSuccess = false;
+    std::vector<uint8_t> FWav;
+    int64_t FPlainBytes = 0;
+};
+
+class TVorbisDecoding {
+public:
+    TVorbisDecoding() : FIn(new TVorbisIn(&FOwner)) {
+        LoadStream(FStream, OggImage());
+        FIn->AssignInputStream(&FStream);
+    }
+    void Component(benchmark::State&) { FBytes = DrainInput(*FIn); }
+    void Plain() { FBytes = PlainOvRead(OggImage(), 8192); }
+    int64_t PcmBytes() const { return FBytes; }
+
+private:
+    TComponent FOwner{nullptr};
+    TMemoryStream FStream;
+    TVorbisIn* FIn;
+    int64_t FBytes = 0;
+};
+
+template <class TPair>
+void SetPairCounters(benchmark::State& State, TPair& Pair, const TProcessClock& Clock) {
+    const int64_t bytes = Pair.PcmBytes();
+    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), Clock);
+}
+
+template <class TPair> void BM_Component(benchmark::State& State) {
+    TPair pair;
     const TProcessClock clock;
     for (auto _ : State)
-        bytes = PlainMadDecode(file, wav);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
+        pair.Component(State);
+    SetPairCounters(State, pair, clock);
 }
-BENCHMARK(BM_MP3Decode_PlainLibmad)->Apply(Compared);
 
-void BM_VorbisDecode_TVorbisIn(benchmark::State& State) {
-    TMemoryStream stream;
-    LoadStream(stream, OggImage());
-    TComponent owner(nullptr);
-    auto* in = new TVorbisIn(&owner);
-    in->AssignInputStream(&stream);
-    int64_t bytes = 0;
+template <class TPair> void BM_Plain(benchmark::State& State) {
+    TPair pair;
     const TProcessClock clock;
     for (auto _ : State)
-        bytes = DrainInput(*in);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
+        pair.Plain();
+    SetPairCounters(State, pair, clock);
 }
-BENCHMARK(BM_VorbisDecode_TVorbisIn)->Apply(Compared);
 
-void BM_VorbisDecode_PlainOvRead(benchmark::State& State) {
-    const std::vector<uint8_t>& ogg = OggImage();
-    int64_t bytes = 0;
-    const TProcessClock clock;
-    for (auto _ : State)
-        bytes = PlainOvRead(ogg, 8192);
-    SetAudioCounters(State, bytes, static_cast<double>(bytes) / (4.0 * Rate), clock);
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
-BENCHMARK(BM_VorbisDecode_PlainOvRead)->Apply(Compared);
+
+// Each round runs both sides back to back, the order swapped every round, so that the two runs of a ratio
+// met the same state of a shared machine; "ratio" (wall time) and "cpu_ratio" (processor time) are the
+// medians of the rounds' component / plain ratios.
+template <class TPair> void BM_Paired(benchmark::State& State) {
+    TPair pair;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    bool componentFirst = true;
+    for (auto _ : State) {
+        std::array<double, 2> wallTimes{};
+        std::array<double, 2> cpuTimes{};
+        for (int side = 0; side < 2; ++side) {
+            const bool component = (side == 0) == componentFirst;
+            const TProcessClock clock;
+            const auto start = std::chrono::steady_clock::now();
+            if (component)
+                pair.Component(State);
+            else
+                pair.Plain();
+            wallTimes[component ? 0 : 1] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpuTimes[component ? 0 : 1] = clock.Seconds();
+        }
+        wall.push_back(wallTimes[0] / wallTimes[1]);
+        cpu.push_back(cpuTimes[0] / cpuTimes[1]);
+        componentFirst = !componentFirst;
+    }
+    State.counters["ratio"] = Median(wall);
+    State.counters["cpu_ratio"] = Median(cpu);
+}
+
+template <class TPair>
+void RegisterPair(const std::string& Task, const std::string& Component, const std::string& Plain) {
+    benchmark::RegisterBenchmark(("BM_" + Task + "/" + Component).c_str(), BM_Component<TPair>)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_" + Task + "/" + Plain).c_str(), BM_Plain<TPair>)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_" + Task + "/" + Component + "_vs_" + Plain).c_str(), BM_Paired<TPair>)
+        ->Iterations(PairedRounds)
+        ->UseRealTime();
+}
+
+const bool Registered = [] {
+    RegisterPair<TMP3Encoding>("MP3Encode", "TMP3Out", "PlainLame");
+    RegisterPair<TVorbisEncoding>("VorbisEncode", "TVorbisOut", "PlainLibvorbis");
+    RegisterPair<TMP3Decoding>("MP3Decode", "TMP3ToWav", "PlainLibmad");
+    RegisterPair<TVorbisDecoding>("VorbisDecode", "TVorbisIn", "PlainOvRead");
+    return true;
+}();
 
 } // namespace
