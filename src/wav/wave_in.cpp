@@ -206,7 +206,7 @@ bool TWaveIn::ReadBlock() {
 int32_t TWaveIn::DecodeImaBlock() {
     if (!ReadBlock())
         return 0;
-    auto takeHeader = [this](TImaChannel& Channel, const uint8_t* Header) {
+    auto takeHeader = [](TImaChannel& Channel, const uint8_t* Header) {
         Channel.Predictor = GetSample16(Header);
         Channel.StepIndex = std::min<uint8_t>(Header[2], ImaAdpcm::MaxStepIndex);
     };
