@@ -125,7 +125,8 @@ bool TForm1::ComponentsRunning() {
     if (FDecodeOpen && !MP3ToWav1->IsDecoding()) {
         FDecodeOpen = false;
         if (!FClosing) {
-            FailRow("The MP3 file could not be decoded.");
+            const std::string reason = MP3ToWav1->DecodeError();
+            FailRow(reason.empty() ? "The MP3 file could not be decoded." : reason);
             EndStaging();
         }
     }

@@ -58,19 +58,26 @@ TMADThread::~TMADThread() {
 }
 
 void TMADThread::Execute() {
+    // Nothing is reported for an error: the streams are released, the decode counts as ended, and the
+    // error's message is kept for the owner to ask.
+    const auto release = [this] {
+        InputBuffer.reset();
+        try {
+            CloseStreams();
+        } catch (...) {
+        }
+    };
     try {
         Decode();
         InputBuffer.reset();
         CloseStreams();
         if (OnDone)
             OnDone(Owner, FSuccess);
+    } catch (const std::exception& E) {
+        FErrorText = E.what();
+        release();
     } catch (...) {
-        // Nothing is reported: the streams are released and the decode counts as ended.
-        InputBuffer.reset();
-        try {
-            CloseStreams();
-        } catch (...) {
-        }
+        release();
     }
 }
 
@@ -267,6 +274,10 @@ bool TMP3ToWav::IsDecoding() const {
 
 int32_t TMP3ToWav::Progress() const {
     return FThread ? FThread->Progress() : 0;
+}
+
+std::string TMP3ToWav::DecodeError() const {
+    return FThread && FThread->Finished() ? FThread->ErrorText() : std::string();
 }
 
 void TMP3ToWav::CloseStreams() {

@@ -38,6 +38,9 @@ public:
     ~TMADThread() override;
 
     int32_t Progress() const noexcept { return FProgress.load(std::memory_order_relaxed); }
+    // The message of the error that ended the decode early; empty when it ran to its end. Read it once the
+    // thread has finished.
+    const std::string& ErrorText() const noexcept { return FErrorText; }
 
     TMADProgressEvent OnProgress;
     TMADDoneEvent OnDone;
@@ -82,6 +85,7 @@ private:
     std::array<uint8_t, 1152 * 2 * 2> FrameBuffer{};
     // An error raised inside a callback, carried past libmad and raised again once the decoder returns.
     std::exception_ptr CallbackError;
+    std::string FErrorText;
 };
 
 class TMP3ToWav : public TComponent {
@@ -104,6 +108,9 @@ public:
     bool IsDecoding() const;
     // The percentage of the running decode, or of the last one when none runs.
     int32_t Progress() const;
+    // Why the last decode ended early (a write that failed, an input that could not be read); empty when it
+    // ran to its end, is still running or none ran.
+    std::string DecodeError() const;
     // Frees the streams the component opened; called by the decoding thread when it is done with them.
     void CloseStreams();
 

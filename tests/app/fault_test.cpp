@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,17 +82,25 @@ protected:
 
 const std::vector<TSourceKind> EverySource = {TSourceKind::Wav, TSourceKind::Mp3, TSourceKind::Ogg};
 
+// Writing Path writes a device that is always full: a node of its own where the system lets this user make
+// one (so that no other test's lock on /dev/full is in the way), else a link to /dev/full.
+void MakeFullDevice(const std::string& Path) {
+    if (::mknod(Path.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
+        fs::create_symlink("/dev/full", Path);
+}
+
 TEST_P(FaultTest, FullDeviceFailsEachRowAndTheJobGoesOn) {
     for (const TSourceKind kind : EverySource) {
         const std::string stem = "full" + std::to_string(static_cast<int>(kind));
         AddRow(MakeSource(kind, stem));
-        // Writing the output name writes the device.
-        fs::create_symlink("/dev/full", OutName(stem));
+        MakeFullDevice(OutName(stem));
     }
     AddRow(MakeSource(TSourceKind::Wav, "fine"));
     Convert();
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3; ++i) {
         ExpectFailed(i);
+        EXPECT_NE(Row(i).ErrorText.find("No space left on device"), std::string::npos) << Row(i).ErrorText;
+    }
     ExpectDone(3);
     ExpectAudio(OutName("fine"), 0.2);
 }

@@ -1,6 +1,7 @@
 // The MP3 decoder over streams whose channel mode changes on the way (files joined end to end), where every
-// frame is written in the layout the header announces, and over a first frame that promises far more audio
-// than the file gives, which does not decide the memory set aside for it.
+// frame is written in the layout the header announces; over a first frame that promises far more audio than
+// the file gives, which does not decide the memory set aside for it; and onto a destination that takes
+// nothing, whose error the decoder keeps for its owner.
 #include "mp3_test_support.h"
 
 #include "support/pipeline_doubles.h"
@@ -21,6 +22,12 @@ public:
         TMemoryStream::SetSize(NewSize);
     }
     std::atomic<int64_t> LargestSize{0};
+};
+
+// Takes no byte, like a device that is full.
+class TRefusingStream : public TMemoryStream {
+public:
+    int32_t Write(const void*, int32_t) override { return 0; }
 };
 
 class MP3ToWavRegression : public MP3CodecTest {
@@ -83,6 +90,22 @@ TEST_F(MP3ToWavRegression, EstimateFarBeyondTheAudioDoesNotSizeTheMemoryStream) 
     ASSERT_TRUE(wav.Valid);
     EXPECT_EQ(wav.DataSize, stream.Size() - 44);
     EXPECT_EQ(wav.Frames(), static_cast<int32_t>(Mp3Frames(mp3).size() * 1152));
+}
+
+TEST_F(MP3ToWavRegression, DecodeEndedByAnErrorKeepsItsMessage) {
+    const std::string source = Dir.Write("tone.mp3", Encoded(2, "tone.mp3"));
+    TMP3ToWav decoder(nullptr);
+    EXPECT_EQ(decoder.DecodeError(), "");
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "fine");
+        TRefusingStream refusing;
+        TMemoryStream fine;
+        decoder.SetInputFile(source);
+        decoder.AssignOutputStream(full ? &refusing : &fine);
+        decoder.StartDecoding();
+        ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+        EXPECT_EQ(decoder.DecodeError(), full ? "Stream write error" : "");
+    }
 }
 
 } // namespace
