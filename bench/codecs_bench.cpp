@@ -69,8 +69,9 @@ public:
     int64_t PcmBytes() const { return static_cast<int64_t>(EncoderInput().size()); }
 
 private:
-    TComponent FOwner{nullptr};
+    // The stream outlives the components that write or read it.
     TMemoryStream FStream;
+    TComponent FOwner{nullptr};
     TMP3Out* FOut;
     std::vector<uint8_t> FMp3;
 };
@@ -92,8 +93,9 @@ public:
     int64_t PcmBytes() const { return static_cast<int64_t>(EncoderInput().size()); }
 
 private:
-    TComponent FOwner{nullptr};
+    // The stream outlives the components that write or read it.
     TMemoryStream FStream;
+    TComponent FOwner{nullptr};
     TVorbisOut* FOut;
     std::vector<uint8_t> FOgg;
 };
@@ -125,8 +127,9 @@ public:
     int64_t PcmBytes() { return FStream.Size() > 0 ? FStream.Size() - WavHeaderSize : FPlainBytes; }
 
 private:
-    TComponent FOwner{nullptr};
+    // The stream outlives the components that write or read it.
     TMemoryStream FStream;
+    TComponent FOwner{nullptr};
     TMP3ToWav* FDecoder;
     std::atomic<bool> FFinished{false};
     bool FSuccess = false;
@@ -145,8 +148,9 @@ public:
     int64_t PcmBytes() const { return FBytes; }
 
 private:
-    TComponent FOwner{nullptr};
+    // The stream outlives the components that write or read it.
     TMemoryStream FStream;
+    TComponent FOwner{nullptr};
     TVorbisIn* FIn;
     int64_t FBytes = 0;
 };

@@ -203,7 +203,7 @@ if have lame && [[ -x /usr/bin/time ]]; then
     if /usr/bin/time -f %M -o "$WORK/peak" "$CLI" -q -f ogg -o "$WORK/ours" "$IN/long.mp3" >/dev/null; then
         peak_kib=$(tail -n 1 "$WORK/peak")
         mp3_bytes=$(stat -c %s "$IN/long.mp3")
-        # What a decode of the whole file makes: 600 s of 16-bit stereo at 44100 Hz, plus the encoder's delay.
+        # What a decode of the whole file makes: 600 s of 16-bit stereo at 44100 Hz (and a frame or two more).
         decoded_bytes=$((600 * 44100 * 4))
         awk -v peak="$peak_kib" -v mp3="$mp3_bytes" -v pcm="$decoded_bytes" 'BEGIN {
             mib = 1048576
