@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,11 +162,37 @@ int64_t TFileStream::Size() {
     return TStream::Size();
 }
 
+TMemoryStream::~TMemoryStream() { Clear(); }
+
+void TMemoryStream::Reserve(int64_t Bytes) {
+    if (Bytes <= FCapacity)
+        return;
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    int64_t capacity = std::max<int64_t>({Bytes, FCapacity * 2, 64 * 1024});
+    capacity = (capacity + page - 1) / page * page;
+    void* block = FData == nullptr
+                      ? ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                      : ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE);
+    if (block == MAP_FAILED)
+        throw EStreamError("Out of memory for " + std::to_string(Bytes) + " bytes of a memory stream. " +
+                           SystemErrorText(errno));
+    // The pages beyond the old capacity are fresh, so FUntouched still holds.
+    FData = static_cast<uint8_t*>(block);
+    FCapacity = capacity;
+}
+
+void TMemoryStream::Zero(int64_t From, int64_t To) {
+    const int64_t end = std::min(To, FUntouched);
+    if (From < end)
+        std::memset(FData + From, 0, static_cast<size_t>(end - From));
+}
+
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
-    if (Count <= 0 || FPosition >= Size())
+    if (Count <= 0 || FPosition >= FSize)
         return 0;
-    const int64_t n = std::min<int64_t>(Count, Size() - FPosition);
-    std::memcpy(Buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    const int64_t n = std::min<int64_t>(Count, FSize - FPosition);
+    std::memcpy(Buffer, FData + FPosition, static_cast<size_t>(n));
     FPosition += n;
     return static_cast<int32_t>(n);
 }
@@ -174,12 +201,14 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
     if (Count <= 0)
         return 0;
     const int64_t end = FPosition + Count;
-    if (end > Size()) {
-        if (end > static_cast<int64_t>(FData.capacity()))
-            FData.reserve(static_cast<size_t>(std::max<int64_t>(end, static_cast<int64_t>(FData.capacity()) * 2)));
-        FData.resize(static_cast<size_t>(end));
+    if (end > FSize) {
+        Reserve(end);
+        // A write past the end leaves a gap that reads as zero.
+        Zero(FSize, FPosition);
+        FSize = end;
     }
-    std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
+    std::memcpy(FData + FPosition, Buffer, static_cast<size_t>(Count));
+    FUntouched = std::max(FUntouched, end);
     FPosition = end;
     return Count;
 }
@@ -189,21 +218,26 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Origin == TSeekOrigin::soCurrent)
         target += FPosition;
     else if (Origin == TSeekOrigin::soEnd)
-        target += Size();
+        target += FSize;
     FPosition = std::max<int64_t>(target, 0);
     return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t NewSize) {
-    FData.resize(static_cast<size_t>(std::max<int64_t>(NewSize, 0)));
-    if (FPosition > NewSize)
-        FPosition = Size();
+    NewSize = std::max<int64_t>(NewSize, 0);
+    if (NewSize > FSize) {
+        Reserve(NewSize);
+        Zero(FSize, NewSize);
+    }
+    FSize = NewSize;
+    FPosition = std::min(FPosition, FSize);
 }
 
 void TMemoryStream::Clear() {
-    FData.clear();
-    FData.shrink_to_fit();
-    FPosition = 0;
+    if (FData != nullptr)
+        ::munmap(FData, static_cast<size_t>(FCapacity));
+    FData = nullptr;
+    FCapacity = FSize = FPosition = FUntouched = 0;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
@@ -212,11 +246,12 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
     SetSize(size);
     FPosition = 0;
     if (size > 0)
-        file.ReadBuffer(FData.data(), static_cast<int32_t>(size));
+        file.ReadBuffer(FData, static_cast<int32_t>(size));
+    FUntouched = std::max(FUntouched, size);
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {
     TFileStream file(FileName, fmCreate);
-    if (!FData.empty())
-        file.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+    if (FSize > 0)
+        file.WriteBuffer(FData, static_cast<int32_t>(FSize));
 }

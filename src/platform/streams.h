@@ -65,23 +65,36 @@ private:
     int FLastError = 0;
 };
 
+// Contiguous memory in an anonymous mapping of its own: it grows by remapping, without copying the data or
+// holding two blocks at once, and pages are committed only when written, so a generous SetSize costs address
+// space, not memory.
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
+    ~TMemoryStream() override;
 
     int32_t Read(void* Buffer, int32_t Count) override;
     int32_t Write(const void* Buffer, int32_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    // New bytes read as zero. Raises EStreamError when the memory cannot be had.
     void SetSize(int64_t NewSize) override;
-    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+    int64_t Size() override { return FSize; }
 
-    uint8_t* Memory() { return FData.data(); }
-    const uint8_t* Memory() const { return FData.data(); }
+    uint8_t* Memory() { return FData; }
+    const uint8_t* Memory() const { return FData; }
     void Clear();
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
 
 private:
-    std::vector<uint8_t> FData;
+    void Reserve(int64_t Bytes);
+    // Makes [From, To) zero where it may hold old bytes.
+    void Zero(int64_t From, int64_t To);
+
+    uint8_t* FData = nullptr;
+    int64_t FCapacity = 0;
+    int64_t FSize = 0;
     int64_t FPosition = 0;
+    // Everything from here to the capacity has never been written since it was mapped: it is zero.
+    int64_t FUntouched = 0;
 };

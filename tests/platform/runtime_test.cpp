@@ -125,6 +125,21 @@ TEST_F(Streams, MemoryStream) {
     EXPECT_EQ(c, '!');
     stream.SetSize(3);
     EXPECT_EQ(stream.Position(), 3);
+    // Bytes that come back after a shrink read as zero, and growing far keeps what was there.
+    stream.SetSize(5);
+    EXPECT_EQ(stream.Memory()[3], 0);
+    EXPECT_EQ(stream.Memory()[4], 0);
+    stream.SetSize(3);
+    std::vector<uint8_t> big(1 << 20, 7);
+    stream.Seek(0, TSeekOrigin::soEnd);
+    stream.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
+    stream.SetSize(int64_t{200} << 20);
+    ASSERT_EQ(stream.Size(), (int64_t{200} << 20));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.Memory()), 3), "hel");
+    EXPECT_EQ(stream.Memory()[3 + (1 << 20) - 1], 7);
+    EXPECT_EQ(stream.Memory()[3 + (1 << 20)], 0);
+    EXPECT_EQ(stream.Memory()[(int64_t{200} << 20) - 1], 0);
+    stream.SetSize(3);
     const std::string path = (Dir / "m.bin").string();
     stream.SaveToFile(path);
     TMemoryStream loaded;
