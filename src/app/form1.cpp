@@ -127,21 +127,11 @@ void TForm1::WireComponents() {
             GuardHandler(Handler);
         };
     };
-    const auto progress = [this](void (TForm1::*Handler)()) {
-        return [this, Handler](TComponent*) {
-            if (!FClosing)
-                (this->*Handler)();
-        };
-    };
-
     WaveOut1->OnDone = done(&TForm1::WaveOut1Done);
-    WaveOut1->OnProgress = progress(&TForm1::WaveOut1Progress);
     WaveOut1->OnThreadException = failure;
     MP3Out1->OnDone = done(&TForm1::MP3Out1Done);
-    MP3Out1->OnProgress = progress(&TForm1::MP3Out1Progress);
     MP3Out1->OnThreadException = failure;
     VorbisOut1->OnDone = done(&TForm1::VorbisOut1Done);
-    VorbisOut1->OnProgress = progress(&TForm1::VorbisOut1Progress);
     VorbisOut1->OnThreadException = failure;
 
     // The decoder calls on its own thread: the work runs on the main thread while that thread waits, so
@@ -155,7 +145,27 @@ void TForm1::WireComponents() {
                 MP3ToWav1Done(Success);
         });
     };
-    MP3ToWav1->OnProgress = [this, alive](TComponent*) {
+    SetProgressReports(true);
+}
+
+void TForm1::SetProgressReports(bool Value) {
+    if (!Value) {
+        WaveOut1->OnProgress = nullptr;
+        MP3Out1->OnProgress = nullptr;
+        VorbisOut1->OnProgress = nullptr;
+        MP3ToWav1->OnProgress = nullptr;
+        return;
+    }
+    const auto progress = [this](void (TForm1::*Handler)()) {
+        return [this, Handler](TComponent*) {
+            if (!FClosing)
+                (this->*Handler)();
+        };
+    };
+    WaveOut1->OnProgress = progress(&TForm1::WaveOut1Progress);
+    MP3Out1->OnProgress = progress(&TForm1::MP3Out1Progress);
+    VorbisOut1->OnProgress = progress(&TForm1::VorbisOut1Progress);
+    MP3ToWav1->OnProgress = [this, alive = std::weak_ptr<bool>(FAlive)](TComponent*) {
         MainThread::Send([&] {
             if (!alive.expired() && !FClosing)
                 MP3ToWav1Progress();

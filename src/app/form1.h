@@ -207,6 +207,9 @@ public:
     bool RouteRow(int32_t Row);
     // Whether a component of the window runs, or a stage's completion is still to be handled.
     bool ComponentsRunning();
+    // Whether the components report their progress to the rows (on at creation). A front end that shows
+    // no progress turns it off, sparing each worker a wait for the main thread per percent. Between runs only.
+    void SetProgressReports(bool Value);
 
     // ---- MP3 and Ogg Vorbis targets (form1_mp3_target.cpp, form1_ogg_target.cpp) ----
     void ConvertToMp3(const std::string& Path);

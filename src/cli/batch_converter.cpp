@@ -76,6 +76,8 @@ std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot(const std::str
     slot->Form->ProgramFolder = ProgramFolder();
     // The command line waits for the components' completions instead of sleeping out each pause.
     slot->Form->WakeOnCompletion = true;
+    // Without a progress display nobody reads the percentages: the workers need not wait to report them.
+    slot->Form->SetProgressReports(FShowProgress);
     slot->Form->FormCreate();
     slot->Form->OutputFolderEdit.SetText(OutputFolder);
     ApplyOptions(*slot->Form, FOptions);

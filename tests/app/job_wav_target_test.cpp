@@ -377,3 +377,15 @@ TEST_F(WavJobTest, ClosingTheWindowDuringARunStopsItAndWaits) {
 }
 
 } // namespace
+
+// With progress reports off (a front end that shows none) the rows get only their end: staged MP3 and WAV alike.
+TEST_F(WavJobTest, WithoutProgressReportsRowsShowOnlyDone) {
+    Form->SetProgressReports(false);
+    AddRow(MakeMp3("song.mp3", 2, 48000, 0.5));
+    AddRow(MakeWav("tone.wav", 2, 22050, 16, 0.5));
+    Convert();
+    EXPECT_EQ(Statuses(0), (Sequence{"Done"}));
+    EXPECT_EQ(Statuses(1), (Sequence{"Done"}));
+    EXPECT_EQ(ReadWavFile(Out("song.wav")).SampleRate, 44100);
+    EXPECT_EQ(ReadWavFile(Out("tone.wav")).SampleRate, 44100);
+}
