@@ -46,7 +46,8 @@ class TAudioStreamedInput : public TAudioInput {
 public:
     using TAudioInput::TAudioInput;
 
-    // Reads Stream instead of the file; nothing returns the input to its file. The stream stays the caller's.
+    // Reads AStream instead of the file; nothing (null) returns the input to its file. The stream stays the
+    // caller's.
     void AssignInputStream(TStream* AStream) {
         FStream = AStream;
         FStreamAssigned = AStream != nullptr;

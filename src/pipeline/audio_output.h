@@ -85,6 +85,8 @@ class TAudioStreamedOutput : public TAudioOutput {
 public:
     using TAudioOutput::TAudioOutput;
 
+    // Writes AStream instead of the file; nothing (null) returns the output to its file. The stream stays
+    // the caller's.
     void AssignOutputStream(TStream* AStream) {
         FStream = AStream;
         FStreamAssigned = AStream != nullptr;
