@@ -39,8 +39,6 @@ decltype(&::vorbis_packet_blocksize) vorbis_packet_blocksize = nullptr;
 
 namespace {
 
-TDynamicLibrary Library;
-
 void BindNames(TLibraryBinder& Bind) {
     Bind(vorbis_info_init, "vorbis_info_init", true);
     Bind(vorbis_info_clear, "vorbis_info_clear", true);
@@ -72,16 +70,16 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(vorbis_packet_blocksize, "vorbis_packet_blocksize");
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLibrary() {
-    LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-    LibraryHandle = Library.Handle();
+    Module.Load();
 }
 
 void UnloadLibrary() {
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace Codec

@@ -127,7 +127,6 @@ int (*lame_decode1_headers)(unsigned char* mp3buf, int len, short pcm_l[], short
 
 namespace {
 
-TDynamicLibrary Library;
 int Users = 0;
 
 void BindNames(TLibraryBinder& Bind) {
@@ -246,13 +245,13 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(lame_get_lametag_frame, "lame_get_lametag_frame", true);
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLameLibrary() {
-    if (!LibraryLoaded) {
-        LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-        LibraryHandle = Library.Handle();
-    }
+    if (!LibraryLoaded)
+        Module.Load();
     if (LibraryLoaded)
         ++Users;
 }
@@ -261,8 +260,7 @@ void UnloadLameLibrary() {
     if (Users == 0 || --Users > 0)
         return;
     LibraryLoaded = false;
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace lame

@@ -12,3 +12,13 @@ bool LoadAndBind(TDynamicLibrary& Library, const std::string& FileName, TBindNam
     BindNames(cleared);
     return false;
 }
+
+void TLibraryModule::Load() {
+    FLoaded = LoadAndBind(FLibrary, FFileName, FBindNames);
+    FHandle = FLibrary.Handle();
+}
+
+void TLibraryModule::Unload() {
+    FLibrary.Unload();
+    FHandle = nullptr;
+}

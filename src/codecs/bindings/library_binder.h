@@ -1,4 +1,5 @@
-// TLibraryBinder and LoadAndBind: the loading and name binding shared by the codec library bindings.
+// TLibraryBinder, LoadAndBind and TLibraryModule: the loading and name binding shared by the codec library
+// bindings.
 #pragma once
 
 #include "platform/dynamic_library.h"
@@ -28,3 +29,23 @@ using TBindNames = void (*)(TLibraryBinder& Bind);
 // Loads FileName into Library and binds every name through BindNames. True when the library loaded and
 // every called name is bound; otherwise the library is released and every pointer is null.
 bool LoadAndBind(TDynamicLibrary& Library, const std::string& FileName, TBindNames BindNames);
+
+// One binding module's library with its published file name, loaded flag and handle, which it keeps in step.
+class TLibraryModule {
+public:
+    TLibraryModule(std::string& FileName, bool& Loaded, void*& Handle, TBindNames BindNames)
+        : FFileName(FileName), FLoaded(Loaded), FHandle(Handle), FBindNames(BindNames) {}
+
+    // Loads (again, when loaded before) and binds every name; Loaded tells whether every called name is
+    // bound.
+    void Load();
+    // Releases the library; Loaded keeps its value, Handle becomes null.
+    void Unload();
+
+private:
+    std::string& FFileName;
+    bool& FLoaded;
+    void*& FHandle;
+    TBindNames FBindNames;
+    TDynamicLibrary FLibrary;
+};

@@ -18,8 +18,6 @@ decltype(&::mad_stream_sync) mad_stream_sync = nullptr;
 
 namespace {
 
-TDynamicLibrary Library;
-
 void BindNames(TLibraryBinder& Bind) {
     Bind(mad_decoder_init, "mad_decoder_init", true);
     Bind(mad_decoder_finish, "mad_decoder_finish", true);
@@ -30,16 +28,16 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(mad_stream_sync, "mad_stream_sync");
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLibrary() {
-    LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-    LibraryHandle = Library.Handle();
+    Module.Load();
 }
 
 void UnloadLibrary() {
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace MAD

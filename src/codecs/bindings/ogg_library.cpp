@@ -57,8 +57,6 @@ void (*oggpack_adv_huff)(oggpack_buffer* b, int bits) = nullptr;
 
 namespace {
 
-TDynamicLibrary Library;
-
 void BindNames(TLibraryBinder& Bind) {
     Bind(ogg_stream_init, "ogg_stream_init", true);
     Bind(ogg_stream_clear, "ogg_stream_clear", true);
@@ -107,16 +105,16 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(ogg_stream_packetpeek, "ogg_stream_packetpeek");
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLibrary() {
-    LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-    LibraryHandle = Library.Handle();
+    Module.Load();
 }
 
 void UnloadLibrary() {
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace ogg

@@ -17,8 +17,6 @@ decltype(&::vorbis_encode_ctl) vorbis_encode_ctl = nullptr;
 
 namespace {
 
-TDynamicLibrary Library;
-
 void BindNames(TLibraryBinder& Bind) {
     Bind(vorbis_encode_init, "vorbis_encode_init", true);
     Bind(vorbis_encode_setup_managed, "vorbis_encode_setup_managed");
@@ -28,16 +26,16 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(vorbis_encode_ctl, "vorbis_encode_ctl");
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLibrary() {
-    LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-    LibraryHandle = Library.Handle();
+    Module.Load();
 }
 
 void UnloadLibrary() {
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace VorbisEnc

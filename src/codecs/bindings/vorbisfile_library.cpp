@@ -35,8 +35,6 @@ decltype(&::ov_read) ov_read = nullptr;
 
 namespace {
 
-TDynamicLibrary Library;
-
 void BindNames(TLibraryBinder& Bind) {
     Bind(ov_clear, "ov_clear", true);
     Bind(ov_open_callbacks, "ov_open_callbacks", true);
@@ -64,16 +62,16 @@ void BindNames(TLibraryBinder& Bind) {
     Bind(ov_read, "ov_read", true);
 }
 
+TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
+
 } // namespace
 
 void LoadLibrary() {
-    LibraryLoaded = LoadAndBind(Library, LibraryFileName, BindNames);
-    LibraryHandle = Library.Handle();
+    Module.Load();
 }
 
 void UnloadLibrary() {
-    Library.Unload();
-    LibraryHandle = nullptr;
+    Module.Unload();
 }
 
 } // namespace VorbisFile
