@@ -134,6 +134,77 @@ TEST_F(CodecBindings, BoundFunctionsWork) {
     lame::UnloadLameLibrary();
 }
 
+// Each library's one list reaches the declarations, the definitions and the binding alike: every listed
+// name is bound once the library is loaded, but libogg's two that current versions no longer export.
+TEST_F(CodecBindings, EveryListedNameIsBound) {
+    lame::LoadLameLibrary();
+    struct TCount {
+        const char* Library;
+        int Listed = 0;
+        int Bound = 0;
+    };
+#define QPX_COUNT_FUNCTION(Name, Use)                                                                        \
+    ++count.Listed;                                                                                          \
+    count.Bound += QPX_NAMESPACE::Name != nullptr ? 1 : 0;
+    std::vector<TCount> counts;
+    {
+        TCount count{"lame"};
+#define QPX_NAMESPACE lame
+        QPX_LAME_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+    {
+        TCount count{"ogg"};
+#define QPX_NAMESPACE ogg
+        QPX_OGG_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+    {
+        TCount count{"Codec"};
+#define QPX_NAMESPACE Codec
+        QPX_VORBIS_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+    {
+        TCount count{"VorbisFile"};
+#define QPX_NAMESPACE VorbisFile
+        QPX_VORBISFILE_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+    {
+        TCount count{"VorbisEnc"};
+#define QPX_NAMESPACE VorbisEnc
+        QPX_VORBISENC_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+    {
+        TCount count{"MAD"};
+#define QPX_NAMESPACE MAD
+        QPX_MAD_FUNCTIONS(QPX_COUNT_FUNCTION);
+#undef QPX_NAMESPACE
+        counts.push_back(count);
+    }
+#undef QPX_COUNT_FUNCTION
+    lame::UnloadLameLibrary();
+    const std::array<TCount, 6> expected{{
+        {"lame", 113, 113},
+        {"ogg", 45, 43},
+        {"Codec", 28, 28},
+        {"VorbisFile", 24, 24},
+        {"VorbisEnc", 6, 6},
+        {"MAD", 7, 7},
+    }};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(counts[i].Listed, expected[i].Listed) << expected[i].Library;
+        EXPECT_EQ(counts[i].Bound, expected[i].Bound) << expected[i].Library;
+    }
+}
+
 TEST_F(CodecBindings, EachMissingVorbisLibraryGivesItsMessage) {
     for (const TVorbisModule& module : VorbisModules) {
         SCOPED_TRACE(module.Name);

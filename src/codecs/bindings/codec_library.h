@@ -2,9 +2,42 @@
 // program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <vorbis/codec.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_VORBIS_FUNCTIONS(X)                                                                              \
+    X(vorbis_info_init, Called)                                                                              \
+    X(vorbis_info_clear, Called)                                                                             \
+    X(vorbis_info_blocksize, Bound)                                                                          \
+    X(vorbis_comment_init, Called)                                                                           \
+    X(vorbis_comment_add, Called)                                                                            \
+    X(vorbis_comment_add_tag, Called)                                                                        \
+    X(vorbis_comment_query, Bound)                                                                           \
+    X(vorbis_comment_query_count, Bound)                                                                     \
+    X(vorbis_comment_clear, Called)                                                                          \
+    X(vorbis_block_init, Called)                                                                             \
+    X(vorbis_block_clear, Called)                                                                            \
+    X(vorbis_dsp_clear, Called)                                                                              \
+    X(vorbis_analysis_init, Called)                                                                          \
+    X(vorbis_commentheader_out, Bound)                                                                       \
+    X(vorbis_analysis_headerout, Called)                                                                     \
+    X(vorbis_analysis_buffer, Called)                                                                        \
+    X(vorbis_analysis_wrote, Called)                                                                         \
+    X(vorbis_analysis_blockout, Called)                                                                      \
+    X(vorbis_analysis, Called)                                                                               \
+    X(vorbis_bitrate_addblock, Called)                                                                       \
+    X(vorbis_bitrate_flushpacket, Called)                                                                    \
+    X(vorbis_synthesis_headerin, Bound)                                                                      \
+    X(vorbis_synthesis_init, Bound)                                                                          \
+    X(vorbis_synthesis, Bound)                                                                               \
+    X(vorbis_synthesis_blockin, Bound)                                                                       \
+    X(vorbis_synthesis_pcmout, Bound)                                                                        \
+    X(vorbis_synthesis_read, Bound)                                                                          \
+    X(vorbis_packet_blocksize, Bound)
 
 namespace Codec {
 
@@ -16,34 +49,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound, and null when the library lacks them.
-extern decltype(&::vorbis_info_init) vorbis_info_init;
-extern decltype(&::vorbis_info_clear) vorbis_info_clear;
-extern decltype(&::vorbis_info_blocksize) vorbis_info_blocksize;
-extern decltype(&::vorbis_comment_init) vorbis_comment_init;
-extern decltype(&::vorbis_comment_add) vorbis_comment_add;
-extern decltype(&::vorbis_comment_add_tag) vorbis_comment_add_tag;
-extern decltype(&::vorbis_comment_query) vorbis_comment_query;
-extern decltype(&::vorbis_comment_query_count) vorbis_comment_query_count;
-extern decltype(&::vorbis_comment_clear) vorbis_comment_clear;
-extern decltype(&::vorbis_block_init) vorbis_block_init;
-extern decltype(&::vorbis_block_clear) vorbis_block_clear;
-extern decltype(&::vorbis_dsp_clear) vorbis_dsp_clear;
-extern decltype(&::vorbis_analysis_init) vorbis_analysis_init;
-extern decltype(&::vorbis_commentheader_out) vorbis_commentheader_out;
-extern decltype(&::vorbis_analysis_headerout) vorbis_analysis_headerout;
-extern decltype(&::vorbis_analysis_buffer) vorbis_analysis_buffer;
-extern decltype(&::vorbis_analysis_wrote) vorbis_analysis_wrote;
-extern decltype(&::vorbis_analysis_blockout) vorbis_analysis_blockout;
-extern decltype(&::vorbis_analysis) vorbis_analysis;
-extern decltype(&::vorbis_bitrate_addblock) vorbis_bitrate_addblock;
-extern decltype(&::vorbis_bitrate_flushpacket) vorbis_bitrate_flushpacket;
-extern decltype(&::vorbis_synthesis_headerin) vorbis_synthesis_headerin;
-extern decltype(&::vorbis_synthesis_init) vorbis_synthesis_init;
-extern decltype(&::vorbis_synthesis) vorbis_synthesis;
-extern decltype(&::vorbis_synthesis_blockin) vorbis_synthesis_blockin;
-extern decltype(&::vorbis_synthesis_pcmout) vorbis_synthesis_pcmout;
-extern decltype(&::vorbis_synthesis_read) vorbis_synthesis_read;
-extern decltype(&::vorbis_packet_blocksize) vorbis_packet_blocksize;
+QPX_VORBIS_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

@@ -2,6 +2,7 @@
 // bindings.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
 #include "platform/dynamic_library.h"
 
 #include <string>
@@ -11,9 +12,9 @@ class TLibraryBinder {
 public:
     explicit TLibraryBinder(const TDynamicLibrary& Library) : FLibrary(Library) {}
 
-    template <typename F> void operator()(F& Pointer, const char* Name, bool Called = false) {
+    template <typename F> void operator()(F& Pointer, const char* Name, TNameUse Use) {
         Pointer = reinterpret_cast<F>(FLibrary.Symbol(Name));
-        if (Called && Pointer == nullptr)
+        if (Use == TNameUse::Called && Pointer == nullptr)
             FComplete = false;
     }
     // True when every name marked as called was found.

@@ -1,9 +1,21 @@
 // Run-time binding of libmad (MP3 decoding): its functions bound by name, loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <mad.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_MAD_FUNCTIONS(X)                                                                                 \
+    X(mad_decoder_init, Called)                                                                              \
+    X(mad_decoder_finish, Called)                                                                            \
+    X(mad_decoder_run, Called)                                                                               \
+    X(mad_decoder_message, Bound)                                                                            \
+    X(mad_stream_buffer, Called)                                                                             \
+    X(mad_stream_skip, Bound)                                                                                \
+    X(mad_stream_sync, Bound)
 
 namespace MAD {
 
@@ -15,13 +27,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound, and null when the library lacks them.
-extern decltype(&::mad_decoder_init) mad_decoder_init;
-extern decltype(&::mad_decoder_finish) mad_decoder_finish;
-extern decltype(&::mad_decoder_run) mad_decoder_run;
-extern decltype(&::mad_decoder_message) mad_decoder_message;
-extern decltype(&::mad_stream_buffer) mad_stream_buffer;
-extern decltype(&::mad_stream_skip) mad_stream_skip;
-extern decltype(&::mad_stream_sync) mad_stream_sync;
+QPX_MAD_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

@@ -1,9 +1,66 @@
 // Run-time binding of libogg (Ogg page framing): its functions bound by name, loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <ogg/ogg.h>
 
 #include <string>
+
+// Exported by older libogg versions only; no current header declares them, so they are declared here
+// for the list (current libraries lack them too, and their pointers stay null).
+extern "C" {
+long oggpack_look_huff(oggpack_buffer* b, int bits);
+void oggpack_adv_huff(oggpack_buffer* b, int bits);
+}
+
+// Every function bound, in binding order.
+#define QPX_OGG_FUNCTIONS(X)                                                                                 \
+    X(ogg_stream_init, Called)                                                                               \
+    X(ogg_stream_clear, Called)                                                                              \
+    X(ogg_stream_reset, Bound)                                                                               \
+    X(ogg_stream_destroy, Bound)                                                                             \
+    X(ogg_stream_eos, Bound)                                                                                 \
+    X(ogg_page_checksum_set, Bound)                                                                          \
+    X(ogg_page_version, Bound)                                                                               \
+    X(ogg_page_continued, Bound)                                                                             \
+    X(ogg_page_bos, Bound)                                                                                   \
+    X(ogg_page_eos, Called)                                                                                  \
+    X(ogg_page_granulepos, Bound)                                                                            \
+    X(ogg_page_serialno, Bound)                                                                              \
+    X(ogg_page_pageno, Bound)                                                                                \
+    X(ogg_page_packets, Bound)                                                                               \
+    X(ogg_packet_clear, Bound)                                                                               \
+    X(oggpack_writeinit, Bound)                                                                              \
+    X(oggpack_reset, Bound)                                                                                  \
+    X(oggpack_writeclear, Bound)                                                                             \
+    X(oggpack_readinit, Bound)                                                                               \
+    X(oggpack_write, Bound)                                                                                  \
+    X(oggpack_look, Bound)                                                                                   \
+    X(oggpack_look_huff, Bound)                                                                              \
+    X(oggpack_look1, Bound)                                                                                  \
+    X(oggpack_adv, Bound)                                                                                    \
+    X(oggpack_adv_huff, Bound)                                                                               \
+    X(oggpack_adv1, Bound)                                                                                   \
+    X(oggpack_read, Bound)                                                                                   \
+    X(oggpack_read1, Bound)                                                                                  \
+    X(oggpack_bytes, Bound)                                                                                  \
+    X(oggpack_bits, Bound)                                                                                   \
+    X(oggpack_get_buffer, Bound)                                                                             \
+    X(ogg_stream_packetin, Called)                                                                           \
+    X(ogg_stream_pageout, Called)                                                                            \
+    X(ogg_stream_flush, Called)                                                                              \
+    X(ogg_sync_init, Bound)                                                                                  \
+    X(ogg_sync_clear, Bound)                                                                                 \
+    X(ogg_sync_reset, Bound)                                                                                 \
+    X(ogg_sync_destroy, Bound)                                                                               \
+    X(ogg_sync_buffer, Bound)                                                                                \
+    X(ogg_sync_wrote, Bound)                                                                                 \
+    X(ogg_sync_pageseek, Bound)                                                                              \
+    X(ogg_sync_pageout, Bound)                                                                               \
+    X(ogg_stream_pagein, Bound)                                                                              \
+    X(ogg_stream_packetout, Bound)                                                                           \
+    X(ogg_stream_packetpeek, Bound)
 
 namespace ogg {
 
@@ -15,53 +72,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound, and null when the library lacks them.
-extern decltype(&::ogg_stream_init) ogg_stream_init;
-extern decltype(&::ogg_stream_clear) ogg_stream_clear;
-extern decltype(&::ogg_stream_reset) ogg_stream_reset;
-extern decltype(&::ogg_stream_destroy) ogg_stream_destroy;
-extern decltype(&::ogg_stream_eos) ogg_stream_eos;
-extern decltype(&::ogg_page_checksum_set) ogg_page_checksum_set;
-extern decltype(&::ogg_page_version) ogg_page_version;
-extern decltype(&::ogg_page_continued) ogg_page_continued;
-extern decltype(&::ogg_page_bos) ogg_page_bos;
-extern decltype(&::ogg_page_eos) ogg_page_eos;
-extern decltype(&::ogg_page_granulepos) ogg_page_granulepos;
-extern decltype(&::ogg_page_serialno) ogg_page_serialno;
-extern decltype(&::ogg_page_pageno) ogg_page_pageno;
-extern decltype(&::ogg_page_packets) ogg_page_packets;
-extern decltype(&::ogg_packet_clear) ogg_packet_clear;
-extern decltype(&::oggpack_writeinit) oggpack_writeinit;
-extern decltype(&::oggpack_reset) oggpack_reset;
-extern decltype(&::oggpack_writeclear) oggpack_writeclear;
-extern decltype(&::oggpack_readinit) oggpack_readinit;
-extern decltype(&::oggpack_write) oggpack_write;
-extern decltype(&::oggpack_look) oggpack_look;
-extern decltype(&::oggpack_look1) oggpack_look1;
-extern decltype(&::oggpack_adv) oggpack_adv;
-extern decltype(&::oggpack_adv1) oggpack_adv1;
-extern decltype(&::oggpack_read) oggpack_read;
-extern decltype(&::oggpack_read1) oggpack_read1;
-extern decltype(&::oggpack_bytes) oggpack_bytes;
-extern decltype(&::oggpack_bits) oggpack_bits;
-extern decltype(&::oggpack_get_buffer) oggpack_get_buffer;
-extern decltype(&::ogg_stream_packetin) ogg_stream_packetin;
-extern decltype(&::ogg_stream_pageout) ogg_stream_pageout;
-extern decltype(&::ogg_stream_flush) ogg_stream_flush;
-extern decltype(&::ogg_sync_init) ogg_sync_init;
-extern decltype(&::ogg_sync_clear) ogg_sync_clear;
-extern decltype(&::ogg_sync_reset) ogg_sync_reset;
-extern decltype(&::ogg_sync_destroy) ogg_sync_destroy;
-extern decltype(&::ogg_sync_buffer) ogg_sync_buffer;
-extern decltype(&::ogg_sync_wrote) ogg_sync_wrote;
-extern decltype(&::ogg_sync_pageseek) ogg_sync_pageseek;
-extern decltype(&::ogg_sync_pageout) ogg_sync_pageout;
-extern decltype(&::ogg_stream_pagein) ogg_stream_pagein;
-extern decltype(&::ogg_stream_packetout) ogg_stream_packetout;
-extern decltype(&::ogg_stream_packetpeek) ogg_stream_packetpeek;
-
-// Names of older libogg versions; current libraries lack them, so these stay null.
-extern long (*oggpack_look_huff)(oggpack_buffer* b, int bits);
-extern void (*oggpack_adv_huff)(oggpack_buffer* b, int bits);
+QPX_OGG_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

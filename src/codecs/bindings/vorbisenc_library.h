@@ -2,9 +2,20 @@
 // start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_VORBISENC_FUNCTIONS(X)                                                                           \
+    X(vorbis_encode_init, Called)                                                                            \
+    X(vorbis_encode_setup_managed, Bound)                                                                    \
+    X(vorbis_encode_setup_vbr, Called)                                                                       \
+    X(vorbis_encode_init_vbr, Bound)                                                                         \
+    X(vorbis_encode_setup_init, Called)                                                                      \
+    X(vorbis_encode_ctl, Bound)
 
 namespace VorbisEnc {
 
@@ -16,12 +27,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound, and null when the library lacks them.
-extern decltype(&::vorbis_encode_init) vorbis_encode_init;
-extern decltype(&::vorbis_encode_setup_managed) vorbis_encode_setup_managed;
-extern decltype(&::vorbis_encode_setup_vbr) vorbis_encode_setup_vbr;
-extern decltype(&::vorbis_encode_init_vbr) vorbis_encode_init_vbr;
-extern decltype(&::vorbis_encode_setup_init) vorbis_encode_setup_init;
-extern decltype(&::vorbis_encode_ctl) vorbis_encode_ctl;
+QPX_VORBISENC_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

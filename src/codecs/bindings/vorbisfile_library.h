@@ -2,9 +2,38 @@
 // start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_VORBISFILE_FUNCTIONS(X)                                                                          \
+    X(ov_clear, Called)                                                                                      \
+    X(ov_open_callbacks, Called)                                                                             \
+    X(ov_test_callbacks, Bound)                                                                              \
+    X(ov_test_open, Bound)                                                                                   \
+    X(ov_bitrate, Bound)                                                                                     \
+    X(ov_bitrate_instant, Bound)                                                                             \
+    X(ov_streams, Bound)                                                                                     \
+    X(ov_seekable, Bound)                                                                                    \
+    X(ov_serialnumber, Bound)                                                                                \
+    X(ov_raw_total, Bound)                                                                                   \
+    X(ov_pcm_total, Called)                                                                                  \
+    X(ov_time_total, Bound)                                                                                  \
+    X(ov_raw_seek, Bound)                                                                                    \
+    X(ov_pcm_seek, Called)                                                                                   \
+    X(ov_pcm_seek_page, Bound)                                                                               \
+    X(ov_time_seek, Bound)                                                                                   \
+    X(ov_time_seek_page, Bound)                                                                              \
+    X(ov_raw_tell, Bound)                                                                                    \
+    X(ov_pcm_tell, Bound)                                                                                    \
+    X(ov_time_tell, Bound)                                                                                   \
+    X(ov_info, Called)                                                                                       \
+    X(ov_comment, Bound)                                                                                     \
+    X(ov_read_float, Bound)                                                                                  \
+    X(ov_read, Called)
 
 namespace VorbisFile {
 
@@ -16,30 +45,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound, and null when the library lacks them.
-extern decltype(&::ov_clear) ov_clear;
-extern decltype(&::ov_open_callbacks) ov_open_callbacks;
-extern decltype(&::ov_test_callbacks) ov_test_callbacks;
-extern decltype(&::ov_test_open) ov_test_open;
-extern decltype(&::ov_bitrate) ov_bitrate;
-extern decltype(&::ov_bitrate_instant) ov_bitrate_instant;
-extern decltype(&::ov_streams) ov_streams;
-extern decltype(&::ov_seekable) ov_seekable;
-extern decltype(&::ov_serialnumber) ov_serialnumber;
-extern decltype(&::ov_raw_total) ov_raw_total;
-extern decltype(&::ov_pcm_total) ov_pcm_total;
-extern decltype(&::ov_time_total) ov_time_total;
-extern decltype(&::ov_raw_seek) ov_raw_seek;
-extern decltype(&::ov_pcm_seek) ov_pcm_seek;
-extern decltype(&::ov_pcm_seek_page) ov_pcm_seek_page;
-extern decltype(&::ov_time_seek) ov_time_seek;
-extern decltype(&::ov_time_seek_page) ov_time_seek_page;
-extern decltype(&::ov_raw_tell) ov_raw_tell;
-extern decltype(&::ov_pcm_tell) ov_pcm_tell;
-extern decltype(&::ov_time_tell) ov_time_tell;
-extern decltype(&::ov_info) ov_info;
-extern decltype(&::ov_comment) ov_comment;
-extern decltype(&::ov_read_float) ov_read_float;
-extern decltype(&::ov_read) ov_read;
+QPX_VORBISFILE_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();
