@@ -8,7 +8,9 @@ TAudioOutput::TAudioOutput(TComponent* AOwner)
     FWorker->ErrorHandler = [](TAudioOutput* Output, const std::exception& E) { Output->HandleRunError(E); };
 }
 
-TAudioOutput::~TAudioOutput() { TerminateWorker(); }
+TAudioOutput::~TAudioOutput() {
+    TerminateWorker();
+}
 
 void TAudioOutput::TerminateWorker() {
     if (!FWorker->Started() || FWorker->Finished()) {
@@ -30,7 +32,9 @@ void TAudioOutput::TerminateWorker() {
     }
 }
 
-void TAudioOutput::SetInput(TAudioInput* Value) { FInput.Replace(Value, Busy()); }
+void TAudioOutput::SetInput(TAudioInput* Value) {
+    FInput.Replace(Value, Busy());
+}
 
 void TAudioOutput::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == Input())
@@ -73,7 +77,8 @@ int32_t TAudioOutput::ProgressPercent() const {
         return -1;
     if (input.Size == 0)
         return 0;
-    return static_cast<int32_t>(RoundHalfEven(static_cast<double>(input.Position) / input.Size * 100.0));
+    return static_cast<int32_t>(
+        RoundHalfEven(static_cast<double>(input.Position) / static_cast<double>(input.Size) * 100.0));
 }
 
 void TAudioOutput::FinishRun() {

@@ -42,8 +42,8 @@ public:
     // The current input's Position and Size, taken under the lock so the input cannot go in between.
     // Without an input both are 0.
     struct TProgress {
-        int32_t Position = 0;
-        int32_t Size = 0;
+        int64_t Position = 0;
+        int64_t Size = 0;
     };
     TProgress Progress();
 
