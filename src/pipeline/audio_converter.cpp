@@ -12,8 +12,8 @@ void TAudioConverter::SetInput(TAudioInput* Value) {
 }
 
 void TAudioConverter::UnlockChain() {
-    FInput.Lock().Unlock();
-    if (auto* next = dynamic_cast<TAudioConverter*>(Input()))
+    FInput.SwapLock().ForceFree();
+    if (TAudioInput* next = Input())
         next->UnlockChain();
 }
 
@@ -37,7 +37,7 @@ void TAudioConverter::BeginReading() {
     FPosition = 0;
     BufferStart = 1;
     BufferEnd = 0;
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     EndOfInput = false;
     try {
         PrepareConversion();

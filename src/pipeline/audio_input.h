@@ -26,6 +26,9 @@ public:
     virtual void ResetInput();
     virtual void BeginReading() = 0;
     virtual void EndReading() = 0;
+    // Forces the swap locks from this input down the chain free (the clean-up after an error interrupted
+    // a read); an input that reads no other input holds none.
+    virtual void UnlockChain() {}
 
     // Byte counts are 64-bit: hours of audio pass 2^31 and 2^32 bytes.
     int64_t Position() const noexcept { return FPosition.load(std::memory_order_relaxed); }

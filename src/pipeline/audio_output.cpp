@@ -1,6 +1,5 @@
 #include "pipeline/audio_output.h"
 
-#include "pipeline/audio_converter.h"
 #include "platform/numbers.h"
 
 TAudioOutput::TAudioOutput(TComponent* AOwner)
@@ -47,7 +46,7 @@ void TAudioOutput::StartOutput() {
         throw EAudioException("Component is Busy");
     if (Input() == nullptr)
         throw EAudioException("Input is not assigned");
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     try {
         PrepareOutput();
         FBusy = true;
@@ -90,11 +89,11 @@ void TAudioOutput::FinishRun() {
 }
 
 void TAudioOutput::HandleRunError(const std::exception& E) {
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     if (OutputStatus() != osIdle) {
         try {
-            if (auto* converter = dynamic_cast<TAudioConverter*>(Input()))
-                converter->UnlockChain();
+            if (TAudioInput* input = Input())
+                input->UnlockChain();
         } catch (...) {
         }
         try {

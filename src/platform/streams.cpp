@@ -37,9 +37,8 @@ void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
     if (Count == 0)
         return;
     if (Write(Buffer, Count) != Count) {
-        auto* file = dynamic_cast<TFileStream*>(this);
-        if (file != nullptr && file->LastError() != 0)
-            throw EWriteError("Stream write error. " + SystemErrorText(file->LastError()));
+        if (LastError() != 0)
+            throw EWriteError("Stream write error. " + SystemErrorText(LastError()));
         throw EWriteError("Stream write error");
     }
 }
