@@ -2,6 +2,7 @@
 
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
+#include "platform/byte_fields.h"
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 
@@ -11,16 +12,6 @@
 #include <limits>
 
 namespace {
-
-void PutLE16(uint8_t* Bytes, uint32_t Value) {
-    Bytes[0] = static_cast<uint8_t>(Value);
-    Bytes[1] = static_cast<uint8_t>(Value >> 8);
-}
-
-void PutLE32(uint8_t* Bytes, uint32_t Value) {
-    PutLE16(Bytes, Value);
-    PutLE16(Bytes + 2, Value >> 16);
-}
 
 void PutSample(uint8_t*& Out, mad_fixed_t Sample) {
     const auto value = static_cast<uint16_t>(MadFixedToSample(Sample));

@@ -92,7 +92,7 @@ void TVorbisIn::CloseSource() {
         --OpenCount;
 }
 
-void TVorbisIn::SeekToSample(int32_t Frame) {
+void TVorbisIn::SeekToSample(int64_t Frame) {
     OpenSource();
     if (OpenCount == 0)
         return;

@@ -24,7 +24,7 @@ protected:
     // 0 for every parameter.
     void OpenSource() override;
     void CloseSource() override;
-    void SeekToSample(int32_t Frame) override;
+    void SeekToSample(int64_t Frame) override;
 
 private:
     static size_t ReadCallback(void* Destination, size_t ElementSize, size_t Count, void* Source);

@@ -1,6 +1,6 @@
 #include "fileinfo/id3v1_tag.h"
 
-#include "fileinfo/byte_fields.h"
+#include "platform/byte_fields.h"
 #include "fileinfo/id3v1_genres.h"
 #include "platform/streams.h"
 

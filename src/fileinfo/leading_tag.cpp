@@ -1,6 +1,6 @@
 #include "fileinfo/leading_tag.h"
 
-#include "fileinfo/byte_fields.h"
+#include "platform/byte_fields.h"
 #include "platform/streams.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "fileinfo/mp3_stream_info.h"
 
-#include "fileinfo/byte_fields.h"
+#include "platform/byte_fields.h"
 #include "fileinfo/leading_tag.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"

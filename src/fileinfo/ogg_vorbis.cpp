@@ -1,6 +1,6 @@
 #include "fileinfo/ogg_vorbis.h"
 
-#include "fileinfo/byte_fields.h"
+#include "platform/byte_fields.h"
 #include "fileinfo/leading_tag.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
@@ -25,7 +25,7 @@ int32_t LastGranule(TStream& File, int64_t FileSize) {
     const int32_t length = File.Read(tail.data(), static_cast<int32_t>(FileSize - start));
     for (int32_t k = length - 10; k >= 0; --k)
         if (HasBytes(&tail[static_cast<size_t>(k)], "OggS", 4))
-            return static_cast<int32_t>(LittleEndian32(&tail[static_cast<size_t>(k) + 6]));
+            return static_cast<int32_t>(GetLE32(&tail[static_cast<size_t>(k) + 6]));
     return 0;
 }
 
@@ -51,8 +51,8 @@ bool TOggVorbis::ReadFileInfo(const std::string& FileName) {
     FFileLength = Wrap32(fileSize);
     FLeadingTagSize = tagSize;
     FChannelCount = packet[11];
-    FSampleRate = static_cast<int32_t>(LittleEndian32(&packet[12]));
-    FNominalKbps = static_cast<uint16_t>(static_cast<int32_t>(LittleEndian32(&packet[20])) / 1000);
+    FSampleRate = static_cast<int32_t>(GetLE32(&packet[12]));
+    FNominalKbps = static_cast<uint16_t>(static_cast<int32_t>(GetLE32(&packet[20])) / 1000);
     FSampleCount = LastGranule(file, fileSize);
     return true;
 }

@@ -1,6 +1,6 @@
 #include "fileinfo/wav_file.h"
 
-#include "fileinfo/byte_fields.h"
+#include "platform/byte_fields.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
     try {
         TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         file.Read(header.data(), header.size());
-        const uint64_t nextSizeOffset = uint64_t{LittleEndian32(&header[16])} + 24;
+        const uint64_t nextSizeOffset = uint64_t{GetLE32(&header[16])} + 24;
         if (nextSizeOffset < static_cast<uint64_t>(file.Size())) {
             file.Seek(static_cast<int64_t>(nextSizeOffset), TSeekOrigin::soBeginning);
             file.Read(nextChunkSize.data(), 4);
@@ -29,21 +29,21 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
         return false;
     }
     if (!HasBytes(&header[0], "RIFF", 4) || !HasBytes(&header[8], "WAVE", 4) ||
-        !HasBytes(&header[12], "fmt ", 4) || LittleEndian16(&header[22]) == 0)
+        !HasBytes(&header[12], "fmt ", 4) || GetLE16(&header[22]) == 0)
         return true;
     FIsValid = true;
-    FFormatTag = LittleEndian16(&header[20]);
-    FChannelCount = static_cast<uint8_t>(LittleEndian16(&header[22]));
-    FSampleRate = LittleEndian32(&header[24]);
-    FByteRate = LittleEndian32(&header[28]);
-    FBlockAlignment = LittleEndian16(&header[32]);
+    FFormatTag = GetLE16(&header[20]);
+    FChannelCount = static_cast<uint8_t>(GetLE16(&header[22]));
+    FSampleRate = GetLE32(&header[24]);
+    FByteRate = GetLE32(&header[28]);
+    FBlockAlignment = GetLE16(&header[32]);
     // A block align of 0 cannot divide: no frame count, so the playing time comes from the byte rate.
-    FFrameCount = FBlockAlignment == 0 ? 0 : LittleEndian32(nextChunkSize.data()) / FBlockAlignment;
+    FFrameCount = FBlockAlignment == 0 ? 0 : GetLE32(nextChunkSize.data()) / FBlockAlignment;
     // Sizes near 4 GiB would wrap in 32 bits and turn into tiny values; they are kept at the 32-bit limit.
     constexpr uint64_t limit = std::numeric_limits<uint32_t>::max();
-    const uint64_t declared = std::min(uint64_t{LittleEndian32(&header[4])} + 8, limit);
+    const uint64_t declared = std::min(uint64_t{GetLE32(&header[4])} + 8, limit);
     FDeclaredFileSize = static_cast<uint32_t>(declared);
-    FHeaderLength = static_cast<uint32_t>(std::min(uint64_t{LittleEndian32(&header[16])} + 28, declared));
+    FHeaderLength = static_cast<uint32_t>(std::min(uint64_t{GetLE32(&header[16])} + 28, declared));
     return true;
 }
 

@@ -12,8 +12,8 @@ void TAudioConverter::SetInput(TAudioInput* Value) {
 }
 
 void TAudioConverter::UnlockChain() {
-    FInput.Lock().Unlock();
-    if (auto* next = dynamic_cast<TAudioConverter*>(Input()))
+    FInput.SwapLock().ForceFree();
+    if (TAudioInput* next = Input())
         next->UnlockChain();
 }
 
@@ -37,7 +37,7 @@ void TAudioConverter::BeginReading() {
     FPosition = 0;
     BufferStart = 1;
     BufferEnd = 0;
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     EndOfInput = false;
     try {
         PrepareConversion();
@@ -92,8 +92,8 @@ int32_t TAudioConverter::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     // gives 0 rather than a division by zero.
     const TInputLink::TProgress input = FInput.Progress();
     if (input.Size > 0)
-        FPosition = static_cast<int32_t>(
-            RoundHalfEven(static_cast<double>(Size()) / input.Size * static_cast<double>(input.Position)));
+        FPosition = RoundHalfEven(static_cast<double>(Size()) / static_cast<double>(input.Size) *
+                                  static_cast<double>(input.Position));
     else
         FPosition = 0;
     return count;

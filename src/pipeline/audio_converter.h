@@ -10,8 +10,7 @@ public:
 
     TAudioInput* Input() const noexcept { return FInput.Get(); }
     virtual void SetInput(TAudioInput* Value);
-    // Forces this converter's lock and those down the chain free (clean-up after an interrupted read).
-    void UnlockChain();
+    void UnlockChain() override;
 
     void BeginReading() override;
     void EndReading() override;

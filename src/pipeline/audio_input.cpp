@@ -16,12 +16,12 @@ void TAudioFileIn::SetFileName(const std::string& Value) {
         FFileName = Value;
 }
 
-void TAudioFileIn::SetStartSample(int32_t Value) {
+void TAudioFileIn::SetStartSample(int64_t Value) {
     if (!Busy())
         FStartSample = Value;
 }
 
-void TAudioFileIn::SetEndSample(int32_t Value) {
+void TAudioFileIn::SetEndSample(int64_t Value) {
     if (!Busy())
         FEndSample = Value;
 }
@@ -84,9 +84,8 @@ void TAudioFileIn::BeginReading() {
         if (FStartSample != 0)
             SeekToSample(FStartSample);
         if (FStartSample != 0 || FEndSample != -1) {
-            const int32_t frames =
-                FEndSample == -1 ? SubWrap32(TotalSamples, FStartSample) : SubWrap32(FEndSample, FStartSample);
-            FSize = MulWrap32(MulWrap32(BitsPerSample() / 8, frames), FileChannels);
+            const int64_t frames = (FEndSample == -1 ? TotalSamples : FEndSample) - FStartSample;
+            FSize = BitsPerSample() / 8 * frames * FileChannels;
         }
     } catch (...) {
         CloseSource();

@@ -1,5 +1,5 @@
-// The inputs of the pipeline: TAudioInput, TAudioStreamedInput (reads a caller's stream) and TAudioFileIn, the
-// base of the file readers with its open nesting, sample range and parameter operations.
+// The inputs of the pipeline: TAudioInput, TAudioStreamedInput (reads a caller's stream) and TAudioFileIn,
+// the base of the file readers with its open nesting, sample range and parameter operations.
 #pragma once
 
 #include "platform/component.h"
@@ -26,16 +26,20 @@ public:
     virtual void ResetInput();
     virtual void BeginReading() = 0;
     virtual void EndReading() = 0;
+    // Forces the swap locks from this input down the chain free (the clean-up after an error interrupted
+    // a read); an input that reads no other input holds none.
+    virtual void UnlockChain() {}
 
-    int32_t Position() const noexcept { return FPosition.load(std::memory_order_relaxed); }
+    // Byte counts are 64-bit: hours of audio pass 2^31 and 2^32 bytes.
+    int64_t Position() const noexcept { return FPosition.load(std::memory_order_relaxed); }
     // Bytes of the current run, -1 when the input cannot tell in advance.
-    int32_t Size() const noexcept { return FSize.load(std::memory_order_relaxed); }
+    int64_t Size() const noexcept { return FSize.load(std::memory_order_relaxed); }
     bool Busy() const noexcept { return FBusy.load(); }
 
 protected:
     // Read by other threads (progress), written by the thread that runs the chain.
-    std::atomic<int32_t> FPosition{0};
-    std::atomic<int32_t> FSize{0};
+    std::atomic<int64_t> FPosition{0};
+    std::atomic<int64_t> FSize{0};
     std::atomic<bool> FBusy{false};
     // 1-based window of the bytes still to hand out from an input's own buffer; empty when End < Start.
     int32_t BufferStart = 1;
@@ -76,10 +80,10 @@ public:
     void SetFileName(const std::string& Value);
     bool Loop() const noexcept { return FLoop.load(); }
     void SetLoop(bool Value) { FLoop = Value; }
-    int32_t StartSample() const noexcept { return FStartSample; }
-    void SetStartSample(int32_t Value);
-    int32_t EndSample() const noexcept { return FEndSample; }
-    void SetEndSample(int32_t Value);
+    int64_t StartSample() const noexcept { return FStartSample; }
+    void SetStartSample(int64_t Value);
+    int64_t EndSample() const noexcept { return FEndSample; }
+    void SetEndSample(int64_t Value);
 
 protected:
     // If OpenCount is 0, open FileName (or Stream), read the header and fill in the File* fields,
@@ -87,7 +91,7 @@ protected:
     virtual void OpenSource() = 0;
     // If OpenCount is 1, close what OpenSource opened; then, if above 0, subtract 1.
     virtual void CloseSource() = 0;
-    virtual void SeekToSample(int32_t Frame) = 0;
+    virtual void SeekToSample(int64_t Frame) = 0;
 
     // Guards the open nesting: the main thread asks parameters while the worker may end the run.
     std::recursive_mutex FOpenLock;
@@ -95,13 +99,13 @@ protected:
     int32_t FileBitsPerSample = 0;
     int32_t FileSampleRate = 0;
     int32_t FileChannels = 0;
-    int32_t TotalSamples = 0;
+    int64_t TotalSamples = 0;
 
 private:
     template <class Read> int32_t ReadParameter(Read Value);
 
     std::string FFileName;
     std::atomic<bool> FLoop{false};
-    int32_t FStartSample = 0;
-    int32_t FEndSample = -1;
+    int64_t FStartSample = 0;
+    int64_t FEndSample = -1;
 };

@@ -1,6 +1,5 @@
 #include "pipeline/audio_output.h"
 
-#include "pipeline/audio_converter.h"
 #include "platform/numbers.h"
 
 TAudioOutput::TAudioOutput(TComponent* AOwner)
@@ -8,7 +7,9 @@ TAudioOutput::TAudioOutput(TComponent* AOwner)
     FWorker->ErrorHandler = [](TAudioOutput* Output, const std::exception& E) { Output->HandleRunError(E); };
 }
 
-TAudioOutput::~TAudioOutput() { TerminateWorker(); }
+TAudioOutput::~TAudioOutput() {
+    TerminateWorker();
+}
 
 void TAudioOutput::TerminateWorker() {
     if (!FWorker->Started() || FWorker->Finished()) {
@@ -30,7 +31,9 @@ void TAudioOutput::TerminateWorker() {
     }
 }
 
-void TAudioOutput::SetInput(TAudioInput* Value) { FInput.Replace(Value, Busy()); }
+void TAudioOutput::SetInput(TAudioInput* Value) {
+    FInput.Replace(Value, Busy());
+}
 
 void TAudioOutput::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == Input())
@@ -43,7 +46,7 @@ void TAudioOutput::StartOutput() {
         throw EAudioException("Component is Busy");
     if (Input() == nullptr)
         throw EAudioException("Input is not assigned");
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     try {
         PrepareOutput();
         FBusy = true;
@@ -73,7 +76,8 @@ int32_t TAudioOutput::ProgressPercent() const {
         return -1;
     if (input.Size == 0)
         return 0;
-    return static_cast<int32_t>(RoundHalfEven(static_cast<double>(input.Position) / input.Size * 100.0));
+    return static_cast<int32_t>(
+        RoundHalfEven(static_cast<double>(input.Position) / static_cast<double>(input.Size) * 100.0));
 }
 
 void TAudioOutput::FinishRun() {
@@ -85,11 +89,11 @@ void TAudioOutput::FinishRun() {
 }
 
 void TAudioOutput::HandleRunError(const std::exception& E) {
-    FInput.Lock().Unlock();
+    FInput.SwapLock().ForceFree();
     if (OutputStatus() != osIdle) {
         try {
-            if (auto* converter = dynamic_cast<TAudioConverter*>(Input()))
-                converter->UnlockChain();
+            if (TAudioInput* input = Input())
+                input->UnlockChain();
         } catch (...) {
         }
         try {

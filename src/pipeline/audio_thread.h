@@ -1,4 +1,5 @@
-// TAudioThread, the worker that runs an output's passes, and TVerySmallThread, the carrier of the end-of-run notice.
+// TAudioThread, the worker that runs an output's passes, and TVerySmallThread, the carrier of the end-of-run
+// notice.
 #pragma once
 
 #include "platform/thread.h"

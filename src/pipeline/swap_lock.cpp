@@ -8,9 +8,10 @@ void TInputLink::Replace(TAudioInput* NewInput, bool HolderBusy) {
         return;
     if (HolderBusy && NewInput != nullptr)
         NewInput->BeginReading(); // an error here leaves the old input in place
-    FLock.Lock();
-    FInput.store(NewInput, std::memory_order_release);
-    FLock.Unlock();
+    {
+        std::lock_guard lock(FLock);
+        FInput.store(NewInput, std::memory_order_release);
+    }
     if (NewInput != nullptr)
         FHolder->FreeNotification(NewInput);
     if (!HolderBusy || old == nullptr)
@@ -22,27 +23,17 @@ void TInputLink::Replace(TAudioInput* NewInput, bool HolderBusy) {
 }
 
 int32_t TInputLink::Read(uint8_t* Buffer, int32_t Count) {
-    FLock.Lock();
-    int32_t result = 0;
-    try {
-        TAudioInput* input = Get();
-        if (input != nullptr)
-            result = input->ReadData(Buffer, Count);
-    } catch (...) {
-        FLock.Unlock();
-        throw;
-    }
-    FLock.Unlock();
-    return result;
+    std::lock_guard lock(FLock);
+    TAudioInput* input = Get();
+    return input != nullptr ? input->ReadData(Buffer, Count) : 0;
 }
 
 TInputLink::TProgress TInputLink::Progress() {
-    FLock.Lock();
+    std::lock_guard lock(FLock);
     TProgress result;
     if (const TAudioInput* input = Get()) {
         result.Position = input->Position();
         result.Size = input->Size();
     }
-    FLock.Unlock();
     return result;
 }

@@ -4,18 +4,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 class TAudioInput;
 class TComponent;
 
+// Lockable, so std::lock_guard holds it for a scope.
 class TSwapLock {
 public:
-    void Lock() noexcept {
+    void lock() noexcept {
         while (FFlag.test_and_set(std::memory_order_acquire))
             std::this_thread::yield();
     }
-    void Unlock() noexcept { FFlag.clear(std::memory_order_release); }
+    void unlock() noexcept { FFlag.clear(std::memory_order_release); }
+    // Clears the lock whoever holds it: a run's start, and the clean-up after an error left a read's lock
+    // set on a thread that no longer holds it.
+    void ForceFree() noexcept { FFlag.clear(std::memory_order_release); }
     bool Locked() const noexcept { return FFlag.test(std::memory_order_relaxed); }
 
 private:
@@ -42,12 +47,12 @@ public:
     // The current input's Position and Size, taken under the lock so the input cannot go in between.
     // Without an input both are 0.
     struct TProgress {
-        int32_t Position = 0;
-        int32_t Size = 0;
+        int64_t Position = 0;
+        int64_t Size = 0;
     };
     TProgress Progress();
 
-    TSwapLock& Lock() noexcept { return FLock; }
+    TSwapLock& SwapLock() noexcept { return FLock; }
 
 private:
     TComponent* FHolder;

@@ -12,6 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Reads and writes move at most 2^30 bytes at a time, so streams past 2 GiB go through in pieces.
+int32_t PieceOf(int64_t Left) {
+    return static_cast<int32_t>(std::min<int64_t>(Left, int64_t{1} << 30));
+}
+
+} // namespace
+
 int64_t TStream::Size() {
     const int64_t current = Seek(0, TSeekOrigin::soCurrent);
     const int64_t end = Seek(0, TSeekOrigin::soEnd);
@@ -28,9 +37,8 @@ void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
     if (Count == 0)
         return;
     if (Write(Buffer, Count) != Count) {
-        auto* file = dynamic_cast<TFileStream*>(this);
-        if (file != nullptr && file->LastError() != 0)
-            throw EWriteError("Stream write error. " + SystemErrorText(file->LastError()));
+        if (LastError() != 0)
+            throw EWriteError("Stream write error. " + SystemErrorText(LastError()));
         throw EWriteError("Stream write error");
     }
 }
@@ -162,7 +170,9 @@ int64_t TFileStream::Size() {
     return TStream::Size();
 }
 
-TMemoryStream::~TMemoryStream() { Clear(); }
+TMemoryStream::~TMemoryStream() {
+    Clear();
+}
 
 void TMemoryStream::Reserve(int64_t Bytes) {
     if (Bytes <= FCapacity)
@@ -170,10 +180,10 @@ void TMemoryStream::Reserve(int64_t Bytes) {
     const int64_t page = ::sysconf(_SC_PAGESIZE);
     int64_t capacity = std::max<int64_t>({Bytes, FCapacity * 2, 64 * 1024});
     capacity = (capacity + page - 1) / page * page;
-    void* block = FData == nullptr
-                      ? ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                      : ::mremap(FData, static_cast<size_t>(FCapacity), static_cast<size_t>(capacity), MREMAP_MAYMOVE);
+    void* block = FData == nullptr ? ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                                   : ::mremap(FData, static_cast<size_t>(FCapacity),
+                                              static_cast<size_t>(capacity), MREMAP_MAYMOVE);
     if (block == MAP_FAILED)
         throw EStreamError("Out of memory for " + std::to_string(Bytes) + " bytes of a memory stream. " +
                            SystemErrorText(errno));
@@ -245,13 +255,19 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
     const int64_t size = file.Size();
     SetSize(size);
     FPosition = 0;
-    if (size > 0)
-        file.ReadBuffer(FData, static_cast<int32_t>(size));
+    for (int64_t done = 0; done < size;) {
+        const int32_t piece = PieceOf(size - done);
+        file.ReadBuffer(FData + done, piece);
+        done += piece;
+    }
     FUntouched = std::max(FUntouched, size);
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {
     TFileStream file(FileName, fmCreate);
-    if (FSize > 0)
-        file.WriteBuffer(FData, static_cast<int32_t>(FSize));
+    for (int64_t done = 0; done < FSize;) {
+        const int32_t piece = PieceOf(FSize - done);
+        file.WriteBuffer(FData + done, piece);
+        done += piece;
+    }
 }

@@ -21,6 +21,8 @@ public:
     virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
     virtual void SetSize(int64_t NewSize) = 0;
     virtual int64_t Size();
+    // errno of the last failed Read or Write, 0 when none failed or the stream has no such reason.
+    virtual int LastError() const { return 0; }
 
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t Value) { Seek(Value, TSeekOrigin::soBeginning); }
@@ -56,8 +58,7 @@ public:
     int64_t Size() override;
 
     const std::string& FileName() const { return FFileName; }
-    // errno of the last failed Read or Write, 0 when none failed.
-    int LastError() const { return FLastError; }
+    int LastError() const override { return FLastError; }
 
 private:
     std::string FFileName;

@@ -1,7 +1,8 @@
-// The RIFF WAVE layout as read: the kinds of WAV data (TWavType), little-endian fields and samples, the
+// The RIFF WAVE layout as read: the kinds of WAV data (TWavType), the
 // chunk-ID comparison that tolerates case and a zero byte for a space, and the chunk walk.
 #pragma once
 
+#include "platform/byte_fields.h"
 #include "platform/streams.h"
 
 #include <array>
@@ -16,27 +17,6 @@ TWavType WavTypeOfTag(uint16_t FormatTag);
 // Each of the four bytes equals the expected one or differs from it by exactly 32 (mod 256), so "data",
 // "DATA" and "Data" match, and "fmt" followed by a zero byte matches "fmt ".
 bool SameChunkId(const uint8_t* Bytes, const char* Id);
-
-inline uint16_t GetLE16(const uint8_t* Bytes) {
-    return static_cast<uint16_t>(Bytes[0] | Bytes[1] << 8);
-}
-inline uint32_t GetLE32(const uint8_t* Bytes) {
-    return static_cast<uint32_t>(GetLE16(Bytes)) | static_cast<uint32_t>(GetLE16(Bytes + 2)) << 16;
-}
-inline void PutLE16(uint8_t* Bytes, uint16_t Value) {
-    Bytes[0] = static_cast<uint8_t>(Value);
-    Bytes[1] = static_cast<uint8_t>(Value >> 8);
-}
-inline void PutLE32(uint8_t* Bytes, uint32_t Value) {
-    PutLE16(Bytes, static_cast<uint16_t>(Value));
-    PutLE16(Bytes + 2, static_cast<uint16_t>(Value >> 16));
-}
-inline int16_t GetSample16(const uint8_t* Bytes) {
-    return static_cast<int16_t>(GetLE16(Bytes));
-}
-inline void PutSample16(uint8_t* Bytes, int16_t Sample) {
-    PutLE16(Bytes, static_cast<uint16_t>(Sample));
-}
 
 // What the walk found. Positions are stream offsets; -1 where the walk did not get that far, and for a field
 // the file does not hold: a RIFF size that "WAVE" overlaps, a "fact" body too short for its count.

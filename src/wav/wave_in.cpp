@@ -127,10 +127,10 @@ void TWaveIn::BeginReading() {
     }
 }
 
-void TWaveIn::SeekToSample(int32_t Frame) {
+void TWaveIn::SeekToSample(int64_t Frame) {
     std::lock_guard lock(FOpenLock);
     OpenSource();
-    const int64_t frame = std::max(Frame, 0);
+    const int64_t frame = std::max<int64_t>(Frame, 0);
     switch (FWavType) {
     case wtPCM:
     case wtACM:

@@ -29,7 +29,7 @@ protected:
     void OpenSource() override;
     void CloseSource() override;
     // Positions at the frame (PCM, decoded MPEG layer 3) or at the start of the block holding it (ADPCM).
-    void SeekToSample(int32_t Frame) override;
+    void SeekToSample(int64_t Frame) override;
 
     static constexpr int32_t DataBufferSize = 16384;
 

@@ -22,18 +22,6 @@ void WriteLE32At(TStream& Stream, int64_t Position, uint32_t Value) {
     Stream.WriteBuffer(bytes, 4);
 }
 
-// Holds an input link's swap lock for a series of reads.
-class TSwapLockGuard {
-public:
-    explicit TSwapLockGuard(TSwapLock& ALock) : Lock(ALock) { Lock.Lock(); }
-    ~TSwapLockGuard() { Lock.Unlock(); }
-    TSwapLockGuard(const TSwapLockGuard&) = delete;
-    TSwapLockGuard& operator=(const TSwapLockGuard&) = delete;
-
-private:
-    TSwapLock& Lock;
-};
-
 } // namespace
 
 TWaveOut::TWaveOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
@@ -237,7 +225,7 @@ bool TWaveOut::WriteImaBlock() {
     int32_t got = 0;
     {
         // The whole block is read under one hold of the lock, so the input is never swapped inside a block.
-        TSwapLockGuard guard(FInput.Lock());
+        std::lock_guard guard(FInput.SwapLock());
         while (got < need) {
             TAudioInput* input = FInput.Get();
             const int32_t n = input != nullptr ? input->ReadData(FImaInput.data() + got, need - got) : 0;

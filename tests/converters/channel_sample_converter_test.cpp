@@ -1,6 +1,7 @@
 #include "converter_harness.h"
 #include "converters/ms_converter.h"
 #include "converters/sample_converter.h"
+#include "support/pipeline_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -131,31 +132,57 @@ TEST(MSConverter, ModeChangesApplyFromTheNextChunk) {
     EXPECT_EQ(frames[2 * 8192 + 1], 0);
 }
 
+// The estimates keep 64 bits: 3 GB of 8-bit mono doubles past 2^32, 5 GB of 16-bit stereo halves past 2^31.
 TEST(InPlaceConverters, Sizes) {
     struct {
-        int32_t Bits, Channels, InputBytes;
+        int32_t Bits, Channels;
+        int64_t InputBytes;
         bool Unknown;
-        int32_t MS, Sample;
+        int64_t MS, Sample;
     } const cases[] = {{16, 2, 100000, false, 50000, 50000},
                        {16, 1, 1000, false, 2000, 500},
                        {16, 1, 1001, false, 2002, 500},
                        {8, 2, 1000, false, 500, 2000},
-                       {16, 2, 1000, true, -1, -1}};
+                       {16, 2, 1000, true, -1, -1},
+                       {8, 1, 3000000000, false, 6000000000, 6000000000},
+                       {16, 2, 5000000000, false, 2500000000, 2500000000}};
     for (const auto& c : cases) {
-        TBytesSource source(std::vector<uint8_t>(static_cast<size_t>(c.InputBytes)), c.Bits, c.Channels,
-                            44100);
+        SCOPED_TRACE(c.InputBytes);
+        TPatternSource source(nullptr, c.InputBytes, 4096);
+        source.Bits = c.Bits;
+        source.ChannelCount = c.Channels;
         source.UnknownSize = c.Unknown;
         TMSConverter ms(nullptr);
         TSampleConverter sample(nullptr);
         ms.SetInput(&source);
         sample.SetInput(&source);
         ms.BeginReading();
-        EXPECT_EQ(ms.Size(), c.MS) << c.InputBytes;
+        EXPECT_EQ(ms.Size(), c.MS);
         ms.EndReading();
         sample.BeginReading();
-        EXPECT_EQ(sample.Size(), c.Sample) << c.InputBytes;
+        EXPECT_EQ(sample.Size(), c.Sample);
         sample.EndReading();
     }
+}
+
+// Position follows the input's in proportion to the sizes, also past 2^32 bytes.
+TEST(InPlaceConverters, PositionPastFourGigabytes) {
+    TPatternSource source(nullptr, 3000000000, 4096);
+    source.Bits = 8;
+    source.ChannelCount = 1;
+    source.SkipPerRead = 600000000 - 4096;
+    TSampleConverter sample(nullptr);
+    sample.SetInput(&source);
+    sample.BeginReading();
+    uint8_t buffer[4096];
+    ASSERT_EQ(sample.ReadData(buffer, sizeof buffer), 4096);
+    // One chunk of 16384 input bytes took four reads.
+    EXPECT_EQ(source.Position(), 2400000000);
+    EXPECT_EQ(sample.Position(), 4800000000);
+    while (sample.ReadData(buffer, sizeof buffer) != 0) {
+    }
+    EXPECT_EQ(sample.Position(), 6000000000);
+    sample.EndReading();
 }
 
 TEST(InPlaceConverters, ParametersAndErrors) {

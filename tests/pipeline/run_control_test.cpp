@@ -67,6 +67,34 @@ TEST(RunControl, ProgressSequenceOfTwoRuns) {
     EXPECT_EQ(events.Progress, (std::vector<int32_t>{0, 40, 80, 100}));
 }
 
+// Progress from the output's direct input, straight from the source or through a converter, for runs of
+// 3 GB and 5 GB: each read moves the stream on by a billion bytes.
+TEST(RunControl, ProgressPastTwoAndFourGigabytes) {
+    struct Case {
+        int64_t Total;
+        bool ThroughConverter;
+        std::vector<int32_t> Progress;
+    };
+    for (const Case& c :
+         {Case{3000000000, false, {33, 67, 100}}, Case{3000000000, true, {33, 67, 100}},
+          Case{5000000000, false, {20, 40, 60, 80, 100}}, Case{5000000000, true, {20, 40, 60, 80, 100}}}) {
+        SCOPED_TRACE(testing::Message() << c.Total << (c.ThroughConverter ? " through a converter" : ""));
+        TPatternSource source(nullptr, c.Total, 400);
+        source.SkipPerRead = 1000000000 - 400;
+        TPassConverter converter(nullptr, 400);
+        converter.SetInput(&source);
+        TRecordingOutput output(nullptr, 400);
+        TEvents events;
+        Watch(output, events);
+        output.SetInput(c.ThroughConverter ? static_cast<TAudioInput*>(&converter) : &source);
+        output.StartOutput();
+        ASSERT_TRUE(WaitUntil([&] { return events.Done == 1; }));
+        EXPECT_EQ(events.Progress, c.Progress);
+        EXPECT_EQ(output.Input()->Size(), c.Total);
+        EXPECT_EQ(output.Input()->Position(), c.Total);
+    }
+}
+
 TEST(RunControl, UnknownSizeReportsMinusOneOnce) {
     TPatternSource source(nullptr, 1000, 400);
     source.UnknownSize = true;
@@ -265,9 +293,7 @@ TEST(RunControl, SuspendWhenIdle) {
 
 TEST(RunControl, DestroyingOutputsReturnsPromptly) {
     TPatternSource source(nullptr, 1000, 400);
-    {
-        TRecordingOutput neverStarted(nullptr);
-    }
+    { TRecordingOutput neverStarted(nullptr); }
     {
         TRecordingOutput suspended(nullptr);
         TEvents events;

@@ -16,7 +16,7 @@ bool WaitUntil(const std::function<bool()>& Condition, std::chrono::milliseconds
     return true;
 }
 
-TPatternSource::TPatternSource(TComponent* AOwner, int32_t ATotalBytes, int32_t APieceSize)
+TPatternSource::TPatternSource(TComponent* AOwner, int64_t ATotalBytes, int32_t APieceSize)
     : TAudioInput(AOwner), TotalBytes(ATotalBytes), PieceSize(APieceSize) {}
 
 int32_t TPatternSource::ReadData(uint8_t* Buffer, int32_t BufferSize) {
@@ -27,12 +27,12 @@ int32_t TPatternSource::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     InRead = false;
     if (FailOnRead != 0 && read == FailOnRead)
         throw EAudioException("read failed");
-    const int32_t n = std::min({BufferSize, PieceSize, TotalBytes - Position()});
+    const auto n = static_cast<int32_t>(std::min<int64_t>({BufferSize, PieceSize, TotalBytes - Position()}));
     if (n <= 0)
         return 0;
     for (int32_t i = 0; i < n; ++i)
         Buffer[i] = PatternByte(Position() + i);
-    FPosition += n;
+    FPosition = std::min(Position() + n + SkipPerRead, TotalBytes);
     return n;
 }
 
@@ -54,7 +54,9 @@ TPassConverter::TPassConverter(TComponent* AOwner, int32_t ChunkBytes)
 TRecordingOutput::TRecordingOutput(TComponent* AOwner, int32_t ReadBytes)
     : TAudioOutput(AOwner), FChunk(static_cast<size_t>(ReadBytes)) {}
 
-TRecordingOutput::~TRecordingOutput() { TerminateWorker(); }
+TRecordingOutput::~TRecordingOutput() {
+    TerminateWorker();
+}
 
 std::vector<uint8_t> TRecordingOutput::Written() const {
     std::lock_guard lock(FLock);

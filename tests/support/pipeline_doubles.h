@@ -15,10 +15,12 @@
 bool WaitUntil(const std::function<bool()>& Condition,
                std::chrono::milliseconds Bound = std::chrono::milliseconds(20000));
 
-// Bytes 0, 1, 2 ... (mod 251) up to TotalBytes, at most PieceSize per ReadData.
+// Bytes 0, 1, 2 ... (mod 251) up to TotalBytes, at most PieceSize per ReadData. SkipPerRead stands in for
+// hours of audio without making them: after each read the stream moves on by that many bytes unread, so a
+// run passes 2^31 and 2^32 bytes in a few reads.
 class TPatternSource : public TAudioInput {
 public:
-    TPatternSource(TComponent* AOwner, int32_t TotalBytes, int32_t PieceSize);
+    TPatternSource(TComponent* AOwner, int64_t TotalBytes, int32_t PieceSize);
 
     int32_t BitsPerSample() override { return Bits; }
     int32_t Channels() override { return ChannelCount; }
@@ -32,10 +34,11 @@ public:
     int32_t Bits = 16;
     int32_t ChannelCount = 2;
     int32_t Rate = 44100;
-    int32_t TotalBytes;
+    int64_t TotalBytes;
     int32_t PieceSize;
-    bool UnknownSize = false;   // report Size -1
-    int32_t FailOnRead = 0;     // raise EAudioException("read failed") on this read (1-based), 0 never
+    int64_t SkipPerRead = 0;
+    bool UnknownSize = false; // report Size -1
+    int32_t FailOnRead = 0;   // raise EAudioException("read failed") on this read (1-based), 0 never
     // Blocks every read until Released is set (for tests that act while a read is in progress).
     std::atomic<bool> HoldReads{false};
     std::atomic<bool> InRead{false};
