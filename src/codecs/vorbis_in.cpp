@@ -1,9 +1,11 @@
 #include "codecs/vorbis_in.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "codecs/vorbis_channel_order.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -24,7 +26,34 @@ std::string RefusalReason(int Result) {
     }
 }
 
+// The most frames one Vorbis packet decodes to: half of the largest block size.
+constexpr int64_t MaxFramesPerPacket = 4096;
+
+// ov_read hands out frames in Vorbis order; the pipeline carries them in WAV order.
+void ReorderToWav(uint8_t* Bytes, int32_t Count, int32_t Channels) {
+    if (VorbisOrderIsWavOrder(Channels))
+        return;
+    const TVorbisChannelMap& map = VorbisChannelOfWav[static_cast<size_t>(Channels)];
+    std::array<uint8_t, 2 * MaxVorbisMappedChannels> frame;
+    const int32_t frameBytes = 2 * Channels;
+    for (uint8_t* end = Bytes + Count; Bytes + frameBytes <= end; Bytes += frameBytes) {
+        std::memcpy(frame.data(), Bytes, static_cast<size_t>(frameBytes));
+        for (int32_t w = 0; w < Channels; ++w)
+            std::memcpy(Bytes + 2 * w, frame.data() + 2 * map[static_cast<size_t>(w)], 2);
+    }
+}
+
+std::string ChannelsText(int32_t Count) {
+    return std::to_string(Count) + (Count == 1 ? " channel" : " channels");
+}
+
 } // namespace
+
+int64_t ClaimedPcmBytes(int64_t Frames, int32_t Channels, int64_t RawBytes) {
+    if (Frames < 0 || Channels <= 0 || RawBytes < 0 || Frames / MaxFramesPerPacket > RawBytes)
+        return -1;
+    return Frames * 2 * Channels;
+}
 
 TVorbisIn::TVorbisIn(TComponent* AOwner) : TAudioFileIn(AOwner) {
     if (!Designing())
@@ -74,14 +103,43 @@ void TVorbisIn::OpenSource() {
         ForgetParameters();
         return;
     }
-    const vorbis_info* info = VorbisFile::ov_info(&FDecoder, -1);
+    const vorbis_info* info = VorbisFile::ov_info(&FDecoder, 0);
     FileChannels = info->channels;
     FileSampleRate = static_cast<int32_t>(info->rate);
     FileBitsPerSample = 16;
-    TotalSamples = Wrap32(VorbisFile::ov_pcm_total(&FDecoder, -1));
-    FSize = MulWrap32(MulWrap32(TotalSamples, 2), FileChannels);
+    const std::string mismatch = LinkMismatch();
+    if (!mismatch.empty()) {
+        VorbisFile::ov_clear(&FDecoder);
+        FOpenFailure =
+            (StreamAssigned() ? std::string("The Ogg Vorbis stream") : "The file \"" + FileName() + "\"") +
+            " " + mismatch;
+        ForgetParameters();
+        return;
+    }
+    // Granule positions only claim the length (a damaged or odd writer's can be absurd): the decode goes on
+    // to the end of the data whatever they say.
+    const int64_t frames = VorbisFile::ov_pcm_total(&FDecoder, -1);
+    FRawSize = VorbisFile::ov_raw_total(&FDecoder, -1);
+    const int64_t bytes = ClaimedPcmBytes(frames, FileChannels, FRawSize);
+    TotalSamples = bytes < 0 ? 0 : Wrap32(frames);
+    FSize = bytes;
     CurrentSection = -1;
     ++OpenCount;
+}
+
+std::string TVorbisIn::LinkMismatch() {
+    const long links = VorbisFile::ov_streams(&FDecoder);
+    for (long link = 1; link < links; ++link) {
+        const vorbis_info* info = VorbisFile::ov_info(&FDecoder, static_cast<int>(link));
+        if (info->rate != FileSampleRate)
+            return "chains Ogg Vorbis streams at " + std::to_string(static_cast<uint32_t>(FileSampleRate)) +
+                   " and " + std::to_string(static_cast<unsigned long>(info->rate)) +
+                   " Hz; links of another sample rate cannot be joined to the first";
+        if (info->channels != FileChannels)
+            return "chains Ogg Vorbis streams of " + ChannelsText(FileChannels) + " and " +
+                   ChannelsText(info->channels) + ", which cannot be joined";
+    }
+    return {};
 }
 
 void TVorbisIn::CloseSource() {
@@ -110,15 +168,15 @@ void TVorbisIn::BeginReading() {
 }
 
 void TVorbisIn::FillBuffer() {
-    const int64_t size = Size();
     const int64_t position = Position();
+    // Only a sample range bounds the decode; otherwise it runs to the end of the data.
+    const bool bounded = EndSample() != -1;
     // The library hands out whole frames only and refuses a room smaller than one: with 3, 5 or 6 channels
     // the buffer is not a whole number of frames, so fill only what whole frames take.
     const int32_t frameBytes = 2 * std::max<int32_t>(FileChannels, 1);
     const int32_t limit = ReadBufferSize - ReadBufferSize % frameBytes;
     while (BufferEnd < limit) {
-        const long n = VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(FReadBuffer.data()) + BufferEnd,
-                                           limit - BufferEnd, 0, 2, 1, &CurrentSection);
+        const long n = DecodePiece(limit - BufferEnd);
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (n == OV_HOLE)
             continue;
@@ -127,12 +185,34 @@ void TVorbisIn::FillBuffer() {
             return;
         }
         BufferEnd += static_cast<int32_t>(n);
-        if (position + BufferEnd >= size) {
+        const int64_t size = Size();
+        if (bounded && position + BufferEnd >= size) {
             BufferEnd = static_cast<int32_t>(std::max<int64_t>(size - position, 0));
             EndOfFile = true;
             return;
         }
+        if (!bounded && position + BufferEnd > size)
+            ReestimateSize(position + BufferEnd);
     }
+}
+
+long TVorbisIn::DecodePiece(int32_t Room) {
+    uint8_t* out = FReadBuffer.data() + BufferEnd;
+    const long n =
+        VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(out), Room, 0, 2, 1, &CurrentSection);
+    if (n > 0)
+        ReorderToWav(out, static_cast<int32_t>(n), FileChannels);
+    return n;
+}
+
+void TVorbisIn::ReestimateSize(int64_t Decoded) {
+    const int64_t read = VorbisFile::ov_raw_tell(&FDecoder);
+    const int64_t frameBytes = 2 * std::max<int64_t>(FileChannels, 1);
+    int64_t estimate = Decoded;
+    if (read > 0 && FRawSize > read)
+        estimate = static_cast<int64_t>(static_cast<double>(Decoded) * static_cast<double>(FRawSize) /
+                                        static_cast<double>(read));
+    FSize = std::max(estimate - estimate % frameBytes, Decoded);
 }
 
 int32_t TVorbisIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
@@ -169,14 +249,22 @@ void TVorbisIn::ReleaseStream() {
     FSource = nullptr;
 }
 
+// The library takes a short count with errno 0 for the end of the data, and with errno set for a failed read.
 size_t TVorbisIn::ReadCallback(void* Destination, size_t ElementSize, size_t Count, void* Source) {
     auto* self = static_cast<TVorbisIn*>(Source);
+    errno = 0;
     if (ElementSize == 0 || self->FSource == nullptr)
         return 0;
     const size_t wanted =
         std::min(ElementSize * Count, static_cast<size_t>(std::numeric_limits<int32_t>::max()));
-    const int32_t read = self->FSource->Read(Destination, static_cast<int32_t>(wanted));
-    return static_cast<size_t>(read) / ElementSize;
+    // No exception may cross the library's C frames.
+    try {
+        const int32_t read = self->FSource->Read(Destination, static_cast<int32_t>(wanted));
+        return static_cast<size_t>(read) / ElementSize;
+    } catch (...) {
+        errno = EIO;
+        return 0;
+    }
 }
 
 // The library only tells success (0) from failure (-1).
@@ -187,7 +275,11 @@ int TVorbisIn::SeekCallback(void* Source, ogg_int64_t Offset, int Origin) {
     const TSeekOrigin origin = Origin == SEEK_SET   ? TSeekOrigin::soBeginning
                                : Origin == SEEK_CUR ? TSeekOrigin::soCurrent
                                                     : TSeekOrigin::soEnd;
-    return self->FSource->Seek(Offset, origin) < 0 ? -1 : 0;
+    try {
+        return self->FSource->Seek(Offset, origin) < 0 ? -1 : 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int TVorbisIn::CloseCallback(void* Source) {

@@ -10,6 +10,11 @@
 #include <memory>
 #include <string>
 
+// The stream's decoded length in bytes of 16-bit PCM as its granule positions claim it, or -1 when the claim
+// cannot be true: negative, or more audio than RawBytes of stream can carry (a packet takes a byte at least
+// and gives at most 4096 frames).
+int64_t ClaimedPcmBytes(int64_t Frames, int32_t Channels, int64_t RawBytes);
+
 class TVorbisIn : public TAudioFileIn {
 public:
     explicit TVorbisIn(TComponent* AOwner);
@@ -36,12 +41,20 @@ private:
     // opening.
     void ReleaseStream();
     void ForgetParameters();
-    // Decodes into the read buffer until it is full, the data ends or the run's Size is reached.
+    // Why the links of a chained stream cannot be joined in the first link's layout; empty when they can.
+    std::string LinkMismatch();
+    // Decodes into the read buffer until it is full, the data ends or a sample range's Size is reached.
     void FillBuffer();
+    // Decodes one piece at BufferEnd, in WAV channel order; the library's result when nothing came.
+    long DecodePiece(int32_t Room);
+    // Once the decode has passed the length the stream claimed, the length is estimated anew from the share
+    // of the stream read so far.
+    void ReestimateSize(int64_t Decoded);
 
     static constexpr int32_t ReadBufferSize = 8192;
 
     std::array<uint8_t, ReadBufferSize> FReadBuffer;
+    int64_t FRawSize = 0;
     OggVorbis_File FDecoder{};
     int CurrentSection = -1;
     bool EndOfFile = false;

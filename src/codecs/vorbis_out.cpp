@@ -4,6 +4,7 @@
 #include "codecs/bindings/codec_library.h"
 #include "codecs/bindings/ogg_library.h"
 #include "codecs/bindings/vorbisenc_library.h"
+#include "codecs/vorbis_channel_order.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,9 +93,10 @@ void TVorbisOut::PrepareOutput() {
         FStage = rsReading;
         const int32_t bits = input.BitsPerSample();
         const int32_t channels = input.Channels();
-        if (bits != 16 || channels < 1 || channels > 2)
+        // Vorbis gives a speaker layout to one to eight channels only.
+        if (bits != 16 || channels < 1 || channels > MaxVorbisMappedChannels)
             throw EAudioException(
-                "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has " +
+                "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has " +
                 std::to_string(bits) + "-bit samples in " + ChannelText(channels));
         if (StreamAssigned()) {
             FDestination = FStream;
@@ -165,8 +167,10 @@ void TVorbisOut::SetUpEncoder(int32_t Channels, int32_t SampleRate) {
             return;
         std::snprintf(setting, sizeof setting, "%d bit/s (from %d to %d bit/s)", nominal, minimum, maximum);
     }
+    // A rate taken from a damaged header may not fit a signed number: it is shown as the header holds it.
     throw EAudioException(std::string("The Ogg Vorbis encoder cannot be set up for ") + setting + " at " +
-                          std::to_string(SampleRate) + " Hz in " + ChannelText(Channels));
+                          std::to_string(static_cast<uint32_t>(SampleRate)) + " Hz in " +
+                          ChannelText(Channels));
 }
 
 void TVorbisOut::AddComments() {
@@ -225,10 +229,16 @@ void TVorbisOut::AnalyseBlock(int32_t Frames) {
             left[i] = SampleAt(pcm);
             right[i] = SampleAt(pcm + 2);
         }
-    } else {
+    } else if (FChannels == 1) {
         float* mono = buffer[0];
         for (int32_t i = 0; i < Frames; ++i, pcm += 2)
             mono[i] = SampleAt(pcm);
+    } else {
+        // The input's frames are in WAV order; each channel goes to its place in the Vorbis layout.
+        const TVorbisChannelMap& map = VorbisChannelOfWav[static_cast<size_t>(FChannels)];
+        for (int32_t i = 0; i < Frames; ++i)
+            for (int32_t w = 0; w < FChannels; ++w, pcm += 2)
+                buffer[map[static_cast<size_t>(w)]][i] = SampleAt(pcm);
     }
     Codec::vorbis_analysis_wrote(&VorbisState.Dsp, Frames);
 }

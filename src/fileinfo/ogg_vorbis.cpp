@@ -48,6 +48,7 @@ bool TOggVorbis::ReadFileInfo(const std::string& FileName) {
     if (!HasBytes(packet.data(), "\001vorbis", 7))
         return false;
 
+    FIsOggVorbis = true;
     FFileLength = Wrap32(fileSize);
     FLeadingTagSize = tagSize;
     FChannelCount = packet[11];
@@ -74,7 +75,32 @@ uint16_t TOggVorbis::AverageKbps() const {
         RoundHalfEven(static_cast<double>(int64_t{FFileLength} - FLeadingTagSize) / seconds / 125));
 }
 
+// Every layout Vorbis defines (one to eight channels) converts, not only mono, stereo and 5.1.
 bool TOggVorbis::IsValid() const {
-    return (FChannelCount == 1 || FChannelCount == 2 || FChannelCount == 6) && FSampleRate > 0 &&
-           PlayTime() > 0.1 && AverageKbps() != 0;
+    return RefusalReason().empty();
+}
+
+std::string TOggVorbis::RefusalReason() const {
+    if (!FIsOggVorbis)
+        return "not an Ogg Vorbis stream";
+    if (FChannelCount < 1 || FChannelCount > 8)
+        return std::to_string(FChannelCount) + " channels; Ogg Vorbis files of one to eight channels convert";
+    if (FSampleRate <= 0)
+        return "a sample rate of " + std::to_string(static_cast<uint32_t>(FSampleRate)) + " Hz";
+    if (PlayTime() <= 0.1 || AverageKbps() == 0)
+        return "no playing time, or shorter than a tenth of a second";
+    return {};
+}
+
+std::string TOggVorbis::ChannelLayoutName() const {
+    switch (FChannelCount) {
+    case 0:
+        return "Unknown";
+    case 1:
+        return "Mono";
+    case 2:
+        return "Stereo";
+    default:
+        return "Multichannel";
+    }
 }

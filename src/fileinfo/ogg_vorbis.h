@@ -23,8 +23,13 @@ public:
     double PlayTime() const;
     uint16_t AverageKbps() const;
     bool IsValid() const;
+    // Why the file is not valid, for the list to tell; empty when it is.
+    std::string RefusalReason() const;
+    // "Mono", "Stereo" or "Multichannel" ("Unknown" for none), as for a WAV file.
+    std::string ChannelLayoutName() const;
 
 private:
+    bool FIsOggVorbis = false;
     int32_t FFileLength = 0;
     uint8_t FChannelCount = 0;
     int32_t FSampleRate = 0;

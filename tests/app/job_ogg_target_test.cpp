@@ -103,22 +103,19 @@ TEST_F(OggJobTest, EightBitSourcesAreWidenedBeforeTheEncoder) {
 
 TEST_F(OggJobTest, SourceWithMoreThanTwoChannelsIsWiredStraightOrRefused) {
     AddRow(MakeSurroundOgg("surround.ogg", 4, 44100), "kept");
+    // "Keep as it is" hands it to the encoder as it is, which keeps every channel.
+    Convert();
+    EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
+    EXPECT_EQ(ReadOggFile(Out("kept.ogg")).Channels, 4);
+
     AddRow(MakeSurroundOgg("surround2.ogg", 4, 44100), "mono");
     AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
-    // "Keep as it is" hands it to the encoder as it is; its refusal is the row's error.
-    Convert();
-    EXPECT_EQ(Row(0).Status, "");
-    EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
-
     Form->OggMonoRadio.Click();
-    Form->VorbisOut1->SetInput(nullptr);
-    std::filesystem::remove(Out("mono.ogg"));
-    Form->ListView1.Rows().erase(Form->ListView1.Rows().begin());
     Convert();
-    EXPECT_EQ(Row(0).Status, "");
-    EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_EQ(Row(1).Status, "");
+    EXPECT_NE(Row(1).ErrorText.find("4 channels"), std::string::npos) << Row(1).ErrorText;
     EXPECT_FALSE(std::filesystem::exists(Out("mono.ogg")));
-    EXPECT_EQ(Row(1).Status, "Done");
+    EXPECT_EQ(Row(2).Status, "Done");
 }
 
 TEST_F(OggJobTest, Mp3SourcesAreDecodedIntoMemoryFirst) {

@@ -329,17 +329,18 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
         {"no file name", 16, 2, 44100, 0.2f, bbrAutoSelect, nullptr, "File name is not assigned."},
         {"folder missing", 16, 2, 44100, 0.2f, bbrAutoSelect, "missing/out.ogg", "Cannot create file"},
         {"8-bit input", 8, 2, 44100, 0.2f, bbrAutoSelect, "",
-         "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has 8-bit samples in "
-         "2 "
-         "channels"},
+         "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has 8-bit samples "
+         "in "
+         "2 channels"},
         {"8-bit input for a file", 8, 2, 44100, 0.2f, bbrAutoSelect, "refused.ogg",
          "The Ogg Vorbis encoder takes 16-bit samples"},
         {"bit rate out of reach for a file", 16, 1, 8000, 0.2f, bbr499, "unreachable.ogg",
          "The Ogg Vorbis encoder cannot be set up"},
-        {"three channels", 16, 3, 44100, 0.2f, bbrAutoSelect, "",
-         "The Ogg Vorbis encoder takes 16-bit samples in one or two channels; the input has 16-bit samples "
-         "in 3 "
-         "channels"},
+        {"nine channels", 16, 9, 44100, 0.2f, bbrAutoSelect, "",
+         "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has 16-bit samples "
+         "in 9 channels"},
+        {"a rate beyond a signed number", 16, 2, -294967296, 0.2f, bbrAutoSelect, "",
+         "The Ogg Vorbis encoder cannot be set up for quality 0.20 at 4000000000 Hz in 2 channels"},
         {"quality out of range", 16, 2, 44100, -1.0f, bbrAutoSelect, "",
          "The Ogg Vorbis encoder cannot be set up for quality -1.00 at 44100 Hz in 2 channels"},
         {"bit rate out of reach", 16, 1, 8000, 0.2f, bbr499, "",

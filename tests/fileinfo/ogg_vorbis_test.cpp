@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                      s.FileLength = 201034;
                  }),
                  441000, 1034, 128, 10.0, 160, true},
+        // Every layout Vorbis defines converts.
         TOggCase{"FiveChannels", Shaped([](TOggShape& s) { s.Channels = 5; }), 441000, 0, 128, 10.0, 160,
+                 true},
+        TOggCase{"NineChannels", Shaped([](TOggShape& s) { s.Channels = 9; }), 441000, 0, 128, 10.0, 160,
                  false},
         TOggCase{"SixChannels", Shaped([](TOggShape& s) { s.Channels = 6; }), 441000, 0, 128, 10.0, 160,
                  true},
@@ -135,6 +138,37 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  22050, 0, 128, 0.5, 16, true}),
     [](const testing::TestParamInfo<TOggCase>& info) { return std::string(info.param.Name); });
+
+// Each refusal names its own cause, and more than two channels read "Multichannel" as in a WAV row.
+TEST(OggVorbis, LayoutNamesAndRefusalReasons) {
+    struct TCase {
+        TOggShape Shape;
+        std::string Layout;
+        std::string Reason;
+    };
+    const std::vector<TCase> cases{
+        {Shaped([](TOggShape& s) { s.Channels = 1; }), "Mono", ""},
+        {TOggShape{}, "Stereo", ""},
+        {Shaped([](TOggShape& s) { s.Channels = 6; }), "Multichannel", ""},
+        {Shaped([](TOggShape& s) { s.Channels = 255; }), "Multichannel",
+         "255 channels; Ogg Vorbis files of one to eight channels convert"},
+        {Shaped([](TOggShape& s) { s.SampleRate = 4000000000u; }), "Stereo",
+         "a sample rate of 4000000000 Hz"},
+        {Shaped([](TOggShape& s) { s.LastGranule = 4410; }), "Stereo",
+         "no playing time, or shorter than a tenth of a second"},
+    };
+    TScratchDir dir;
+    for (const TCase& c : cases) {
+        TOggVorbis info;
+        ASSERT_TRUE(info.ReadFileInfo(dir.Write("case.ogg", OggFile(c.Shape))));
+        EXPECT_EQ(info.ChannelLayoutName(), c.Layout) << c.Reason;
+        EXPECT_EQ(info.RefusalReason(), c.Reason);
+        EXPECT_EQ(info.IsValid(), c.Reason.empty()) << c.Reason;
+    }
+    TOggVorbis notOgg;
+    EXPECT_FALSE(notOgg.ReadFileInfo(dir.Write("not.ogg", std::vector<uint8_t>(300, 'x'))));
+    EXPECT_EQ(notOgg.RefusalReason(), "not an Ogg Vorbis stream");
+}
 
 TEST(OggVorbis, OnlyTheFirstPageCountsWhenNothingFollows) {
     TScratchDir dir;

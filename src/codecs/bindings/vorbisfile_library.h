@@ -16,10 +16,10 @@
     X(ov_test_open, Bound)                                                                                   \
     X(ov_bitrate, Bound)                                                                                     \
     X(ov_bitrate_instant, Bound)                                                                             \
-    X(ov_streams, Bound)                                                                                     \
+    X(ov_streams, Called)                                                                                    \
     X(ov_seekable, Bound)                                                                                    \
     X(ov_serialnumber, Bound)                                                                                \
-    X(ov_raw_total, Bound)                                                                                   \
+    X(ov_raw_total, Called)                                                                                  \
     X(ov_pcm_total, Called)                                                                                  \
     X(ov_time_total, Bound)                                                                                  \
     X(ov_raw_seek, Bound)                                                                                    \
@@ -27,7 +27,7 @@
     X(ov_pcm_seek_page, Bound)                                                                               \
     X(ov_time_seek, Bound)                                                                                   \
     X(ov_time_seek_page, Bound)                                                                              \
-    X(ov_raw_tell, Bound)                                                                                    \
+    X(ov_raw_tell, Called)                                                                                   \
     X(ov_pcm_tell, Bound)                                                                                    \
     X(ov_time_tell, Bound)                                                                                   \
     X(ov_info, Called)                                                                                       \
