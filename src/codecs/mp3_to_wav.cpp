@@ -28,15 +28,13 @@ constexpr int32_t PresizeLimit = 64 << 20;
 
 } // namespace
 
-int32_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize) {
-    const int32_t product = MulWrap32(Bitrate, 144);
+int64_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize) {
+    const int64_t product = int64_t{Bitrate} * 144;
     if (product <= 0 || SampleRate <= 0 || Channels <= 0 || InputSize <= 0)
         return 0;
     const double frameBytes = std::ceil(static_cast<double>(product) / SampleRate);
     const int64_t samples = RoundHalfEven(static_cast<double>(InputSize) / frameBytes * 1152.0);
-    if (samples <= 0 || samples > (std::numeric_limits<int32_t>::max() - WavHeaderSize) / (Channels * 2))
-        return 0;
-    return static_cast<int32_t>(samples * Channels * 2);
+    return samples <= 0 ? 0 : samples * Channels * 2;
 }
 
 TMADThread::TMADThread(TMP3ToWav* AOwner, TStream* AOutput, TStream* AInput)
@@ -151,7 +149,7 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
     // A memory stream gets its whole size once, so it does not grow in steps while the frames arrive; beyond
     // the limit it grows as the data comes.
     if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream)) {
-        memory->SetSize(int64_t{std::min(EstimatedDataSize, PresizeLimit)} + WavHeaderSize);
+        memory->SetSize(std::min<int64_t>(EstimatedDataSize, PresizeLimit) + WavHeaderSize);
         memory->SetPosition(0);
     }
     HeaderPosition = OutputStream->Position();
@@ -161,6 +159,12 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
 }
 
 void TMADThread::WriteFrame(const mad_pcm& Pcm) {
+    // Frames of another rate (joined files) would play at the wrong speed in a file of the first rate.
+    if (static_cast<int32_t>(Pcm.samplerate) != SampleRate)
+        throw EAudioException("The MP3 stream changes its sample rate from " +
+                              std::to_string(static_cast<uint32_t>(SampleRate)) + " to " +
+                              std::to_string(Pcm.samplerate) +
+                              " Hz; a stream of more than one rate cannot be converted");
     const int32_t length = std::min<int32_t>(Pcm.length, 1152);
     const mad_fixed_t* left = Pcm.samples[0];
     uint8_t* out = FrameBuffer.data();

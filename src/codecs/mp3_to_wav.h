@@ -25,9 +25,9 @@ using TMADDoneEvent = std::function<void(TComponent* Sender, bool Success)>;
 
 inline constexpr int32_t WavHeaderSize = 44;
 
-// The data size of a decode estimated from its first frame and the file size; 0 when the frame gives no
-// usable estimate (free format, or a size that does not fit the header).
-int32_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize);
+// The data size of a decode estimated from its first frame and the file size, as a 64-bit count (hours of
+// audio pass 2^31 bytes); 0 when the frame gives no usable estimate (free format).
+int64_t EstimateWavDataSize(int32_t Bitrate, int32_t SampleRate, int32_t Channels, int64_t InputSize);
 
 // One decode. Its work has ended when the thread has finished (Finished()); Terminate() asks it to stop at
 // the next frame.
@@ -79,7 +79,7 @@ private:
     bool InputFed = false;
     std::array<uint8_t, WavHeaderSize> WavHeader{};
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.
-    int32_t EstimatedDataSize = 0;
+    int64_t EstimatedDataSize = 0;
     int64_t HeaderPosition = 0;
     int64_t BytesWritten = 0; // header included, counted from HeaderPosition
     std::array<uint8_t, 1152 * 2 * 2> FrameBuffer{};

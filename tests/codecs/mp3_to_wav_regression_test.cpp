@@ -75,7 +75,7 @@ TEST_F(MP3ToWavRegression, EstimateFarBeyondTheAudioDoesNotSizeTheMemoryStream) 
         EncodeMp3(encoder, TwoToneFrames(48000, 2, 48000, 440), 2, 48000, Dir.Path("low.mp3"));
     std::vector<uint8_t> bytes = mp3;
     bytes.resize(mp3.size() + (2u << 20), 0);
-    const int32_t estimate = EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size()));
+    const int64_t estimate = EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size()));
     ASSERT_GT(estimate, 90 << 20);
 
     TSizeRecordingStream stream;

@@ -54,16 +54,18 @@ TEST(MP3ToWavConversion, DataSizeEstimateFromTheFirstFrame) {
     struct TCase {
         int32_t Bitrate, SampleRate, Channels;
         int64_t InputSize;
-        int32_t Estimate;
+        int64_t Estimate;
     };
     for (const TCase& c : {
              TCase{128000, 44100, 2, 1000000, 11023924}, // frame 418 bytes, 2,755,981 samples
              TCase{128000, 44100, 1, 1000000, 5511962},
              TCase{32000, 32000, 2, 144000, 4608000}, // a whole frame size needs no rounding up
              TCase{0, 44100, 2, 1000000, 0},          // free format: no estimate
-             TCase{128000, 0, 2, 1000000, 0}, TCase{128000, 44100, 2, 0, 0},
+             TCase{128000, 0, 2, 1000000, 0},
+             TCase{128000, 44100, 2, 0, 0},
              TCase{-128000, 44100, 2, 1000000, 0},
-             TCase{32000, 48000, 2, int64_t{3} << 30, 0}, // more than a WAV header can count
+             // Past 2^31 bytes the count goes on in 64 bits: 3 GiB of 96-byte frames.
+             TCase{32000, 48000, 2, int64_t{3} << 30, 154618822656},
          }) {
         SCOPED_TRACE(std::to_string(c.Bitrate) + " " + std::to_string(c.InputSize));
         EXPECT_EQ(EstimateWavDataSize(c.Bitrate, c.SampleRate, c.Channels, c.InputSize), c.Estimate);
@@ -103,8 +105,8 @@ TEST_F(MP3ToWav, MemoryStreamIsSizedOnceFromTheEstimateThenCutToTheDecodedData) 
               static_cast<int32_t>(RoundHalfEven(static_cast<double>(wav.size()) / 11023924 * 100)));
 }
 
-TEST_F(MP3ToWav, EstimateTooLargeForAHeaderFallsBackToTheInputPosition) {
-    // 32 kbit/s at 48 kHz behind 48 MB of undecodable bytes: the estimate would not fit a WAV header.
+TEST_F(MP3ToWav, EstimatePastTwoGigabytesStillGivesTheWholeDecode) {
+    // 32 kbit/s at 48 kHz behind 48 MB of undecodable bytes: the estimate passes 2^31 bytes.
     TMP3Out encoder(nullptr);
     encoder.SetBitRate(br32);
     encoder.SetSampleRate(sr48kHz);
@@ -113,27 +115,15 @@ TEST_F(MP3ToWav, EstimateTooLargeForAHeaderFallsBackToTheInputPosition) {
     const size_t frames = Mp3Frames(mp3).size();
     std::vector<uint8_t> bytes(48u << 20, 0);
     bytes.insert(bytes.end(), mp3.begin(), mp3.end());
-    ASSERT_EQ(EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size())), 0);
+    ASSERT_GT(EstimateWavDataSize(32000, 48000, 2, static_cast<int64_t>(bytes.size())), int64_t{1} << 31);
     const std::string source = Dir.Write("late.mp3", bytes);
 
     TMemoryStream stream;
     TMP3ToWav decoder(nullptr);
-    std::atomic<int64_t> sizeAtFirstProgress{-1};
-    std::atomic<int32_t> firstProgress{-1};
-    decoder.OnProgress = [&](TComponent*) {
-        if (firstProgress < 0) {
-            firstProgress = decoder.Progress();
-            sizeAtFirstProgress = stream.Size();
-        }
-    };
     decoder.SetInputFile(source);
     decoder.AssignOutputStream(&stream);
     decoder.StartDecoding();
     ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
-    // The first frame sits at the end of the input, so the first percentage is all but 100.
-    EXPECT_GE(firstProgress, 99);
-    EXPECT_LE(firstProgress, 100);
-    EXPECT_EQ(sizeAtFirstProgress, 44 + 2 * 1152 * 2);
     const std::vector<uint8_t> wav(stream.Memory(), stream.Memory() + stream.Size());
     ExpectHeaderDescribesData(wav);
     EXPECT_EQ(ParseWav(wav).Frames(), static_cast<int32_t>(frames * 1152));
@@ -395,6 +385,34 @@ TEST_F(MP3ToWav, MissingLibraryRefusesTheComponent) {
     MAD::LibraryFileName = "libmad.so.0";
     MAD::LoadLibrary();
     EXPECT_NO_THROW(TMP3ToWav(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// Joined files of two rates: the second part is never written at the first part's speed.
+TEST_F(MP3ToWav, AStreamThatChangesItsRateIsRefusedWithBothRates) {
+    TMP3Out encoder(nullptr);
+    std::vector<uint8_t> joined =
+        EncodeMp3(encoder, TwoToneFrames(44100, 2, 44100, 440), 2, 44100, Dir.Path("first.mp3"));
+    encoder.SetSampleRate(sr22kHz);
+    const std::vector<uint8_t> second =
+        EncodeMp3(encoder, TwoToneFrames(22050, 2, 22050, 440), 2, 22050, Dir.Path("second.mp3"));
+    joined.insert(joined.end(), second.begin(), second.end());
+
+    TMemoryStream stream;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<bool> done{false};
+    decoder.OnDone = [&](TComponent*, bool) { done = true; };
+    decoder.SetInputFile(Dir.Write("joined.mp3", joined));
+    decoder.AssignOutputStream(&stream);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(decoder.DecodeError(),
+              "The MP3 stream changes its sample rate from 44100 to 22050 Hz; a stream "
+              "of more than one rate cannot be converted");
 }
 
 } // namespace
