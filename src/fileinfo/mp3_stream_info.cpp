@@ -14,12 +14,16 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
 // The first frame is looked for in this much of the file after the leading tag: room for the largest
 // frame, the next frame's header and some junk in front of them.
 constexpr int32_t StreamStartBytes = 8192;
+// A stream behind junk (a damaged tag, another file's tail) is still found within its first megabyte, as
+// players find it.
+constexpr int32_t JunkSearchBytes = (1 << 20) + StreamStartBytes;
 constexpr int32_t ID3v1Bytes = 128;
 constexpr int32_t APEFooterBytes = 32;
 
@@ -53,15 +57,25 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
     const int64_t fileSize = file.Size();
     const int64_t streamStart = LeadingTagSize(file, fileSize);
 
-    // TagLib finds and checks the first frame within the bytes read here, not in the whole file.
-    std::array<uint8_t, StreamStartBytes> start{};
-    file.Seek(streamStart, TSeekOrigin::soBeginning);
-    const int32_t startLength = std::max(file.Read(start.data(), start.size()), 0);
-    TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
-    TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
-    const long first = mpeg.firstFrameOffset();
+    // TagLib finds and checks the first frame within the bytes read here, not in the whole file: the first
+    // few kilobytes, and only when they hold no frame, the first megabyte.
+    std::vector<uint8_t> start;
+    int32_t startLength = 0;
+    long first = -1;
+    for (const int32_t window : {StreamStartBytes, JunkSearchBytes}) {
+        start.assign(static_cast<size_t>(window), 0);
+        file.Seek(streamStart, TSeekOrigin::soBeginning);
+        startLength = std::max(file.Read(start.data(), window), 0);
+        TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
+        TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
+        first = mpeg.firstFrameOffset();
+        if (first >= 0 || startLength < window)
+            break;
+    }
     if (first < 0)
         return false;
+    TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
+    TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
     const TagLib::MPEG::Header header(&mpeg, first, false);
     if (!header.isValid() || header.sampleRate() <= 0 || header.bitrate() <= 0)
         return false;
@@ -77,7 +91,8 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
         const auto frame = start.begin() + first;
         const auto sideInfoEnd = frame + std::min<int32_t>(frameBytes, 40);
         const char info[] = {'I', 'n', 'f', 'o'};
-        const bool constantRate = std::search(frame, sideInfoEnd, std::begin(info), std::end(info)) != sideInfoEnd;
+        const bool constantRate =
+            std::search(frame, sideInfoEnd, std::begin(info), std::end(info)) != sideInfoEnd;
         FBitRate = constantRate || audioBytes <= 0
                        ? header.bitrate()
                        : static_cast<int32_t>(RoundHalfEven(audioBytes * 8.0 / FPlayTime / 1000));

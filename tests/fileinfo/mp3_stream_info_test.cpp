@@ -145,6 +145,18 @@ TEST(Mp3StreamInfo, VariableBitrateWithVbriHeader) {
     EXPECT_EQ(info.BitRate(), xing.BitRate());
 }
 
+// Junk in front of the first frame, up to a megabyte, does not hide the stream; the length leaves it out.
+TEST(Mp3StreamInfo, StreamBehindJunkIsFound) {
+    TScratchDir dir;
+    const std::vector<uint8_t> mp3 = LameMp3(SineFrames(441000, 2, 44100, 1000), {});
+    for (const size_t junk : {size_t{100}, size_t{20000}, size_t{1000000}}) {
+        const TMP3StreamInfo info = Read(dir, Joined({std::vector<uint8_t>(junk, 'x'), mp3}));
+        ASSERT_TRUE(info.IsValid()) << junk;
+        EXPECT_EQ(info.SampleRate(), 44100) << junk;
+        EXPECT_EQ(info.PlayLength(), 10) << junk;
+    }
+}
+
 TEST(Mp3StreamInfo, OtherFilesHaveNoStream) {
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
         {"Empty", {}},
