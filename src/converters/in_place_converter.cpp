@@ -1,10 +1,12 @@
 #include "converters/in_place_converter.h"
 
+#include <algorithm>
+
 void TInPlaceConverter::PrepareConversion() {
-    FHalves = HalvesData();
+    const TUnitBytes units = PrepareUnits();
+    FChunkSize = WorkBytes / std::max(units.In, units.Out) * units.In;
     const int64_t inputSize = RequireInput().Size();
-    if (inputSize == -1)
-        FSize = -1;
-    else
-        FSize = FHalves ? inputSize / 2 : inputSize * 2;
+    // Scaled by Out / In without overflow; a trailing part of a unit counts in proportion.
+    FSize =
+        inputSize == -1 ? -1 : inputSize / units.In * units.Out + inputSize % units.In * units.Out / units.In;
 }

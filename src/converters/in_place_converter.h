@@ -1,5 +1,5 @@
-// TInPlaceConverter: base of the converters that rewrite each chunk in place in one 32768-byte work buffer,
-// halving or doubling its length (channel count and sample size).
+// TInPlaceConverter: base of the converters that rewrite each chunk in place in one 32768-byte work buffer
+// (channel count and sample size), each unit of input (a sample or a frame) becoming one unit of output.
 #pragma once
 
 #include "pipeline/audio_converter.h"
@@ -13,15 +13,22 @@ public:
 protected:
     static constexpr int32_t WorkBytes = 32768;
 
-    // Whether this run's conversion halves the data (otherwise it doubles it); asked once per run.
-    virtual bool HalvesData() = 0;
+    struct TUnitBytes {
+        int32_t In;
+        int32_t Out;
+    };
+    // Fixes this run's conversion once Input has begun: the bytes of one input unit and of what it becomes,
+    // each at least 1 and at most WorkBytes.
+    virtual TUnitBytes PrepareUnits() = 0;
 
     void PrepareConversion() override;
     uint8_t* ChunkBuffer() override { return FWork.data(); }
-    // A doubling conversion reads half a buffer, so its output still fits.
-    int32_t ChunkSize() override { return FHalves ? WorkBytes : WorkBytes / 2; }
+    // Whole units only, as many as leave room for their output, so no unit is split between two chunks.
+    int32_t ChunkSize() override { return FChunkSize; }
     const uint8_t* OutputBuffer() override { return FWork.data(); }
 
     std::array<uint8_t, WorkBytes> FWork{};
-    bool FHalves = false;
+
+private:
+    int32_t FChunkSize = WorkBytes;
 };

@@ -1,4 +1,5 @@
-// TSampleConverter: turns 16-bit samples into 8-bit ones or 8-bit samples into 16-bit ones.
+// TSampleConverter: turns 16-bit samples into 8-bit ones or 8-bit samples into 16-bit ones, for any
+// channel count.
 #pragma once
 
 #include "converters/in_place_converter.h"
@@ -12,6 +13,9 @@ public:
     int32_t SampleRate() override { return RequireInput().SampleRate(); }
 
 protected:
-    bool HalvesData() override { return RequireInput().BitsPerSample() == 16; }
+    TUnitBytes PrepareUnits() override;
     int32_t Convert(int32_t Bytes) override;
+
+private:
+    bool FNarrows = false;
 };

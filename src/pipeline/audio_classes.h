@@ -5,5 +5,6 @@
 #include "pipeline/audio_input.h"
 #include "pipeline/audio_output.h"
 #include "pipeline/audio_thread.h"
+#include "pipeline/channel_layout.h"
 #include "pipeline/swap_lock.h"
 #include "platform/exceptions.h"

@@ -11,6 +11,8 @@ public:
     TAudioInput* Input() const noexcept { return FInput.Get(); }
     virtual void SetInput(TAudioInput* Value);
     void UnlockChain() override;
+    // A converter that keeps the channels keeps their positions.
+    uint32_t ChannelMask() override { return RequireInput().ChannelMask(); }
 
     void BeginReading() override;
     void EndReading() override;

@@ -26,10 +26,10 @@ void TAudioFileIn::SetEndSample(int64_t Value) {
         FEndSample = Value;
 }
 
-template <class Read> int32_t TAudioFileIn::ReadParameter(Read Value) {
+template <class Read> auto TAudioFileIn::ReadParameter(Read Value) {
     std::lock_guard lock(FOpenLock);
     OpenSource();
-    const int32_t result = Value();
+    const auto result = Value();
     CloseSource();
     return result;
 }
@@ -44,6 +44,10 @@ int32_t TAudioFileIn::Channels() {
 
 int32_t TAudioFileIn::SampleRate() {
     return ReadParameter([this] { return FileSampleRate; });
+}
+
+uint32_t TAudioFileIn::ChannelMask() {
+    return ReadParameter([this] { return FileChannelMask; });
 }
 
 int32_t TAudioFileIn::DurationSeconds() {

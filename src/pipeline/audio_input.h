@@ -19,6 +19,9 @@ public:
     virtual int32_t BitsPerSample() = 0;
     virtual int32_t Channels() = 0;
     virtual int32_t SampleRate() = 0;
+    // Speaker positions of the channels in WAV order, as a WAVE_FORMAT_EXTENSIBLE mask (channel_layout.h);
+    // 0, the default, for the usual layout of the channel count.
+    virtual uint32_t ChannelMask() { return 0; }
     virtual int32_t DurationSeconds() { return 0; }
     // Copies at most BufferSize bytes; 0 only when the data has ended. Called only during a run.
     virtual int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) = 0;
@@ -71,6 +74,7 @@ public:
     int32_t BitsPerSample() override;
     int32_t Channels() override;
     int32_t SampleRate() override;
+    uint32_t ChannelMask() override;
     int32_t DurationSeconds() override;
     void ResetInput() override;
     void BeginReading() override;
@@ -99,10 +103,12 @@ protected:
     int32_t FileBitsPerSample = 0;
     int32_t FileSampleRate = 0;
     int32_t FileChannels = 0;
+    // Filled in by OpenSource where the source states its speaker positions; 0 for the usual layout.
+    uint32_t FileChannelMask = 0;
     int64_t TotalSamples = 0;
 
 private:
-    template <class Read> int32_t ReadParameter(Read Value);
+    template <class Read> auto ReadParameter(Read Value);
 
     std::string FFileName;
     std::atomic<bool> FLoop{false};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -42,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MSConverterTest,
 
 struct TSampleCase {
     int32_t Bits;
+    int32_t Channels;
     std::vector<uint8_t> Input;
     std::vector<uint8_t> Output;
 };
@@ -50,7 +53,7 @@ class SampleConverterTest : public testing::TestWithParam<TSampleCase> {};
 
 TEST_P(SampleConverterTest, ConvertsSamples) {
     const TSampleCase& c = GetParam();
-    TBytesSource source(c.Input, c.Bits, 2, 44100);
+    TBytesSource source(c.Input, c.Bits, c.Channels, 44100);
     TSampleConverter converter(nullptr);
     converter.SetInput(&source);
     EXPECT_EQ(ReadAll(converter), c.Output);
@@ -58,8 +61,106 @@ TEST_P(SampleConverterTest, ConvertsSamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SampleConverterTest,
-    testing::Values(TSampleCase{16, Bytes16({-32768, -1, 0, 255, 32767}), {0, 127, 128, 128, 255}},
-                    TSampleCase{8, {0, 128, 255}, Bytes16({-32768, 0, 32512})}));
+    testing::Values(
+        TSampleCase{16, 2, Bytes16({-32768, -1, 0, 255, 32767}), {0, 127, 128, 128, 255}},
+        TSampleCase{8, 2, {0, 128, 255}, Bytes16({-32768, 0, 32512})},
+        TSampleCase{8, 6, {0, 128, 255, 1, 127, 129}, Bytes16({-32768, 0, 32512, -32512, -256, 256})},
+        TSampleCase{16, 6, Bytes16({-32768, 0, 32512, -32512, -256, 256}), {0, 128, 255, 1, 127, 129}}));
+
+// Layouts in WAV order: one frame for each sounding channel, with that channel at 10000 and the others
+// silent, then a frame with every channel at full scale and one at negative full scale. Stereo takes
+// front left and right in full and centre and surrounds at -3 dB; mono is the mean of that stereo; LFE is
+// left out; then the gains are scaled so that full scale on every channel is full scale out.
+struct TDownmixCase {
+    const char* Layout;
+    int32_t Channels;
+    uint32_t Mask;
+    int32_t OutChannels;
+    std::vector<int32_t> Sounding;
+    std::vector<int16_t> Output;
+};
+
+class DownmixTest : public testing::TestWithParam<TDownmixCase> {};
+
+constexpr int16_t Max = 32767;
+constexpr int16_t Min = -32768;
+
+TEST_P(DownmixTest, MixesEachChannelIntoItsPlace) {
+    const TDownmixCase& c = GetParam();
+    std::vector<int16_t> input;
+    for (const int32_t channel : c.Sounding)
+        for (int32_t i = 0; i < c.Channels; ++i)
+            input.push_back(i == channel ? 10000 : 0);
+    input.insert(input.end(), static_cast<size_t>(c.Channels), Max);
+    input.insert(input.end(), static_cast<size_t>(c.Channels), Min);
+    TBytesSource source(Bytes16(input), 16, c.Channels, 48000);
+    source.Mask = c.Mask;
+    TMSConverter converter(nullptr);
+    converter.SetOutChannels(c.OutChannels);
+    converter.SetInput(&source);
+    EXPECT_EQ(converter.Channels(), c.OutChannels);
+    EXPECT_EQ(Samples16(ReadAll(converter)), c.Output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DownmixTest,
+    testing::Values(
+        // 5.1 is L R C LFE BL BR; the left sum is 1 + 2 x 0.7071 = 2.4142.
+        TDownmixCase{"5.1 to stereo",
+                     6,
+                     0,
+                     2,
+                     {0, 1, 2, 3, 4, 5},
+                     {4142, 0, 0, 4142, 2929, 2929, 0, 0, 2929, 0, 0, 2929, Max, Max, Min, Min}},
+        TDownmixCase{"5.1 to mono", 6, 0, 1, {0, 2, 3, 4}, {2071, 2929, 0, 1464, Max, Min}},
+        // Side surrounds by mask mix as the back ones do.
+        TDownmixCase{"5.1 side", 6, 0x60F, 2, {4, 5}, {2929, 0, 0, 2929, Max, Max, Min, Min}},
+        TDownmixCase{"3.0", 3, 0, 2, {2, 0}, {4142, 4142, 5858, 0, Max, Max, Min, Min}},
+        TDownmixCase{"quad", 4, 0, 2, {0, 2}, {5858, 0, 4142, 0, Max, Max, Min, Min}},
+        // Four channels that a mask makes L R C LFE.
+        TDownmixCase{"3.1 by mask", 4, 0xF, 2, {2, 3}, {4142, 4142, 0, 0, Max, Max, Min, Min}},
+        // 7.1 is L R C LFE BL BR SL SR; the left sum is 1 + 3 x 0.7071 = 3.1213.
+        TDownmixCase{"7.1", 8, 0, 2, {0, 7}, {3204, 0, 0, 2265, Max, Max, Min, Min}},
+        // Two channels that are not left and right are mixed by their positions, not averaged; a gain
+        // sum below 1 is not raised.
+        TDownmixCase{"centre and LFE", 2, 0xC, 2, {0, 1}, {7071, 7071, 0, 0, 23170, 23170, -23170, -23170}},
+        TDownmixCase{"centre and LFE to mono", 2, 0xC, 1, {0, 1}, {7071, 0, 23170, -23170}},
+        // A channel the mask gives no position goes to both sides.
+        TDownmixCase{"unpositioned", 3, 0x3, 2, {2, 0}, {3333, 3333, 6667, 0, Max, Max, Min, Min}},
+        // Mono and plain stereo asked for themselves pass through.
+        TDownmixCase{"mono kept", 1, 0, 1, {0}, {10000, Max, Min}},
+        TDownmixCase{"stereo kept", 2, 0, 2, {0, 1}, {10000, 0, 0, 10000, Max, Max, Min, Min}},
+        TDownmixCase{"mono to stereo", 1, 0, 2, {0}, {10000, 10000, Max, Max, Min, Min}}),
+    [](const testing::TestParamInfo<TDownmixCase>& Info) {
+        std::string name = Info.param.Layout;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// 5.1 over many chunks, read in odd pieces both ways: every chunk holds whole frames (32760 of the 32768
+// bytes), so each output frame comes from one input frame. Left and right carry ramps, LFE noise that
+// must vanish.
+TEST(MSConverter, DownmixKeepsFramesWholeAcrossChunks) {
+    std::vector<int16_t> input;
+    std::vector<int16_t> expected;
+    const double gain = std::sqrt(2.0) - 1; // 1 / (1 + 2 x 0.7071)
+    for (int32_t i = 0; i < 50001; ++i) {
+        const auto left = static_cast<int16_t>(i % 65536 - 32768);
+        const auto right = static_cast<int16_t>(-(i * 7 % 32768));
+        input.insert(input.end(), {left, right, 0, static_cast<int16_t>(i * 7919), 0, 0});
+        expected.push_back(static_cast<int16_t>(std::nearbyint(left * gain)));
+        expected.push_back(static_cast<int16_t>(std::nearbyint(right * gain)));
+    }
+    TBytesSource source(Bytes16(input), 16, 6, 48000);
+    source.PieceSize = 999;
+    TMSConverter converter(nullptr);
+    converter.SetOutChannels(2);
+    converter.SetInput(&source);
+    EXPECT_EQ(FirstDifference(Samples16(ReadAll(converter, 1001)), expected), -1);
+    EXPECT_EQ(source.Requests.front(), 32760);
+}
 
 // A trailing partial frame (only at the end of a malformed source) yields nothing rather than half a frame.
 TEST(InPlaceConverters, DropATrailingPartialFrame) {
@@ -144,6 +245,7 @@ TEST(InPlaceConverters, Sizes) {
                        {16, 1, 1001, false, 2002, 500},
                        {8, 2, 1000, false, 500, 2000},
                        {16, 2, 1000, true, -1, -1},
+                       {16, 6, 120000, false, 20000, 60000},
                        {8, 1, 3000000000, false, 6000000000, 6000000000},
                        {16, 2, 5000000000, false, 2500000000, 2500000000}};
     for (const auto& c : cases) {
@@ -213,6 +315,31 @@ TEST(InPlaceConverters, ParametersAndErrors) {
     source.ChannelCount = 1;
     EXPECT_EQ(ms.Channels(), 2);
     EXPECT_EQ(sample.BitsPerSample(), 16);
+
+    // The positions pass through a converter that keeps the channels; mono and stereo are plain.
+    source.ChannelCount = 6;
+    source.Mask = 0x60F;
+    EXPECT_EQ(sample.ChannelMask(), 0x60Fu);
+    EXPECT_EQ(ms.ChannelMask(), 0u);
+    EXPECT_EQ(ms.Channels(), 1);
+    EXPECT_EQ(ms.OutChannels(), 0);
+    for (const int32_t ignored : {3, -1})
+        ms.SetOutChannels(ignored);
+    EXPECT_EQ(ms.OutChannels(), 0);
+    ms.SetOutChannels(2);
+    EXPECT_EQ(ms.Channels(), 2);
+    ms.BeginReading();
+    ms.SetOutChannels(1);
+    EXPECT_EQ(ms.Channels(), 2);
+    ms.EndReading();
+
+    for (const int32_t channels : {0, 16385}) {
+        source.ChannelCount = channels;
+        EXPECT_EQ(ErrorOf([&] { ms.BeginReading(); }),
+                  "Cannot convert audio of " + std::to_string(channels) + " channels.");
+        EXPECT_FALSE(ms.Busy());
+        EXPECT_FALSE(source.Busy());
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@ public:
     int32_t BitsPerSample() override { return Bits; }
     int32_t Channels() override { return ChannelCount; }
     int32_t SampleRate() override { return Rate; }
+    uint32_t ChannelMask() override { return Mask; }
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
     void BeginReading() override;
     void EndReading() override { FBusy = false; }
@@ -26,6 +27,7 @@ public:
     int32_t Bits;
     int32_t ChannelCount;
     int32_t Rate;
+    uint32_t Mask = 0;
     int32_t PieceSize = std::numeric_limits<int32_t>::max(); // at most this many bytes per ReadData
     bool UnknownSize = false;                                // report Size -1
     std::vector<int32_t> Requests;                           // the BufferSize of every ReadData
