@@ -22,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     stream.Write(Data, static_cast<int32_t>(Size));
     stream.SetPosition(0);
     // The source takes the shape the existing file declares, so the append gets past the format checks.
-    const TWaveHeader existing = ReadWaveHeader(stream, {wtPCM, wtDVIADPCM});
+    const TWaveHeader existing = ReadWaveHeader(stream);
+    TWavType existingType = existing.Rf64 ? wtUnsupported : WavTypeOf(existing);
+    if (existingType != wtPCM && existingType != wtDVIADPCM)
+        existingType = wtUnsupported;
     stream.SetPosition(0);
-    const bool ima = existing.WavType == wtDVIADPCM;
+    const bool ima = existingType == wtDVIADPCM;
     TFuzzSource source(ima ? 16 : existing.BitsPerSample(), existing.Channels(),
                        static_cast<int32_t>(existing.SampleRate()), 3000);
 
@@ -36,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     writer.OnThreadException = [&](TComponent*, const std::exception&) { failed = true; };
     RunOutput(writer);
     writer.SetInput(nullptr);
-    if (failed || Size == 0 || existing.WavType == wtUnsupported)
+    if (failed || Size == 0 || existingType == wtUnsupported)
         return 0;
 
     const uint8_t* result = stream.Memory();
@@ -49,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         for (int64_t i = static_cast<int64_t>(Size); i < stream.Size(); ++i)
             FUZZ_CHECK(result[i] == static_cast<uint8_t>((i - static_cast<int64_t>(Size)) * 7));
     stream.SetPosition(0);
-    const TWaveHeader appended = ReadWaveHeader(stream, {wtPCM, wtDVIADPCM});
-    FUZZ_CHECK(appended.WavType == existing.WavType);
+    const TWaveHeader appended = ReadWaveHeader(stream);
+    FUZZ_CHECK(WavTypeOf(appended) == existingType);
     FUZZ_CHECK(appended.DataStart == existing.DataStart);
     FUZZ_CHECK(appended.DataSize == static_cast<uint32_t>(stream.Size() - appended.DataStart));
     return 0;

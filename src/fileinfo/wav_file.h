@@ -1,5 +1,5 @@
-// TWAVfile: the file list's WAV header information (format, channel layout, sample rate, playing time), read
-// from the header's fixed offsets without walking the chunks.
+// TWAVfile: the file list's WAV header information (format, channel layout, sample rate, playing time), from
+// the RIFF WAVE chunk walk the WAV reader uses, without reading audio.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,22 @@ public:
     bool ReadFileInfo(const std::string& FileName);
 
     bool IsValid() const { return FIsValid; }
+    // The format tag; for WAVE_FORMAT_EXTENSIBLE the tag of its sub-format.
     uint16_t FormatTag() const { return FFormatTag; }
     uint8_t ChannelCount() const { return FChannelCount; }
     uint32_t SampleRate() const { return FSampleRate; }
     uint32_t ByteRate() const { return FByteRate; }
     uint16_t BlockAlignment() const { return FBlockAlignment; }
-    uint32_t FrameCount() const { return FFrameCount; }
-    uint32_t HeaderLength() const { return FHeaderLength; }
-    uint32_t DeclaredFileSize() const { return FDeclaredFileSize; }
+    // Frames of uncompressed data (its whole frames), or the count a coded format's "fact" (or "ds64")
+    // gives; 0 when neither is known.
+    uint64_t FrameCount() const { return FFrameCount; }
+    // Where the audio data starts, and how many of its bytes the file holds.
+    uint64_t HeaderLength() const { return FHeaderLength; }
+    uint64_t DataBytes() const { return FDataBytes; }
+    // RIFF size + 8 (from "ds64" for RF64).
+    uint64_t DeclaredFileSize() const { return FDeclaredFileSize; }
 
-    // Seconds, not rounded; 0 when not valid.
+    // Seconds, not rounded: the frames over the rate, else the data over the byte rate; 0 when not valid.
     double PlayTime() const;
     // "Windows PCM", "DVI/IMA ADPCM" ...; empty for codes without a name.
     std::string FormatName() const;
@@ -38,7 +44,8 @@ private:
     uint32_t FSampleRate = 0;
     uint32_t FByteRate = 0;
     uint16_t FBlockAlignment = 0;
-    uint32_t FFrameCount = 0;
-    uint32_t FHeaderLength = 0;
-    uint32_t FDeclaredFileSize = 0;
+    uint64_t FFrameCount = 0;
+    uint64_t FHeaderLength = 0;
+    uint64_t FDataBytes = 0;
+    uint64_t FDeclaredFileSize = 0;
 };

@@ -2,6 +2,8 @@
 // into 16-bit PCM, with their result codes, done here through libmad.
 #pragma once
 
+#include "fileinfo/wave_chunks.h"
+
 #include <cstdint>
 
 using MMRESULT = uint32_t;
@@ -20,9 +22,6 @@ inline constexpr uint32_t ACM_STREAMOPENF_NONREALTIME = 4;
 inline constexpr uint32_t ACM_STREAMSIZEF_SOURCE = 0;
 inline constexpr uint32_t ACM_STREAMCONVERTF_BLOCKALIGN = 4;
 inline constexpr uint32_t ACMSTREAMHEADER_STATUSF_PREPARED = 0x20000;
-
-inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
-inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 85;
 
 // Format records have the layout of a "fmt " chunk body; every function here reads or writes its first 18
 // bytes (up to the size of the extra bytes), so a record has room for at least that many.

@@ -6,6 +6,57 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// G.711 expansion to 16-bit linear PCM, as the companding tables give it.
+constexpr int16_t ExpandMuLaw(uint8_t Code) {
+    const int32_t u = static_cast<uint8_t>(~Code);
+    const int32_t magnitude = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
+    return static_cast<int16_t>((u & 0x80) != 0 ? 0x84 - magnitude : magnitude - 0x84);
+}
+
+constexpr int16_t ExpandALaw(uint8_t Code) {
+    const int32_t a = Code ^ 0x55;
+    const int32_t segment = (a & 0x70) >> 4;
+    int32_t magnitude = (a & 0x0F) << 4;
+    if (segment == 0)
+        magnitude += 8;
+    else
+        magnitude = (magnitude + 0x108) << (segment - 1);
+    return static_cast<int16_t>((a & 0x80) != 0 ? magnitude : -magnitude);
+}
+
+template <int16_t (*Expand)(uint8_t)> constexpr std::array<int16_t, 256> ExpansionTable() {
+    std::array<int16_t, 256> table{};
+    for (int32_t i = 0; i < 256; ++i)
+        table[i] = Expand(static_cast<uint8_t>(i));
+    return table;
+}
+
+constexpr auto MuLawTable = ExpansionTable<ExpandMuLaw>();
+constexpr auto ALawTable = ExpansionTable<ExpandALaw>();
+
+// The speakers of the usual layouts, for files that do not name them: mono in front, stereo, then the
+// layouts of 3 to 8 channels that WAVE_FORMAT_EXTENSIBLE writers use (3.0, quad, 5.0, 5.1, 6.1, 7.1).
+uint32_t UsualChannelMask(int32_t Channels) {
+    constexpr std::array<uint32_t, 9> masks{0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    return Channels >= 0 && Channels < static_cast<int32_t>(masks.size()) ? masks[Channels] : 0;
+}
+
+// Reads up to Count bytes, in as many reads as the stream needs; returns what came.
+int32_t ReadUpTo(TStream& Stream, uint8_t* Bytes, int32_t Count) {
+    int32_t done = 0;
+    while (done < Count) {
+        const int32_t got = Stream.Read(Bytes + done, Count - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
 TWaveIn::TWaveIn(TComponent* AOwner) : TAudioFileIn(AOwner) {}
 
 TWaveIn::~TWaveIn() = default;
@@ -23,14 +74,14 @@ void TWaveIn::OpenSource() {
     } else {
         FSource = Stream();
     }
-    TakeHeader(ReadWaveHeader(*FSource, {wtPCM, wtDVIADPCM, wtMSADPCM, wtACM}));
+    TakeHeader(ReadWaveHeader(*FSource));
     ++OpenCount;
 }
 
 void TWaveIn::CloseSource() {
     std::lock_guard lock(FOpenLock);
     if (OpenCount == 1) {
-        if (FWavType == wtACM)
+        if (DecodedStream)
             UndoAcmSource();
         if (FFileStream)
             FFileStream.reset();
@@ -49,46 +100,63 @@ void TWaveIn::Refuse(std::string Reason) {
     FileSampleRate = 0;
     FileBitsPerSample = 0;
     TotalSamples = 0;
-    FSize = 0;
+    FChannelMask = 0;
+    SetFullBytes(0, 0);
+}
+
+void TWaveIn::SetFullBytes(int64_t Frames, int32_t BytesPerSample) {
+    FFullBytes = Frames * BytesPerSample * FileChannels;
+    using TSize = decltype(FSize.load());
+    FSize = static_cast<TSize>(std::min<int64_t>(FFullBytes, std::numeric_limits<TSize>::max()));
+    using TFrames = decltype(TotalSamples);
+    TotalSamples = static_cast<TFrames>(std::min<int64_t>(Frames, std::numeric_limits<TFrames>::max()));
 }
 
 void TWaveIn::TakeHeader(const TWaveHeader& Header) {
-    FWavType = Header.WavType;
     FUnsupportedReason.clear();
+    FWavType = wtUnsupported;
+    if (!Header.DataFound) {
+        if (!Header.WaveFound)
+            return Refuse("The file is not a WAV file, or its header is damaged");
+        return Refuse(Header.FormatFound ? "The WAV file has no \"data\" chunk after its \"fmt \" chunk"
+                                         : "The WAV file has no \"fmt \" chunk before its audio data");
+    }
+    const uint16_t tag = Header.CodingTag();
+    FWavType = WavTypeOfTag(tag);
     if (FWavType == wtUnsupported) {
-        if (Header.FormatFound && WavTypeOfTag(Header.FormatTag()) == wtUnsupported)
-            Refuse("The WAV file's audio format (format tag " + std::to_string(Header.FormatTag()) +
-                   ") is not supported");
-        else
-            Refuse("The file is not a WAV file of a supported kind, or its header is damaged");
-        return;
+        if (Header.Extensible())
+            return Refuse("The WAV file's extensible sub-format is not supported");
+        return Refuse("The WAV file's audio format (format tag " + std::to_string(Header.FormatTag()) +
+                      ") is not supported");
     }
     FileChannels = Header.Channels();
-    FileSampleRate = static_cast<int32_t>(Header.SampleRate());
+    FileSampleRate = static_cast<int32_t>(std::min<uint32_t>(Header.SampleRate(), INT32_MAX));
     FileBitsPerSample = Header.BitsPerSample();
     BlockAlign = Header.BlockAlign();
-    DataOffset = static_cast<uint16_t>(Header.DataOffset);
-    if (FWavType != wtACM && FileChannels != 1 && FileChannels != 2)
-        return Refuse("WAV files with " + std::to_string(FileChannels) + " channels are not supported");
+    DataOffset = Header.DataOffset;
+    DataStart = Header.DataStart;
+    FChannelMask = Header.Extensible() && Header.ChannelMask() != 0 ? Header.ChannelMask()
+                                                                    : UsualChannelMask(FileChannels);
+    if (FileChannels == 0)
+        return Refuse("The WAV file's header gives 0 channels");
+    if (Header.SampleRate() == 0 || Header.SampleRate() > INT32_MAX)
+        return Refuse("The WAV file's sample rate of " + std::to_string(Header.SampleRate()) +
+                      " Hz cannot be used");
 
     switch (FWavType) {
-    case wtPCM: {
-        if (FileBitsPerSample != 8 && FileBitsPerSample != 16)
-            return Refuse("WAV files with " + std::to_string(FileBitsPerSample) +
-                          " bits per sample are not supported");
-        // A size that does not fit 31 bits is a placeholder (streamed or unfinished files): take the bytes
-        // the source holds.
-        int64_t size = Header.DataSize;
-        if (size > std::numeric_limits<int32_t>::max())
-            size = std::min<int64_t>(FSource->Size() - Header.DataStart, std::numeric_limits<int32_t>::max());
-        FSize = static_cast<int32_t>(size);
-        TotalSamples = FSize / (FileBitsPerSample / 8 * FileChannels);
+    case wtPCM:
+    case wtFloat:
+    case wtALaw:
+    case wtMuLaw:
+        if (TakeSampleLayout(Header))
+            SetFullBytes(Header.DataBytes / BlockAlign, FileBitsPerSample / 8);
         break;
-    }
     case wtDVIADPCM:
     case wtMSADPCM: {
+        if (FileChannels > 2)
+            return Refuse("ADPCM WAV files with " + std::to_string(FileChannels) +
+                          " channels are not supported");
         SamplesPerBlock = Header.SamplesPerBlock();
-        FactSamples = static_cast<int32_t>(Header.FactValue);
         int32_t frames = 0;
         if (FWavType == wtDVIADPCM) {
             if (ImaBlockUsable(BlockAlign, FileChannels))
@@ -105,8 +173,8 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
         if (frames == 0 || frames * 2 * FileChannels > DataBufferSize)
             return Refuse("The ADPCM block layout of this WAV file is not supported");
         FileBitsPerSample = 16;
-        TotalSamples = FactSamples;
-        FSize = MulWrap32(MulWrap32(FactSamples, 2), FileChannels);
+        FactSamples = static_cast<int64_t>(std::min<uint64_t>(Header.StatedFrames(), INT64_MAX));
+        SetFullBytes(AdpcmFrames(Header, frames), 2);
         break;
     }
     case wtACM:
@@ -117,6 +185,69 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
     }
 }
 
+bool TWaveIn::TakeSampleLayout(const TWaveHeader& Header) {
+    // The container of each sample is the block align shared out over the channels; the bits per sample
+    // may be fewer (20 bits in 3 bytes), and then the samples stand in the container's high bits.
+    const int32_t container = BlockAlign % FileChannels == 0 ? BlockAlign / FileChannels : 0;
+    const int32_t bits = FileBitsPerSample;
+    const bool fits = container > 0 && bits > 0 && bits <= 8 * container;
+    FCoding = TSampleCoding::AsStored;
+    bool usable = false;
+    switch (FWavType) {
+    case wtPCM:
+        usable = fits && container <= 4;
+        if (container == 3 || container == 4) {
+            FCoding = TSampleCoding::Reduced;
+            FWideFormat = container == 3 ? TWideSampleFormat::Int24 : TWideSampleFormat::Int32;
+        }
+        break;
+    case wtFloat:
+        usable = fits && (container == 4 || container == 8) && bits == 8 * container;
+        FCoding = TSampleCoding::Reduced;
+        FWideFormat = container == 4 ? TWideSampleFormat::Float32 : TWideSampleFormat::Float64;
+        break;
+    case wtALaw:
+    case wtMuLaw:
+        usable = fits && container == 1;
+        FCoding = FWavType == wtALaw ? TSampleCoding::ALaw : TSampleCoding::MuLaw;
+        break;
+    default:
+        break;
+    }
+    if (!usable) {
+        Refuse("WAV files with " + std::to_string(bits) + " bits per sample in blocks of " +
+               std::to_string(BlockAlign) + " bytes for " + std::to_string(Header.Channels()) +
+               " channels are not supported");
+        return false;
+    }
+    // What the pipeline receives: 8-bit PCM as it is, everything else as 16-bit samples.
+    FileBitsPerSample = FCoding == TSampleCoding::AsStored && container == 1 ? 8 : 16;
+    return true;
+}
+
+int64_t TWaveIn::AdpcmFrames(const TWaveHeader& Header, int32_t PerBlock) const {
+    // The frames the data holds: whole blocks, and what a last block cut short still holds (its headers
+    // and the codes present).
+    const int64_t blocks = Header.DataBytes / BlockAlign;
+    const int64_t rest = Header.DataBytes % BlockAlign;
+    int64_t partial = 0;
+    if (FWavType == wtDVIADPCM) {
+        if (FileChannels == 1 && rest >= 4)
+            partial = 1 + 2 * (rest - 4);
+        else if (FileChannels == 2 && rest >= 8)
+            partial = 1 + 8 * ((rest - 8) / 8);
+    } else {
+        const int64_t header = MsAdpcm::HeaderBytes * FileChannels;
+        if (rest >= header)
+            partial = 2 + (FileChannels == 1 ? 2 : 1) * (rest - header);
+    }
+    const int64_t held = blocks * PerBlock + std::min<int64_t>(partial, PerBlock);
+    // A count of 0, or more than the data holds, is no count: the frames are those the data holds.
+    if (FactSamples <= 0 || FactSamples > held)
+        return held;
+    return FactSamples;
+}
+
 void TWaveIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
     TAudioFileIn::BeginReading();
@@ -125,6 +256,10 @@ void TWaveIn::BeginReading() {
         EndReading();
         throw EAudioException(reason);
     }
+    // A sample range sets the run's size; the whole data is counted in 64 bits.
+    FRunBytes = StartSample() != 0 || EndSample() != -1 ? std::max<int64_t>(Size(), 0) : FFullBytes;
+    FRunDelivered = 0;
+    FReduction.Restart();
 }
 
 void TWaveIn::SeekToSample(int64_t Frame) {
@@ -133,15 +268,18 @@ void TWaveIn::SeekToSample(int64_t Frame) {
     const int64_t frame = std::max<int64_t>(Frame, 0);
     switch (FWavType) {
     case wtPCM:
+    case wtFloat:
+    case wtALaw:
+    case wtMuLaw:
     case wtACM:
-        FSource->SetPosition(DataOffset + frame * (FileBitsPerSample / 8) * FileChannels);
+        FSource->SetPosition(DataStart + frame * BlockAlign);
         break;
     case wtDVIADPCM:
     case wtMSADPCM: {
         // The frames a block really decodes to, which is what the "fmt " chunk states for a sound file.
         const int32_t perBlock = FWavType == wtDVIADPCM ? ImaFramesPerBlock(BlockAlign, FileChannels)
                                                         : MsFramesPerBlock(SamplesPerBlock, FileChannels);
-        FSource->SetPosition(DataOffset + frame / perBlock * BlockAlign);
+        FSource->SetPosition(DataStart + frame / perBlock * BlockAlign);
         break;
     }
     case wtUnsupported:
@@ -165,40 +303,69 @@ int32_t TWaveIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     std::memcpy(Buffer, DataBuffer.data() + BufferStart - 1, static_cast<size_t>(count));
     BufferStart += count;
     FPosition += count;
+    FRunDelivered += count;
     return count;
 }
 
 bool TWaveIn::Refill() {
-    const int64_t left = static_cast<int64_t>(Size()) - Position();
+    const int64_t left = FRunBytes - FRunDelivered;
     BufferStart = 1;
     BufferEnd = 0;
     int32_t n = 0;
-    switch (FWavType) {
-    case wtPCM:
-    case wtACM:
-        if (left > 0)
-            n = FSource->Read(DataBuffer.data(),
-                              static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize)));
-        break;
-    case wtDVIADPCM:
-        if (left > 0)
+    if (left > 0) {
+        switch (FWavType) {
+        case wtPCM:
+        case wtFloat:
+        case wtALaw:
+        case wtMuLaw:
+        case wtACM:
+            if (FCoding == TSampleCoding::AsStored || FWavType == wtACM)
+                n = ReadUpTo(*FSource, DataBuffer.data(),
+                             static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize)));
+            else
+                n = ConvertFrames(left);
+            break;
+        case wtDVIADPCM:
             n = DecodeImaBlock();
-        break;
-    case wtMSADPCM:
-        if (left > 0)
+            break;
+        case wtMSADPCM:
             n = DecodeMsBlock();
-        break;
-    case wtUnsupported:
-        break;
+            break;
+        case wtUnsupported:
+            break;
+        }
     }
-    // Exactly Size bytes are delivered: what follows "data", and the padding of a last ADPCM block beyond
-    // the frames "fact" counts, is not audio.
+    // Exactly the run's bytes are delivered: what follows "data", and the padding of a last ADPCM block
+    // beyond the frames counted, is not audio.
     BufferEnd = static_cast<int32_t>(std::min<int64_t>(std::max(n, 0), left));
     return BufferEnd > 0;
 }
 
+int32_t TWaveIn::ConvertFrames(int64_t Left) {
+    const int32_t outFrame = 2 * FileChannels;
+    const int64_t frames = std::min<int64_t>(
+        {Left / outFrame, DataBufferSize / outFrame, static_cast<int64_t>(FBlock.size()) / BlockAlign});
+    const int32_t got = ReadUpTo(*FSource, FBlock.data(), static_cast<int32_t>(frames) * BlockAlign);
+    const int32_t samples = got / BlockAlign * FileChannels;
+    switch (FCoding) {
+    case TSampleCoding::Reduced:
+        FReduction.Reduce(FWideFormat, FBlock.data(), static_cast<size_t>(samples), DataBuffer.data());
+        break;
+    case TSampleCoding::ALaw:
+    case TSampleCoding::MuLaw: {
+        const auto& table = FCoding == TSampleCoding::ALaw ? ALawTable : MuLawTable;
+        for (int32_t i = 0; i < samples; ++i)
+            PutSample16(DataBuffer.data() + 2 * i, table[FBlock[i]]);
+        break;
+    }
+    case TSampleCoding::AsStored:
+        break;
+    }
+    return samples * 2;
+}
+
 bool TWaveIn::ReadBlock() {
-    const int32_t got = std::max(FSource->Read(FBlock.data(), BlockAlign), 0);
+    const int32_t got = ReadUpTo(*FSource, FBlock.data(), BlockAlign);
     std::fill(FBlock.begin() + got, FBlock.begin() + BlockAlign, 0);
     return got > 0;
 }

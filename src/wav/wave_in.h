@@ -1,8 +1,11 @@
-// TWaveIn: the pipeline source for RIFF WAVE files and memory streams holding them; delivers PCM, decoding
-// IMA and Microsoft ADPCM block by block while it reads and MPEG layer 3 data as a whole when it opens.
+// TWaveIn: the pipeline source for RIFF WAVE (and RF64) files and memory streams holding them; delivers PCM
+// of every channel, passing 8- and 16-bit PCM through, reducing wider integer and float samples to 16 bits,
+// expanding A-law and mu-law, decoding IMA and Microsoft ADPCM block by block while it reads and MPEG
+// layer 3 data as a whole when it opens.
 #pragma once
 
 #include "pipeline/audio_input.h"
+#include "pipeline/sample_reduction.h"
 #include "wav/ima_adpcm.h"
 #include "wav/ms_adpcm.h"
 #include "wav/riff_chunks.h"
@@ -19,11 +22,16 @@ public:
     // As for every file input, and then refuses a source it cannot deliver (not a WAV file, an unsupported
     // format or layout) with an EAudioException saying why, after closing it again.
     void BeginReading() override;
-    // PCM as stored, or decoded ADPCM, at most 16384 bytes per refill; with Loop the data starts over.
+    // PCM of whole frames, at most 16384 bytes per refill; with Loop the data starts over.
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
 
     // The kind the last header walk found; wtUnsupported also for files whose layout cannot be delivered.
     TWavType WavType() const noexcept { return FWavType; }
+    // The speaker of each channel (WAVE_FORMAT_EXTENSIBLE's mask, or the usual one for the channel count),
+    // so that a writer can keep every channel in its place.
+    uint32_t ChannelMask() const noexcept { return FChannelMask; }
+    // The bytes of PCM a whole run delivers, in 64 bits whatever the pipeline's sizes hold.
+    int64_t DeliveredBytes() const noexcept { return FFullBytes; }
 
 protected:
     void OpenSource() override;
@@ -36,11 +44,12 @@ protected:
     std::array<uint8_t, DataBufferSize> DataBuffer{};
     uint16_t BlockAlign = 0;
     uint16_t SamplesPerBlock = 0;
-    int32_t FactSamples = 0;
+    int64_t FactSamples = 0;
     uint16_t CoefCount = 0;
     TMsCoefs Coefs{};
-    // Offset of the first data byte from where the header walk began.
-    uint16_t DataOffset = 0;
+    // Offset of the first data byte from where the header walk began, and its stream position.
+    int64_t DataOffset = 0;
+    int64_t DataStart = 0;
 
 private:
     // Takes what the walk found into the fields; a source that cannot be delivered becomes wtUnsupported
@@ -51,8 +60,16 @@ private:
     void SetUpAcmSource();
     void UndoAcmSource();
 
+    // The frames the data holds and what "fact" says of them, for the ADPCM kinds.
+    int64_t AdpcmFrames(const TWaveHeader& Header, int32_t PerBlock) const;
+    // Takes a PCM, float or companded layout; false (refused) when its sample size cannot be read.
+    bool TakeSampleLayout(const TWaveHeader& Header);
+    void SetFullBytes(int64_t Frames, int32_t BytesPerSample);
+
     // Fills DataBuffer from the source; false when the data has ended.
     bool Refill();
+    // Whole stored frames into FBlock, converted to 16 bits into DataBuffer; the bytes made.
+    int32_t ConvertFrames(int64_t Left);
     // Reads one block, loads its channel headers and decodes it into DataBuffer; 0 when no block was left.
     int32_t DecodeImaBlock();
     int32_t DecodeMsBlock();
@@ -61,6 +78,16 @@ private:
 
     TWavType FWavType = wtUnsupported;
     std::string FUnsupportedReason;
+    uint32_t FChannelMask = 0;
+    // How stored samples become 16-bit ones: passed as they are (8 and 16 bits), reduced, or expanded.
+    enum class TSampleCoding { AsStored, Reduced, ALaw, MuLaw };
+    TSampleCoding FCoding = TSampleCoding::AsStored;
+    TWideSampleFormat FWideFormat = TWideSampleFormat::Int24;
+    TSampleReduction FReduction;
+    // Bytes a whole run delivers and, within a run, what it may still deliver and has delivered.
+    int64_t FFullBytes = 0;
+    int64_t FRunBytes = 0;
+    int64_t FRunDelivered = 0;
     // The stream being read: the file OpenSource opened, the assigned stream, or DecodedStream.
     TStream* FSource = nullptr;
     std::unique_ptr<TFileStream> FFileStream;
@@ -68,6 +95,6 @@ private:
     std::unique_ptr<TMemoryStream> DecodedStream;
     std::array<TImaChannel, 2> FIma{};
     std::array<TMsChannel, 2> FMs{};
-    // One compressed block; BlockAlign is 16 bits wide.
+    // One compressed block (BlockAlign is 16 bits wide), or stored frames on their way to 16 bits.
     std::array<uint8_t, 65536> FBlock{};
 };

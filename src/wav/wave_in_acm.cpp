@@ -25,22 +25,21 @@ std::unique_ptr<TMemoryStream> DecodeToPcmImage(TStream& Source) {
 } // namespace
 
 void TWaveIn::SetUpAcmSource() {
-    // A source that cannot be converted delivers nothing, whatever range is asked of it.
-    FSize = 0;
-    TotalSamples = 0;
-    FileBitsPerSample = 0;
+    // A source that cannot be converted is refused when its run begins, with the reason.
+    const std::string reason = "The MPEG layer 3 audio of this WAV file could not be decoded";
     std::unique_ptr<TMemoryStream> image;
     try {
         image = DecodeToPcmImage(*FSource);
     } catch (...) {
-        // Not passed on: the open ends with the source that was walked, which delivers no data.
-        return;
+        // Not passed on: the open ends with the source that was walked, which is refused.
     }
     if (!image)
-        return;
+        return Refuse(reason);
     DecodedStream = std::move(image);
     FSource = DecodedStream.get();
-    TakeHeader(ReadWaveHeader(*FSource, {wtPCM}));
+    TakeHeader(ReadWaveHeader(*FSource));
+    if (FWavType != wtPCM || FFullBytes == 0)
+        return Refuse(reason);
     FWavType = wtACM;
 }
 

@@ -133,8 +133,10 @@ void TWaveOut::StartFile(TAudioInput& Input) {
 }
 
 void TWaveOut::ReadExistingHeader() {
-    const TWaveHeader header = ReadWaveHeader(*FOut, {wtPCM, wtDVIADPCM});
-    ExistingWavType = header.WavType;
+    const TWaveHeader header = ReadWaveHeader(*FOut);
+    ExistingWavType = header.Rf64 ? wtUnsupported : WavTypeOf(header);
+    if (ExistingWavType != wtPCM && ExistingWavType != wtDVIADPCM)
+        ExistingWavType = wtUnsupported;
     // A header cut off inside the data size, or an IMA frame count with no room in "fact", cannot be
     // updated without overwriting bytes that are not those fields.
     if (header.DataSizePos + 4 > FOut->Size() || (ExistingWavType == wtDVIADPCM && header.FactValuePos < 0))

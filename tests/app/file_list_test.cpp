@@ -33,13 +33,11 @@ protected:
     TForm1 Form{Services};
     TScratchDir Dir;
 
-    // A PCM WAV file whose data chunk declares Seconds of 1000 Hz mono 8-bit audio (only 4 bytes of it are
-    // there: the list reads the header only).
+    // A PCM WAV file of Seconds of 1000 Hz mono 8-bit silence.
     std::string TimedWav(const std::string& Name, double Seconds) const {
-        const auto frames = static_cast<uint32_t>(std::lround(Seconds * 1000));
+        const auto frames = static_cast<size_t>(std::lround(Seconds * 1000));
         return Dir.Write(
-            Name,
-            TWavImage().Format(PcmFormat(1, 1000, 8)).Chunk("data", {128, 128, 128, 128}, frames).Bytes());
+            Name, TWavImage().Format(PcmFormat(1, 1000, 8)).Data(std::vector<uint8_t>(frames, 128)).Bytes());
     }
 
     // An Ogg Vorbis file of three pages: identification header, Filler bytes of packet data, and a last
@@ -266,25 +264,17 @@ TEST_F(FileListTest, LengthsRoundHalvesUpAndRowsUnderHalfASecondGo) {
 }
 
 TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
-    // IMA ADPCM: a "fact" chunk follows the format, so the length comes from the byte rate:
-    // (27790 + 8 - 48) / 11100 = 2.5 s.
+    // IMA ADPCM: the length is the "fact" count, 55125 frames of 22050 Hz = 2.5 s.
     TWavFormat ima{17, 1, 22050, 11100, 512, 4, {2, 0, 0xf9, 0x01}};
-    const std::string imaPath = Dir.Write("speech.wav", TWavImage()
-                                                            .Format(ima)
-                                                            .Chunk("fact", {0, 0, 0, 0})
-                                                            .Data(std::vector<uint8_t>(1200))
-                                                            .RiffSize(27790)
-                                                            .Bytes());
+    const std::string imaPath = Dir.Write(
+        "speech.wav",
+        TWavImage().Format(ima).Chunk("fact", {0x55, 0xD7, 0, 0}).Data(std::vector<uint8_t>(1200)).Bytes());
     TWavFormat float6{3, 6, 48000, 48000 * 24, 24, 32, {}};
-    const std::string floatPath =
-        Dir.Write("surround.wav",
-                  TWavImage().Format(float6).Chunk("data", std::vector<uint8_t>(24), 48000 * 24 * 2).Bytes());
-    // 3000 bytes of data are there, two seconds are declared.
+    const std::string floatPath = Dir.Write(
+        "surround.wav", TWavImage().Format(float6).Data(std::vector<uint8_t>(48000 * 24 * 2)).Bytes());
     const std::string pcmPath =
-        Dir.Write("pcm.wav", TWavImage()
-                                 .Format(PcmFormat(2, 44100, 16))
-                                 .Chunk("data", std::vector<uint8_t>(3000), 176400 * 2)
-                                 .Bytes());
+        Dir.Write("pcm.wav",
+                  TWavImage().Format(PcmFormat(2, 44100, 16)).Data(std::vector<uint8_t>(176400 * 2)).Bytes());
     const std::string oggStereo = OggFile("stereo.ogg", 2, 44100, 128000, 44100 * 65, 5000);
     const std::string oggMono = OggFile("mono.ogg", 1, 22050, 64000, 22050 * 5 / 2, 2000);
     const std::string mp3Stereo = Mp3File("stereo.mp3", 2, 44100, br128, srDefault);
@@ -298,9 +288,9 @@ TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
     std::vector<std::string> rows;
     for (const FileRow& row : Form.ListView1.Rows())
         rows.push_back(ColumnTexts(row));
-    EXPECT_THAT(rows, ElementsAre("pcm |  | 0'02 | 2 kb | Wav Windows PCM 44100Hz Stereo",
+    EXPECT_THAT(rows, ElementsAre("pcm |  | 0'02 | 344 kb | Wav Windows PCM 44100Hz Stereo",
                                   "speech |  | 0'03 | 1 kb | Wav DVI/IMA ADPCM 22050Hz Mono",
-                                  "surround |  | 0'02 | 0 kb | Wav  48000Hz Multichannel",
+                                  "surround |  | 0'02 | 2250 kb | Wav  48000Hz Multichannel",
                                   "stereo |  | 1'05 | " + kb(oggStereo) + " | Ogg 128kb 44100Hz  Stereo",
                                   "mono |  | 0'03 | " + kb(oggMono) + " | Ogg 64kb 22050Hz Mono ",
                                   "stereo |  | 0'10 | " + kb(mp3Stereo) + " | Mp3 128kb 44100Hz  Stereo",

@@ -42,9 +42,9 @@ struct TWavCase {
     uint16_t FormatTag;
     uint8_t ChannelCount;
     uint32_t SampleRate;
-    uint32_t FrameCount;
-    uint32_t HeaderLength;
-    uint32_t DeclaredFileSize;
+    uint64_t FrameCount;
+    uint64_t HeaderLength;
+    uint64_t DeclaredFileSize;
     double PlayTime;
     const char* FormatName;
     const char* ChannelLayoutName;
@@ -84,17 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                      .Data(OneSecondStereo)
                      .Bytes(),
                  1, 2, 44100, 44100, 46, 176446, 1.0, "Windows PCM", "Stereo"},
-        // The "fact" chunk's 4 bytes give no frames, so the byte rate estimates the time.
+        // A coded format's length is the frame count of its "fact" chunk.
         TWavCase{"ImaWithFact",
                  TWavImage()
                      .Format(ImaMono22050())
                      .Chunk("fact", {0xA0, 0xAC, 0, 0})
                      .Data(std::vector<uint8_t>(22200, 0x11))
                      .Bytes(),
-                 17, 1, 22050, 0, 48, 22260, (22260.0 - 48) / 11100, "DVI/IMA ADPCM", "Mono"},
-        TWavCase{"RiffSizeShorterThanHeader",
-                 TWavImage().Format(ImaMono22050()).Chunk("fact", {0xA0, 0xAC, 0, 0}).RiffSize(30).Bytes(),
-                 17, 1, 22050, 0, 38, 38, 0.0, "DVI/IMA ADPCM", "Mono"},
+                 17, 1, 22050, 44192, 60, 22260, 44192 / 22050.0, "DVI/IMA ADPCM", "Mono"},
+        TWavCase{"ImaWithoutFactUsesTheByteRate",
+                 TWavImage().Format(ImaMono22050()).Data(std::vector<uint8_t>(22200, 0x11)).Bytes(), 17, 1,
+                 22050, 0, 48, 22248, 2.0, "DVI/IMA ADPCM", "Mono"},
+        TWavCase{"Mp3WithBlockAlignOne",
+                 TWavImage()
+                     .Format(WithBlockAlign(WithTag(PcmFormat(2, 44100, 0), 85), 1))
+                     .Chunk("fact", {0x44, 0xAC, 0, 0})
+                     .Data(std::vector<uint8_t>(1000))
+                     .Bytes(),
+                 85, 2, 44100, 44100, 56, 1056, 1.0, "MPEG Layer III", "Stereo"},
         TWavCase{
             "FloatHasNoFormatName",
             TWavImage().Format(WithTag(PcmFormat(2, 48000, 32), 3)).Data(std::vector<uint8_t>(3840)).Bytes(),
@@ -102,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
         TWavCase{"SixChannels",
                  TWavImage().Format(PcmFormat(6, 48000, 16)).Data(std::vector<uint8_t>(5760)).Bytes(), 1, 6,
                  48000, 480, 44, 5804, 0.01, "Windows PCM", "Multichannel"},
+        // An extensible file is named by its sub-format.
+        TWavCase{"Extensible24BitFiveOne",
+                 TWavImage()
+                     .Format(ExtensibleFormat(1, 6, 48000, 24, 24, 0x3F))
+                     .Data(std::vector<uint8_t>(8640))
+                     .Bytes(),
+                 1, 6, 48000, 480, 68, 8708, 0.01, "Windows PCM", "Multichannel"},
+        TWavCase{"ExtensibleMuLaw",
+                 TWavImage()
+                     .Format(ExtensibleFormat(7, 1, 8000, 8, 8, 4))
+                     .Data(std::vector<uint8_t>(8000))
+                     .Bytes(),
+                 7, 1, 8000, 8000, 68, 8068, 1.0, "MU-LAW", "Mono"},
         // Only the low byte of the channel count is kept.
         TWavCase{"TwoHundredFiftySixChannels",
                  TWavImage().Format(WithChannels(PcmFormat(2, 8000, 8), 256)).Data({}).Bytes(), 1, 0, 8000, 0,
@@ -109,38 +129,51 @@ INSTANTIATE_TEST_SUITE_P(
         TWavCase{"BlockAlignZeroFallsBackToByteRate",
                  TWavImage().Format(WithBlockAlign(PcmFormat(2, 44100, 16), 0)).Data(OneSecondStereo).Bytes(),
                  1, 2, 44100, 0, 44, 176444, 1.0, "Windows PCM", "Stereo"},
-        // Cut off after the format chunk: no size to read, the declared size estimates the time.
-        TWavCase{"HeaderOnlyWithDeclaredSize",
-                 TWavImage().Format(PcmFormat(1, 8000, 8)).RiffSize(16036).Bytes(), 1, 1, 8000, 0, 44, 16044,
-                 2.0, "Windows PCM", "Mono"},
-        // A chunk other than "data" after the format: its size divided by the block align.
+        // Chunks between "fmt " and "data", or before "fmt ", of any size: the data is found all the same.
         TWavCase{"ListBeforeData",
                  TWavImage()
                      .Format(PcmFormat(1, 8000, 16))
                      .Chunk("LIST", std::vector<uint8_t>(800))
                      .Data(std::vector<uint8_t>(16000))
                      .Bytes(),
-                 1, 1, 8000, 400, 44, 16852, 0.05, "Windows PCM", "Mono"},
-        // Sizes near 4 GiB keep to the 32-bit limit instead of wrapping to a few bytes.
-        TWavCase{"RiffSizeAtTheLimit",
+                 1, 1, 8000, 8000, 852, 16852, 1.0, "Windows PCM", "Mono"},
+        TWavCase{"BextFirstJunkAndFactInPcm",
+                 TWavImage()
+                     .Chunk("bext", std::vector<uint8_t>(603))
+                     .Chunk("JUNK", std::vector<uint8_t>(100000))
+                     .Format(PcmFormat(2, 44100, 16))
+                     .Chunk("fact", {0x44, 0xAC, 0, 0})
+                     .Data(OneSecondStereo)
+                     .Bytes(),
+                 1, 2, 44100, 44100, 100676, 277076, 1.0, "Windows PCM", "Stereo"},
+        // Data ending inside a frame (a cut-off file): whole frames only.
+        TWavCase{"DataEndingInsideAFrame",
+                 TWavImage().Format(PcmFormat(2, 8000, 16)).Data(std::vector<uint8_t>(32003)).Bytes(), 1, 2,
+                 8000, 8000, 44, 32048, 1.0, "Windows PCM", "Stereo"},
+        // A data size beyond the file counts only what the file holds.
+        TWavCase{"DataLargerThanTheFile",
                  TWavImage()
                      .Format(PcmFormat(2, 44100, 16))
-                     .Chunk("data", {}, 0xFFFFFFF0u)
+                     .Chunk("data", OneSecondStereo, 0xFFFFFFF0u)
                      .RiffSize(0xFFFFFFFFu)
                      .Bytes(),
-                 1, 2, 44100, 0x3FFFFFFC, 44, 0xFFFFFFFFu, 0x3FFFFFFC / 44100.0, "Windows PCM", "Stereo"},
-        TWavCase{"FormatSizeAtTheLimit",
+                 1, 2, 44100, 44100, 44, 0x100000007u, 1.0, "Windows PCM", "Stereo"},
+        TWavCase{"Rf64WithItsSizesInDs64",
                  TWavImage()
-                     .Chunk("fmt ", FormatBody(PcmFormat(2, 44100, 16)), 0xFFFFFFF0u)
-                     .RiffSize(1000)
+                     .Rf64()
+                     .RiffSize(0xFFFFFFFFu)
+                     .Chunk("ds64", Ds64Body(176472, 176400, 44100))
+                     .Format(PcmFormat(2, 44100, 16))
+                     .Chunk("data", OneSecondStereo, 0xFFFFFFFFu)
                      .Bytes(),
-                 1, 2, 44100, 0, 1008, 1008, 0.0, "Windows PCM", "Stereo"}),
+                 1, 2, 44100, 44100, 80, 176480, 1.0, "Windows PCM", "Stereo"}),
     [](const testing::TestParamInfo<TWavCase>& info) { return std::string(info.param.Name); });
 
 TEST(WavFile, FormatNamesByTag) {
     const std::vector<std::pair<uint16_t, std::string>> names = {
         {1, "Windows PCM"},    {2, "Microsoft ADPCM"}, {6, "A-LAW"}, {7, "MU-LAW"},
-        {17, "DVI/IMA ADPCM"}, {85, "MPEG Layer III"}, {0, ""},      {0xFFFE, ""}};
+        {17, "DVI/IMA ADPCM"}, {85, "MPEG Layer III"}, {0, ""},      {3, ""},
+        {0xFFFE, ""}};
     TScratchDir dir;
     for (const auto& [tag, name] : names) {
         TWAVfile info;
@@ -163,8 +196,11 @@ TEST(WavFile, UnusableHeadersAreReadButNotValid) {
         {"NoChannels", TWavImage().Format(WithChannels(PcmFormat(2, 44100, 16), 0)).Data({0, 0}).Bytes()},
         {"Rifx", rifx},
         {"NotWave", notWave},
-        {"ChunkBeforeFormat",
-         TWavImage().Chunk("LIST", {0, 0, 0, 0}).Format(PcmFormat(2, 44100, 16)).Bytes()},
+        {"NoDataChunk", TWavImage().Chunk("LIST", {0, 0, 0, 0}).Format(PcmFormat(2, 44100, 16)).Bytes()},
+        {"DataBeforeFormat", TWavImage().Data({0, 0, 0, 0}).Format(PcmFormat(2, 44100, 16)).Bytes()},
+        {"HeaderOnlyWithDeclaredSize", TWavImage().Format(PcmFormat(1, 8000, 8)).RiffSize(16036).Bytes()},
+        {"FormatSizeAtTheLimit",
+         TWavImage().Chunk("fmt ", FormatBody(PcmFormat(2, 44100, 16)), 0xFFFFFFF0u).RiffSize(1000).Bytes()},
         {"ShorterThanTheHeader", std::vector<uint8_t>(canonical.begin(), canonical.begin() + 22)},
         {"Empty", {}},
     };

@@ -10,6 +10,33 @@ void PutLE32(std::vector<uint8_t>& Bytes, uint32_t Value) {
     PutLE16(Bytes, static_cast<uint16_t>(Value >> 16));
 }
 
+void PutLE64(std::vector<uint8_t>& Bytes, uint64_t Value) {
+    PutLE32(Bytes, static_cast<uint32_t>(Value));
+    PutLE32(Bytes, static_cast<uint32_t>(Value >> 32));
+}
+
+std::vector<uint8_t> Ds64Body(uint64_t RiffSize, uint64_t DataSize, uint64_t SampleCount) {
+    std::vector<uint8_t> body;
+    PutLE64(body, RiffSize);
+    PutLE64(body, DataSize);
+    PutLE64(body, SampleCount);
+    PutLE32(body, 0);
+    return body;
+}
+
+TWavFormat ExtensibleFormat(uint16_t SubFormatTag, uint16_t Channels, uint32_t SampleRate,
+                            uint16_t BitsPerSample, uint16_t ValidBits, uint32_t ChannelMask) {
+    TWavFormat format = PcmFormat(Channels, SampleRate, BitsPerSample);
+    format.FormatTag = 0xFFFE;
+    PutLE16(format.Extra, 22);
+    PutLE16(format.Extra, ValidBits);
+    PutLE32(format.Extra, ChannelMask);
+    PutLE16(format.Extra, SubFormatTag);
+    format.Extra.insert(format.Extra.end(),
+                        {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    return format;
+}
+
 TWavFormat PcmFormat(uint16_t Channels, uint32_t SampleRate, uint16_t BitsPerSample) {
     TWavFormat format;
     format.Channels = Channels;
@@ -53,7 +80,7 @@ TWavImage& TWavImage::RiffSize(uint32_t Size) {
 }
 
 std::vector<uint8_t> TWavImage::Bytes() const {
-    std::vector<uint8_t> image{'R', 'I', 'F', 'F'};
+    std::vector<uint8_t> image(FForm.begin(), FForm.end());
     PutLE32(image, FRiffSize.value_or(static_cast<uint32_t>(FBody.size() + 4)));
     image.insert(image.end(), {'W', 'A', 'V', 'E'});
     image.insert(image.end(), FBody.begin(), FBody.end());

@@ -35,14 +35,28 @@ public:
     // Any bytes as they are, for images that are not made of whole chunks.
     TWavImage& Raw(const std::vector<uint8_t>& Bytes);
     TWavImage& RiffSize(uint32_t Size);
+    // "RF64" in place of "RIFF" (its size field is then usually 0xFFFFFFFF, with the sizes in "ds64").
+    TWavImage& Rf64() {
+        FForm = "RF64";
+        return *this;
+    }
 
     std::vector<uint8_t> Bytes() const;
 
 private:
     std::vector<uint8_t> FBody; // everything after "WAVE"
     std::optional<uint32_t> FRiffSize;
+    std::string FForm = "RIFF";
 };
+
+// The body of an RF64 "ds64" chunk with an empty table.
+std::vector<uint8_t> Ds64Body(uint64_t RiffSize, uint64_t DataSize, uint64_t SampleCount);
+
+// A WAVE_FORMAT_EXTENSIBLE format of the given sub-format tag (1 PCM, 3 float, 6 A-law, 7 mu-law ...).
+TWavFormat ExtensibleFormat(uint16_t SubFormatTag, uint16_t Channels, uint32_t SampleRate,
+                            uint16_t BitsPerSample, uint16_t ValidBits, uint32_t ChannelMask);
 
 // Appends Value as little-endian bytes.
 void PutLE16(std::vector<uint8_t>& Bytes, uint16_t Value);
 void PutLE32(std::vector<uint8_t>& Bytes, uint32_t Value);
+void PutLE64(std::vector<uint8_t>& Bytes, uint64_t Value);

@@ -207,9 +207,11 @@ TEST(ImaAdpcm, CutShortLastBlockDecodesWithZerosForTheMissingCodes) {
     std::vector<uint8_t> cut(data.begin(), data.begin() + 356);
     std::vector<uint8_t> padded = cut;
     padded.resize(512, 0);
+    // The cut block still holds its header and 96 bytes of codes: 193 frames of the 505 "fact" promised.
     const std::vector<int16_t> decoded = Decoded(ImaImage(1, 256, 1010, cut));
-    EXPECT_EQ(decoded.size(), 1010u);
-    EXPECT_EQ(decoded, Decoded(ImaImage(1, 256, 1010, padded)));
+    const std::vector<int16_t> whole = Decoded(ImaImage(1, 256, 1010, padded));
+    ASSERT_EQ(decoded.size(), 505u + 193u);
+    EXPECT_EQ(decoded, std::vector<int16_t>(whole.begin(), whole.begin() + 698));
 }
 
 TEST(AdpcmBlocks, DeliverExactlyTheFramesFactCounts) {

@@ -31,11 +31,6 @@ std::vector<uint8_t> FileBytes(const std::string& Path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& Bytes, size_t From, size_t Count) {
-    return {Bytes.begin() + static_cast<ptrdiff_t>(From),
-            Bytes.begin() + static_cast<ptrdiff_t>(From + Count)};
-}
-
 // An MP3 made by the program's encoder, and what its decoder makes of it.
 struct TMp3 {
     int32_t Channels = 0;
@@ -250,7 +245,7 @@ private:
     bool FSaved;
 };
 
-TEST_F(Mp3InWav, FilesItCannotConvertOpenAsMpegLayer3AndDeliverNoData) {
+TEST_F(Mp3InWav, FilesItCannotConvertAreRefusedWhenTheirRunBegins) {
     auto withIds = [](std::vector<uint8_t> Image, const char* Riff, const char* Wave) {
         std::memcpy(&Image[0], Riff, 4);
         std::memcpy(&Image[8], Wave, 4);
@@ -307,27 +302,26 @@ TEST_F(Mp3InWav, FilesItCannotConvertOpenAsMpegLayer3AndDeliverNoData) {
         TImageStream stream(c.Image);
         TProbeWaveIn reader(nullptr);
         reader.AssignInputStream(&stream);
-        reader.SetStartSample(10);
-        reader.SetEndSample(2000);
-        EXPECT_TRUE(ReadAll(reader).empty());
-        EXPECT_EQ(reader.WavType(), wtACM);
-        reader.SetStartSample(0);
-        reader.SetEndSample(-1);
-        reader.SetLoop(true);
-        EXPECT_TRUE(ReadAll(reader).empty());
+        try {
+            reader.BeginReading();
+            ADD_FAILURE() << "BeginReading accepted a file it cannot decode";
+        } catch (const EAudioException& E) {
+            EXPECT_NE(std::string(E.what()).find("could not be decoded"), std::string::npos) << E.what();
+        }
+        EXPECT_FALSE(reader.Busy());
+        EXPECT_EQ(reader.WavType(), wtUnsupported);
         EXPECT_EQ(stream.Position(), 0);
         EXPECT_EQ(reader.OpenCount, 0);
     }
 }
 
-TEST_F(Mp3InWav, WithoutFactChunkTheFileIsUnsupported) {
+TEST_F(Mp3InWav, WithoutFactChunkTheFileIsDecodedAllTheSame) {
     TImageStream stream(TWavImage().Format(Mp3Format(2, 44100, 128)).Data(Stereo->Bytes).Bytes());
     TProbeWaveIn reader(nullptr);
     reader.AssignInputStream(&stream);
-    EXPECT_EQ(reader.Channels(), 0);
-    EXPECT_EQ(reader.WavType(), wtUnsupported);
-    EXPECT_THROW(reader.BeginReading(), EAudioException);
-    EXPECT_FALSE(reader.Busy());
+    EXPECT_EQ(reader.Channels(), 2);
+    EXPECT_EQ(reader.WavType(), wtACM);
+    EXPECT_FALSE(ReadAll(reader).empty());
     EXPECT_EQ(stream.Position(), 0);
 }
 

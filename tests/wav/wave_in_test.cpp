@@ -62,8 +62,10 @@ std::vector<THeaderCase> HeaderCases() {
     TWavFormat shortFormat = PcmFormat(2, 44100, 16);
     const std::vector<uint8_t> fullBody = FormatBody(shortFormat);
     const std::vector<uint8_t> oddAudio = PatternBytes(999);
-    TWavFormat floatFormat = PcmFormat(2, 44100, 32);
-    floatFormat.FormatTag = 3;
+    TWavFormat layer2 = PcmFormat(2, 44100, 16);
+    layer2.FormatTag = 80;
+    TWavFormat wrongAlign = PcmFormat(2, 44100, 24);
+    wrongAlign.BlockAlign = 4;
     TWavFormat extensible = PcmFormat(2, 44100, 16);
     extensible.FormatTag = 65534;
     const char* notWav = "not a WAV file";
@@ -86,57 +88,91 @@ std::vector<THeaderCase> HeaderCases() {
          TWavImage().Format(PcmFormat(2, 44100, 16)).Chunk("fact", FactBody(250)).Data(Audio).Bytes(), wtPCM,
          56, 1000, Audio},
         {"data header at 8187", PcmWithJunk(8143), wtPCM, 8195, 1000, Audio},
+        {"data header far past 8 KB", PcmWithJunk(100001), wtPCM, 100053, 1000, Audio},
+        {"bext before fmt, iXML of odd size with its pad byte",
+         TWavImage()
+             .Chunk("bext", PatternBytes(603))
+             .Format(PcmFormat(2, 44100, 16))
+             .Chunk("iXML", PatternBytes(33))
+             .Data(Audio)
+             .Bytes(),
+         wtPCM, 698, 1000, Audio},
         {"data larger than the file",
-         TWavImage().Format(PcmFormat(2, 44100, 16)).Chunk("data", Audio, 5000).Bytes(), wtPCM, 44, 5000,
+         TWavImage().Format(PcmFormat(2, 44100, 16)).Chunk("data", Audio, 5000).Bytes(), wtPCM, 44, 1000,
          Audio},
         {"data size placeholder",
          TWavImage().Format(PcmFormat(2, 44100, 16)).Chunk("data", Audio, 0xFFFFFFFF).Bytes(), wtPCM, 44,
          1000, Audio},
-        {"data header at 8188", PcmWithJunk(8144), wtUnsupported, 0, 0, {}, notWav},
+        {"RIFF and data sizes of a streaming writer",
+         TWavImage()
+             .RiffSize(0xFFFFFFFF)
+             .Format(PcmFormat(2, 44100, 16))
+             .Chunk("data", Audio, 0xFFFFFFFF)
+             .Bytes(),
+         wtPCM, 44, 1000, Audio},
+        {"RF64 with its sizes in ds64",
+         TWavImage()
+             .Rf64()
+             .RiffSize(0xFFFFFFFF)
+             .Chunk("ds64", Ds64Body(1000 + 80, 800, 200))
+             .Format(PcmFormat(2, 44100, 16))
+             .Chunk("data", Audio, 0xFFFFFFFF)
+             .Bytes(),
+         wtPCM, 80, 800, Slice(Audio, 0, 800)},
+        {"data ending inside a frame", Canonical(PatternBytes(1003)), wtPCM, 44, 1000, Audio},
+        {"six channels", TWavImage().Format(PcmFormat(6, 44100, 16)).Data(Audio).Bytes(), wtPCM, 44, 996,
+         Slice(Audio, 0, 996)},
         {"data before fmt",
          TWavImage().Data(Audio).Format(PcmFormat(2, 44100, 16)).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
-         notWav},
-        {"IMA without fact",
-         TWavImage().Format(ImaFormat(1, 44100, 256)).Data(Audio).Bytes(),
+         "no \"fmt \" chunk"},
+        {"no data chunk",
+         TWavImage().Format(PcmFormat(2, 44100, 16)).Chunk("LIST", Audio).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
-         notWav},
-        {"floating point",
-         TWavImage().Format(floatFormat).Data(Audio).Bytes(),
+         "no \"data\" chunk"},
+        {"MPEG layer 1 or 2",
+         TWavImage().Format(layer2).Data(Audio).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
-         "format tag 3)"},
-        {"extensible",
+         "format tag 80)"},
+        {"extensible without its extension",
          TWavImage().Format(extensible).Data(Audio).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
          "format tag 65534)"},
+        {"extensible of an unknown sub-format",
+         TWavImage().Format(ExtensibleFormat(0x50, 2, 44100, 16, 16, 3)).Data(Audio).Bytes(),
+         wtUnsupported,
+         0,
+         0,
+         {},
+         "sub-format"},
         {"not RIFF at all", PatternBytes(3000), wtUnsupported, 0, 0, {}, notWav},
         {"empty", {}, wtUnsupported, 0, 0, {}, notWav},
-        {"24-bit PCM",
-         TWavImage().Format(PcmFormat(2, 44100, 24)).Data(Audio).Bytes(),
+        {"24 bits in 2 bytes",
+         TWavImage().Format(wrongAlign).Data(Audio).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
-         "24 bits per sample"},
-        {"six channels",
-         TWavImage().Format(PcmFormat(6, 44100, 16)).Data(Audio).Bytes(),
+         "24 bits per sample in blocks of 4 bytes"},
+        {"zero channels",
+         TWavImage().Format(PcmFormat(0, 44100, 16)).Data(Audio).Bytes(),
          wtUnsupported,
          0,
          0,
          {},
-         "6 channels"},
+         "0 channels"},
         {"fmt body too short",
          TWavImage().Chunk("fmt ", {fullBody.begin(), fullBody.begin() + 14}).Data(Audio).Bytes(),
          wtUnsupported,
@@ -307,7 +343,7 @@ TEST(WaveInRead, RunContractErrors) {
     reader.EndReading();
 }
 
-TEST(WaveInRead, MpegLayer3InWavDeliversNoDataWithoutADecoder) {
+TEST(WaveInRead, MpegLayer3InWavWithoutADecoderIsRefusedWithTheReason) {
     TWavFormat mp3;
     mp3.FormatTag = 85;
     mp3.Channels = 2;
@@ -316,8 +352,13 @@ TEST(WaveInRead, MpegLayer3InWavDeliversNoDataWithoutADecoder) {
     TImageStream stream(TWavImage().Format(mp3).Chunk("fact", FactBody(44100)).Data(Audio).Bytes());
     TProbeWaveIn reader(nullptr);
     reader.AssignInputStream(&stream);
-    EXPECT_TRUE(ReadAll(reader).empty());
-    EXPECT_EQ(reader.WavType(), wtACM);
+    try {
+        reader.BeginReading();
+        ADD_FAILURE() << "BeginReading accepted MPEG data it cannot decode";
+    } catch (const EAudioException& E) {
+        EXPECT_NE(std::string(E.what()).find("could not be decoded"), std::string::npos) << E.what();
+    }
+    EXPECT_FALSE(reader.Busy());
     EXPECT_EQ(stream.Position(), 0);
 }
 

@@ -56,3 +56,9 @@ inline std::vector<uint8_t> PatternBytes(int32_t Count, int32_t Offset = 0) {
         bytes[i] = static_cast<uint8_t>((i + Offset) % 251);
     return bytes;
 }
+
+// Count bytes of Bytes from From on.
+inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& Bytes, size_t From, size_t Count) {
+    return {Bytes.begin() + static_cast<ptrdiff_t>(From),
+            Bytes.begin() + static_cast<ptrdiff_t>(From + Count)};
+}
