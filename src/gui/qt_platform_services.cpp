@@ -104,8 +104,7 @@ TRect TQtPlatformServices::WindowRect() {
 void TQtPlatformServices::SetWindowRect(const TRect& Rect) {
     if (!FWindow)
         return;
-    // The window cannot be resized by its border; only the program changes its size.
-    FWindow->setFixedSize(Rect.Width, Rect.Height);
+    FWindow->resize(Rect.Width, Rect.Height);
     FWindow->move(Rect.Left, Rect.Top);
 }
 

@@ -109,7 +109,8 @@ TEST(TQtPlatformServicesTest, IconsTextWidthsAndWindowGeometry) {
     EXPECT_EQ(rect.Top, 20);
     EXPECT_EQ(rect.Width, 650);
     EXPECT_EQ(rect.Height, 560);
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    // The program's sizes leave the window resizable.
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
     EXPECT_GT(services.ScreenRect().Width, 0);
     services.CloseMainWindow();
     EXPECT_FALSE(window.isVisible());
