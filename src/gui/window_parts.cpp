@@ -80,6 +80,7 @@ QPushButton* TActionBar::AddItem(const QString& ObjectName) {
     item->setCursor(Qt::PointingHandCursor);
     item->setStyleSheet("QPushButton { text-align: left; padding: 2px 10px; border: none; color: #3d1a5c; }"
                         "QPushButton:hover { color: #8e5cc2; text-decoration: underline; }"
+                        "QPushButton:focus { background: rgba(142, 92, 194, 48); border-radius: 3px; }"
                         "QPushButton:disabled { color: #9a94a3; }");
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->insertWidget(layout->count() - 1, item);
