@@ -1,5 +1,7 @@
 // Start-up, the settings file's output folder, the window's own buttons and background, the desktop entry,
-// the links to the maker's site, the "About" page and the advertisement page.
+// the links to the maker's site, the "About" page and the advertisement page. A program run from its own
+// folder keeps its files there; an installed one (its data folder PREFIX/share/quillaphonetix beside its
+// PREFIX/bin) keeps the settings in the user's configuration folder and writes into the home folder.
 #include "app/form1.h"
 #include "app/settings_file.h"
 #include "platform/exceptions.h"
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -20,7 +23,38 @@ constexpr const char* OutputFolderKey = "inidir";
 constexpr const char* SiteKey = "site";
 constexpr const char* DesktopEntryName = "Quillaphonetix.desktop";
 constexpr const char* AdvertisementPage = "/pub3.php";
+constexpr const char* IconName = "quillaphonetix";
 constexpr TRect RestoredWindow{0, 0, 650, 560};
+
+std::string Environment(const char* Name) {
+    const char* value = std::getenv(Name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The installed program's data folder, empty for a program run from its own folder.
+std::string InstalledDataFolder(const std::string& ProgramFolder) {
+    namespace fs = std::filesystem;
+    const fs::path program(ProgramFolder);
+    if (program.filename() != "bin")
+        return {};
+    const fs::path data = program.parent_path() / "share" / "quillaphonetix";
+    std::error_code error;
+    return fs::is_directory(data, error) ? data.string() : std::string();
+}
+
+// Where an installed program keeps its settings: the user's configuration folder.
+std::string UserSettingsFolder() {
+    std::string base = Environment("XDG_CONFIG_HOME");
+    if (base.empty() || base.front() != '/')
+        base = Environment("HOME") + "/.config";
+    return base + "/quillaphonetix";
+}
+
+// Without a browser the user still gets the address.
+void OpenPage(TPlatformServices& Services, const std::string& Address) {
+    if (!Services.OpenAddress(Address))
+        Services.ShowMessage(TPlatformServices::NoBrowserMessage(Address));
+}
 
 } // namespace
 
@@ -36,7 +70,7 @@ void TForm1::BindExtras() {
     Donate.OnClick = [this] { DonateClick(); };
     JvLinkLabel1.OnClick = [this] { JvLinkLabel1LinkClick(); };
     TabSheet6.OnShow = [this] { TabSheet6Show(); };
-    AdvertisementLink.OnClick = [this] { Services.OpenAddress(SiteAddress + AdvertisementPage); };
+    AdvertisementLink.OnClick = [this] { OpenPage(Services, SiteAddress + AdvertisementPage); };
 
     AboutText.SetCaption("Quillaphonetix converter for audio files, version 1.01.\n\n"
                          "It converts WAV (PCM, IMA and Microsoft ADPCM, MP3 in WAV), MP3 and Ogg Vorbis "
@@ -51,7 +85,9 @@ void TForm1::BindExtras() {
 }
 
 std::string TForm1::SettingsFileName() const {
-    return ProgramFolder + "/para.ini";
+    if (InstalledDataFolder(ProgramFolder).empty())
+        return ProgramFolder + "/para.ini";
+    return UserSettingsFolder() + "/para.ini";
 }
 
 void TForm1::FormCreate() {
@@ -70,8 +106,12 @@ void TForm1::FormCreate() {
             Services.ShowMessage(E.what());
         }
     }
-    if (OutputFolderEdit.Text().empty())
-        OutputFolderEdit.SetText(ProgramFolder + "/");
+    if (OutputFolderEdit.Text().empty()) {
+        // An installed program's folder is no place for the user's files.
+        const std::string home = Environment("HOME");
+        const bool installed = !InstalledDataFolder(ProgramFolder).empty();
+        OutputFolderEdit.SetText((installed && !home.empty() ? home : ProgramFolder) + "/");
+    }
 }
 
 void TForm1::Button1Click() {
@@ -80,7 +120,13 @@ void TForm1::Button1Click() {
         return;
     OutputFolderEdit.SetText(*folder);
     try {
-        WriteTagValue(SettingsFileName(), OutputFolderKey, true, OutputFolderEdit.Text());
+        const std::string settings = SettingsFileName();
+        if (settings != ProgramFolder + "/para.ini") {
+            // The user's configuration folder may not exist yet; a failure shows when the file is written.
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(settings).parent_path(), ignored);
+        }
+        WriteTagValue(settings, OutputFolderKey, true, OutputFolderEdit.Text());
     } catch (const std::exception& E) {
         // The box keeps the new folder: it is used until the program ends.
         Services.ShowMessage(E.what());
@@ -125,7 +171,15 @@ void TForm1::JvXPBar1Items4Click() {
         const std::string desktop = Services.DesktopFolder();
         if (desktop.empty())
             throw EFCreateError(DesktopEntryName, SystemErrorText(ENOENT));
-        WriteDesktopEntry(desktop + "/" + DesktopEntryName, ProgramExecutablePath(), ProgramFolder);
+        const std::string entry = desktop + "/" + DesktopEntryName;
+        std::error_code error;
+        std::filesystem::create_directories(desktop, error);
+        if (error)
+            throw EFCreateError(entry, error.message());
+        // The themed icon the install puts in place, or the icon file beside a program run from its folder.
+        const std::string iconFile = ProgramFolder + "/" + IconName + ".svg";
+        const bool besideProgram = std::filesystem::is_regular_file(iconFile, error);
+        WriteDesktopEntry(entry, ProgramExecutablePath(), ProgramFolder, besideProgram ? iconFile : IconName);
     } catch (const std::exception& E) {
         Services.ShowMessage(E.what());
         return;
@@ -135,16 +189,16 @@ void TForm1::JvXPBar1Items4Click() {
 }
 
 void TForm1::JvXPButton2Click() {
-    Services.OpenAddress(SiteAddress);
+    OpenPage(Services, SiteAddress);
 }
 void TForm1::JvXPButton3Click() {
-    Services.OpenAddress(SiteAddress + "/quillaphonetix_help.html");
+    OpenPage(Services, SiteAddress + "/quillaphonetix_help.html");
 }
 void TForm1::DonateClick() {
-    Services.OpenAddress(SiteAddress + "/donate.html");
+    OpenPage(Services, SiteAddress + "/donate.html");
 }
 void TForm1::JvLinkLabel1LinkClick() {
-    Services.OpenAddress(SiteAddress + "/");
+    OpenPage(Services, SiteAddress + "/");
 }
 
 bool TForm1::GetLocalAddress(std::string& HostName, std::string& Address) {
@@ -168,18 +222,20 @@ bool TForm1::GetLocalAddress(std::string& HostName, std::string& Address) {
     return true;
 }
 
-// No web engine runs here: without a network address the page shows the local "b.htm" as rich text,
-// otherwise a link that opens the site's page in the desktop's browser.
+// No web engine runs here: without a network address the page shows the local "b.htm" as rich text (a plain
+// empty page when there is none), otherwise a link that opens the site's page in the desktop's browser.
 void TForm1::TabSheet6Show() {
     std::string host;
     std::string address;
     if (!LocalAddressLookup || !LocalAddressLookup(host, address))
         return;
     if (address == "127.0.0.1") {
+        const std::string installed = InstalledDataFolder(ProgramFolder);
         try {
-            AdvertisementText.SetCaption(LoadFileText(ProgramFolder + "/b.htm"));
-        } catch (const std::exception& E) {
-            AdvertisementText.SetCaption(E.what());
+            AdvertisementText.SetCaption(
+                LoadFileText((installed.empty() ? ProgramFolder : installed) + "/b.htm"));
+        } catch (const std::exception&) {
+            AdvertisementText.SetCaption("");
         }
         AdvertisementText.SetVisible(true);
         AdvertisementLink.SetVisible(false);

@@ -24,8 +24,14 @@ public:
     // The chosen folder, nothing when the user cancelled.
     virtual std::optional<std::string> BrowseForFolder(const std::string& Current) = 0;
     virtual void ShowMessage(const std::string& Text) = 0;
-    // Opens an address or a document with the desktop's default program.
+    // Opens an address or a document with the desktop's default program; false when no program for it
+    // could be started.
     virtual bool OpenAddress(const std::string& Address) = 0;
+    // What the user is told when no web browser could open Address: the address, to open it by hand.
+    static std::string NoBrowserMessage(const std::string& Address) {
+        return "No web browser could be started. The page's address is:\r\n" + Address;
+    }
+    // The user's desktop folder (it may not exist yet).
     virtual std::string DesktopFolder() = 0;
     // The small icon the desktop shows for this file, nothing when it offers none.
     virtual std::optional<std::string> FileIcon(const std::string& Path) = 0;

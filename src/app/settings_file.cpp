@@ -145,7 +145,7 @@ std::string ProgramExecutablePath() {
     return path.string();
 }
 
-std::string DesktopEntryText(const std::string& Program, const std::string& Folder) {
+std::string DesktopEntryText(const std::string& Program, const std::string& Folder, const std::string& Icon) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.0\n"
@@ -157,12 +157,16 @@ std::string DesktopEntryText(const std::string& Program, const std::string& Fold
            "Path=" +
            EscapeEntryString(Folder) +
            "\n"
+           "Icon=" +
+           EscapeEntryString(Icon) +
+           "\n"
            "Terminal=false\n"
            "Categories=AudioVideo;Audio;\n";
 }
 
-void WriteDesktopEntry(const std::string& FileName, const std::string& Program, const std::string& Folder) {
-    WriteWholeFile(FileName, DesktopEntryText(Program, Folder));
+void WriteDesktopEntry(const std::string& FileName, const std::string& Program, const std::string& Folder,
+                       const std::string& Icon) {
+    WriteWholeFile(FileName, DesktopEntryText(Program, Folder, Icon));
     std::error_code error;
     namespace fs = std::filesystem;
     fs::permissions(FileName, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,

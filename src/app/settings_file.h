@@ -23,9 +23,10 @@ bool WriteTagValue(const std::string& FileName, const std::string& Name, bool Cr
 std::string ProgramExecutablePath();
 
 // A desktop entry that starts Program in the working folder Folder, with Program quoted and escaped for the
-// entry's command line (no shell ever reads it).
-std::string DesktopEntryText(const std::string& Program, const std::string& Folder);
+// entry's command line (no shell ever reads it); Icon is an icon theme's name or an icon file's path.
+std::string DesktopEntryText(const std::string& Program, const std::string& Folder, const std::string& Icon);
 
 // Writes DesktopEntryText into FileName, replacing it, and marks it executable as desktops want for
 // launchers; raises EFCreateError, EWriteError or Exception with the file system's reason.
-void WriteDesktopEntry(const std::string& FileName, const std::string& Program, const std::string& Folder);
+void WriteDesktopEntry(const std::string& FileName, const std::string& Program, const std::string& Folder,
+                       const std::string& Icon);

@@ -187,6 +187,16 @@ void TBinder::Bind(QSlider* Widget, TTrackBar& Control) {
     });
 }
 
+void TBinder::Bind(QLabel* Widget, TTrackBar& Control) {
+    Widget->setTextFormat(Qt::PlainText);
+    // Not listed as the control's widget, which stays the slider.
+    Control.Subscribe([widget = QPointer<QLabel>(Widget), &Control] {
+        if (widget)
+            widget->setNum(Control.Position());
+    });
+    Widget->setNum(Control.Position());
+}
+
 void TBinder::Bind(QTabWidget* Pages, QWidget* Page, TTabSheet& Control) {
     // The signals stay blocked: a page hidden by the program brings another to the front without its Show.
     Follow<QTabWidget, TTabSheet>(Pages, Control,

@@ -46,6 +46,8 @@ public:
     void Bind(QLabel* Widget, TButton& Control);
     void Bind(TSpinWidget* Widget, TSpinButton& Control);
     void Bind(QSlider* Widget, TTrackBar& Control);
+    // A label showing a slider's position in decimal.
+    void Bind(QLabel* Widget, TTrackBar& Control);
     // Page of Pages: its tab's caption and visibility, its contents' enabled state, Show when brought to
     // front.
     void Bind(QTabWidget* Pages, QWidget* Page, TTabSheet& Control);

@@ -2,6 +2,7 @@
 
 #include "gui/binder.h"
 
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -69,8 +70,14 @@ TFileListWidget::TFileListWidget(TListView& AList, TBinder& ABinder, QWidget* Pa
     connect(header(), &QHeaderView::sectionClicked, this,
             [this](int Column) { FBinder.Run([&] { List.ColumnClick(Column); }); });
     connect(header(), &QHeaderView::sectionResized, this, [this](int Column, int, int Width) {
-        if (Column < static_cast<int>(List.Columns().size()) && List.Columns()[Column].Width != Width)
-            List.SetColumnWidth(Column, Width);
+        if (Column >= static_cast<int>(List.Columns().size()))
+            return;
+        const int own = std::max(Width - FGrowth[Column], 1);
+        if (List.Columns()[Column].Width != own) {
+            FUserResizing = true;
+            List.SetColumnWidth(Column, own);
+            FUserResizing = false;
+        }
     });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionToModel(); });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) { ShowPopup(At); });
@@ -102,9 +109,8 @@ void TFileListWidget::ShowModel() {
     const QSignalBlocker headerBlocker(header());
     setEnabled(List.Enabled());
     setVisible(List.Visible());
-    for (int c = 0; c < static_cast<int>(List.Columns().size()); ++c)
-        if (columnWidth(c) != List.Columns()[c].Width)
-            setColumnWidth(c, List.Columns()[c].Width);
+    if (!FUserResizing)
+        ShowColumnWidths();
 
     const int count = List.Count();
     while (topLevelItemCount() > count)
@@ -141,6 +147,28 @@ void TFileListWidget::ShowModel() {
         setCurrentItem(item, TListView::colName, QItemSelectionModel::NoUpdate);
         editItem(item, TListView::colName);
     }
+}
+
+void TFileListWidget::ShowColumnWidths() {
+    const QSignalBlocker headerBlocker(header());
+    int used = 0;
+    for (const TListColumn& column : List.Columns())
+        used += column.Width;
+    const int room = std::max(0, viewport()->width() - used);
+    FGrowth.fill(0);
+    FGrowth[TListView::colFormat] = room / 2;
+    FGrowth[TListView::colFullPath] = room - room / 2;
+    for (int c = 0; c < static_cast<int>(List.Columns().size()); ++c) {
+        const int width = List.Columns()[c].Width + FGrowth[c];
+        if (columnWidth(c) != width)
+            setColumnWidth(c, width);
+    }
+}
+
+bool TFileListWidget::viewportEvent(QEvent* Event) {
+    if (Event->type() == QEvent::Resize)
+        ShowColumnWidths();
+    return QTreeWidget::viewportEvent(Event);
 }
 
 void TFileListWidget::SelectionToModel() {

@@ -1,8 +1,11 @@
 // TFileListWidget: the file list in report style, bound to its model (TListView): rows with their icons and
 // error tooltips, column widths, selection, in-place editing of the Name, column clicks and the pop-up menu.
+// When the list is wider than its columns, "format" and "Full path" share the rest of its width.
 #pragma once
 
 #include "app/list_view.h"
+
+#include <array>
 
 #include <QHash>
 #include <QIcon>
@@ -22,12 +25,21 @@ public:
 
     TListView& List;
 
+protected:
+    bool viewportEvent(QEvent* Event) override;
+
 private:
     void ShowModel();
+    // Each column at its model's width, the last two with their share of the room left over.
+    void ShowColumnWidths();
     void SelectionToModel();
     void ShowPopup(const QPoint& Position);
 
     TBinder& FBinder;
     QMenu* FPopup = nullptr;
     QHash<QString, QIcon> FIcons;
+    // What each column is shown wider than its model's width.
+    std::array<int, 6> FGrowth{};
+    // While the user drags a column's edge, the shares stay as they are, so the edge follows the pointer.
+    bool FUserResizing = false;
 };

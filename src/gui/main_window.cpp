@@ -18,10 +18,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QSizeGrip>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
@@ -29,8 +32,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
+#include <algorithm>
 
+namespace {
 
 QGroupBox* GroupBox(QWidget* Parent, const QRect& Where, const QString& Title = {}) {
     auto* box = new QGroupBox(Title, Parent);
@@ -70,19 +74,14 @@ W* Placed(TBinder& Binder, QWidget* Parent, C& Control, const QRect& Where) {
     return Bound(Binder, widget, Control);
 }
 
-// A spinner's row: its caption, its value in a sunken box, and the arrows.
+// A spinner's row: its caption, then its value in a sunken box with the arrows.
 void SpinRow(TBinder& Binder, QGridLayout* Grid, int Row, TLabel& Caption, TLabel& Value, TSpinButton& Spin) {
-    auto* value = new QLabel;
-    value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    value->setAlignment(Qt::AlignCenter);
-    value->setFixedWidth(40);
-    value->setAutoFillBackground(true);
-    QPalette palette = value->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    value->setPalette(palette);
-    Grid->addWidget(Bound(Binder, new QLabel, Caption), Row, 0);
-    Grid->addWidget(Bound(Binder, value, Value), Row, 1);
-    Grid->addWidget(Bound(Binder, new TSpinWidget(nullptr), Spin), Row, 2);
+    auto* spin = Bound(Binder, new TSpinWidget(nullptr), Spin);
+    Bound(Binder, spin->Value, Value);
+    auto* caption = Bound(Binder, new QLabel, Caption);
+    caption->setBuddy(spin);
+    Grid->addWidget(caption, Row, 0);
+    Grid->addWidget(spin, Row, 1);
 }
 
 QGridLayout* GridBox(QWidget* Parent, const QRect& Where, const QString& Title) {
@@ -101,7 +100,10 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Form(AForm), Binder(ABinder) {
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(Form.Caption));
-    setFixedSize(ClientSize.width() + 2 * Border, ClientSize.height() + 2 * Border + TitleHeight);
+    setMinimumSize(DefaultSize);
+    resize(DefaultSize);
+    // The pointer over the border shows where the window can be resized.
+    setMouseTracking(true);
     setAcceptDrops(true);
     // The layout is made for the small text of the classic desktop.
     QFont small = font();
@@ -114,17 +116,24 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     FBackground = new TPictureButton(BackgroundPicture(ClientSize), ClientArea);
     Bound(Binder, static_cast<QAbstractButton*>(FBackground), Form.Image1);
 
-    Pages = new QTabWidget(ClientArea);
+    auto* pages = new TPageControl(ClientArea);
+    Pages = pages;
     Pages->setObjectName("PageControl1");
     Pages->setGeometry(164, 44, 459, 300);
+    Place(Pages, TAnchor::Width);
     BuildGeneralPage(AddPage(Form.TabSheet1));
     BuildWavPage(AddPage(Form.TabSheet2));
     BuildMp3Page(AddPage(Form.TabSheet3));
     BuildOggPage(AddPage(Form.TabSheet4));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
+    pages->FitTabs();
     BuildButtons();
     BuildFileList();
+    AddShortcuts();
+    // The corner that resizes the window, as on other desktops' windows.
+    auto* grip = new QSizeGrip(ClientArea);
+    grip->setObjectName("SizeGrip");
 
     // Dropped files are the window's wherever they land, the text boxes included.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
@@ -149,18 +158,28 @@ void TMainWindow::BuildButtons() {
     bar->setGeometry(6, 6, 150, 138);
     TMenuItem* items[] = {&Form.JvXPBar1Items0, &Form.JvXPBar1Items1, &Form.JvXPBar1Items2,
                           &Form.JvXPBar1Items3, &Form.JvXPBar1Items4};
-    for (int i = 0; i < 5; ++i)
-        Binder.Bind(bar->AddItem(QString("JvXPBar1Items%1").arg(i)), *items[i]);
+    const char* itemTips[] = {"Add files to the list (Ctrl+O)", "Remove the selected files from the list",
+                              "Convert every file of the list (Ctrl+Return)",
+                              "Remove every file from the list",
+                              "Put a launcher of the software on your desktop"};
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* item = bar->AddItem(QString("JvXPBar1Items%1").arg(i));
+        item->setToolTip(itemTips[i]);
+        Binder.Bind(item, *items[i]);
+    }
 
     Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton2, QRect(6, 152, 150, 26));
-    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton3, QRect(6, 182, 150, 26));
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton3, QRect(6, 182, 150, 26))
+        ->setToolTip("Open the online help in your web browser (F1)");
     for (auto [button, top] : {std::pair{&Form.JvXPButton4, 232}, std::pair{&Form.JvXPButton1, 272}}) {
         auto* widget = Placed<QPushButton>(Binder, ClientArea, *button, QRect(6, top, 150, 34));
         QFont font = widget->font();
         font.setBold(true);
         widget->setFont(font);
     }
-    Placed<QPushButton>(Binder, ClientArea, Form.Donate, QRect(420, 9, 80, 28));
+    Binder.WidgetOf<QWidget>(Form.JvXPButton4)->setToolTip("Convert every file of the list (Ctrl+Return)");
+    Binder.WidgetOf<QWidget>(Form.JvXPButton1)->setToolTip("Stop the conversion (Esc)");
+    Place(Placed<QPushButton>(Binder, ClientArea, Form.Donate, QRect(420, 9, 80, 28)), TAnchor::Right);
 
     const std::pair<TButton*, TWindowGlyph> glyphs[] = {{&Form.JvBitBtn2, TWindowGlyph::Minimize},
                                                         {&Form.JvBitBtn3, TWindowGlyph::Maximize},
@@ -171,8 +190,16 @@ void TMainWindow::BuildButtons() {
         widget->setIcon(WindowGlyph(glyph));
         widget->setIconSize(QSize(20, 20));
         widget->setFocusPolicy(Qt::NoFocus);
+        Place(widget, TAnchor::Right);
         left += 40;
     }
+    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn2))->setToolTip("Minimize");
+    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn3))->setToolTip("Maximize or restore");
+    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn4))->setToolTip("Close");
+    TitleBar->OnDoubleClick = [this] { Binder.WidgetOf<QToolButton>(Form.JvBitBtn3)->click(); };
+    // Return presses the focused button, the "Actions" bar's items included, as in a dialog.
+    for (QPushButton* button : ClientArea->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
 }
 
 void TMainWindow::BuildGeneralPage(QWidget* Page) {
@@ -227,6 +254,13 @@ void TMainWindow::BuildOggPage(QWidget* Page) {
     row->addWidget(Bound(Binder, new QLabel, Form.SizeCaption));
     row->addWidget(Bound(Binder, slider, Form.JvTrackBar1), 1);
     row->addWidget(Bound(Binder, new QLabel, Form.QualityEndCaption));
+    // The slider's position as a number, which its ends alone do not tell.
+    auto* position = new QLabel;
+    position->setObjectName("CompressionValue");
+    position->setMinimumWidth(position->fontMetrics().horizontalAdvance("100") + 8);
+    position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Binder.Bind(position, Form.JvTrackBar1);
+    row->addWidget(position);
 
     QGridLayout* bitrate = GridBox(Page, QRect(6, 86, 262, 116), "Bitrate");
     const std::pair<const char*, TComboBox*> boxes[] = {{"Desired nominal", &Form.ComboBox5},
@@ -273,17 +307,71 @@ void TMainWindow::BuildAdvertisementPage(QWidget* Page) {
 }
 
 void TMainWindow::BuildFileList() {
-    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton5, QRect(12, 322, 28, 24));
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton5, QRect(12, 322, 28, 24))
+        ->setToolTip("Move the selected file up the list");
     auto* group = new QGroupBox("Files to convert", ClientArea);
     group->setGeometry(6, 350, 617, 163);
-    Placed<QPushButton>(Binder, group, Form.JvXPButton6, QRect(6, 22, 28, 24));
+    Place(group, TAnchor::WidthAndHeight);
+    Placed<QPushButton>(Binder, group, Form.JvXPButton6, QRect(6, 22, 28, 24))
+        ->setToolTip("Move the selected file down the list");
     FileList = new TFileListWidget(Form.ListView1, Binder, group);
     FileList->setGeometry(40, 20, 570, 136);
+    Place(FileList, TAnchor::WidthAndHeight);
 
     auto* popup = new QMenu(this);
     for (TMenuItem* item : {&Form.Addfile1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
         Binder.Bind(popup->addAction(QString()), *item);
     FileList->SetPopupMenu(popup);
+}
+
+void TMainWindow::AddShortcuts() {
+    const auto press = [this](const QKeySequence& Keys, const TButton& Button, auto When) {
+        auto* shortcut = new QShortcut(Keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, &Button, When] {
+            auto* widget = Binder.WidgetOf<QAbstractButton>(Button);
+            if (widget != nullptr && widget->isEnabled() && When())
+                widget->click();
+        });
+    };
+    const auto always = [] { return true; };
+    press(QKeySequence::Open, Form.JvXPBar1Items0, always);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Return), Form.JvXPButton4, always);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Enter), Form.JvXPButton4, always);
+    press(QKeySequence::HelpContents, Form.JvXPButton3, always);
+    // Only a running job is stopped: elsewhere Escape is left to what has the focus.
+    press(QKeySequence(Qt::Key_Escape), Form.JvXPButton1, [this] { return Form.JobRunning(); });
+}
+
+void TMainWindow::Place(QWidget* Widget, TAnchor Anchor) {
+    FPlacements.push_back({Widget, Widget->geometry(), Anchor});
+}
+
+// The parts keep their places of the default size; what the window has more goes to the page control's
+// width and to the file list.
+void TMainWindow::PlaceClientParts() {
+    const int wider = std::max(0, ClientArea->width() - ClientSize.width());
+    const int taller = std::max(0, ClientArea->height() - ClientSize.height());
+    for (const TPlacement& placement : FPlacements) {
+        QRect where = placement.AtDefaultSize;
+        switch (placement.Anchor) {
+        case TAnchor::Right:
+            where.translate(wider, 0);
+            break;
+        case TAnchor::Width:
+            where.adjust(0, 0, wider, 0);
+            break;
+        case TAnchor::WidthAndHeight:
+            where.adjust(0, 0, wider, taller);
+            break;
+        }
+        placement.Widget->setGeometry(where);
+    }
+    if (auto* grip = ClientArea->findChild<QSizeGrip*>("SizeGrip")) {
+        const QSize size = grip->sizeHint();
+        grip->setGeometry(
+            QRect(QPoint(ClientArea->width() - size.width(), ClientArea->height() - size.height()), size));
+        grip->raise();
+    }
 }
 
 bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
@@ -346,5 +434,70 @@ void TMainWindow::resizeEvent(QResizeEvent* Event) {
     ClientArea->setGeometry(Border, Border + TitleHeight, width() - 2 * Border,
                             height() - 2 * Border - TitleHeight);
     FBackground->setGeometry(ClientArea->rect());
+    PlaceClientParts();
     QWidget::resizeEvent(Event);
+}
+
+Qt::Edges TMainWindow::EdgesAt(const QPoint& Point) const {
+    // Near a corner the border resizes both ways.
+    constexpr int corner = 16;
+    Qt::Edges edges;
+    const bool onBorder = !QRect(Border, Border, width() - 2 * Border, height() - 2 * Border).contains(Point);
+    if (!onBorder)
+        return edges;
+    if (Point.x() < corner)
+        edges |= Qt::LeftEdge;
+    if (Point.x() >= width() - corner)
+        edges |= Qt::RightEdge;
+    if (Point.y() < corner)
+        edges |= Qt::TopEdge;
+    if (Point.y() >= height() - corner)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void TMainWindow::mousePressEvent(QMouseEvent* Event) {
+    const Qt::Edges edges = EdgesAt(Event->position().toPoint());
+    if (Event->button() != Qt::LeftButton || edges == Qt::Edges())
+        return QWidget::mousePressEvent(Event);
+    // The desktop resizes the window itself where it can; else the window follows the pointer here.
+    if (windowHandle() != nullptr && windowHandle()->startSystemResize(edges))
+        return;
+    FResizeEdges = edges;
+    FResizeStart = Event->globalPosition().toPoint();
+    FResizeGeometry = geometry();
+}
+
+void TMainWindow::mouseMoveEvent(QMouseEvent* Event) {
+    if (FResizeEdges == Qt::Edges()) {
+        const Qt::Edges edges = EdgesAt(Event->position().toPoint());
+        const bool diagonal =
+            edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        if (edges == Qt::Edges())
+            unsetCursor();
+        else if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+            setCursor(Qt::SizeHorCursor);
+        else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+            setCursor(Qt::SizeVerCursor);
+        else
+            setCursor(diagonal ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        return QWidget::mouseMoveEvent(Event);
+    }
+    const QPoint moved = Event->globalPosition().toPoint() - FResizeStart;
+    QRect where = FResizeGeometry;
+    const QSize least = minimumSize();
+    if (FResizeEdges & Qt::LeftEdge)
+        where.setLeft(std::min(where.left() + moved.x(), where.right() + 1 - least.width()));
+    if (FResizeEdges & Qt::RightEdge)
+        where.setRight(std::max(where.right() + moved.x(), where.left() + least.width() - 1));
+    if (FResizeEdges & Qt::TopEdge)
+        where.setTop(std::min(where.top() + moved.y(), where.bottom() + 1 - least.height()));
+    if (FResizeEdges & Qt::BottomEdge)
+        where.setBottom(std::max(where.bottom() + moved.y(), where.top() + least.height() - 1));
+    setGeometry(where);
+}
+
+void TMainWindow::mouseReleaseEvent(QMouseEvent* Event) {
+    FResizeEdges = Qt::Edges();
+    QWidget::mouseReleaseEvent(Event);
 }

@@ -1,11 +1,15 @@
 // TMainWindow: the main window over its model TForm1. A frameless window with its own purple title bar and
 // a generated background picture; the "Actions" bar, the buttons, the six pages and the file list, each
-// widget bound to its control. It takes files dropped on it and sees every key press before its controls.
+// widget bound to its control. It takes files dropped on it, sees every key press before its controls, has
+// keyboard shortcuts for the main actions, and is resized by its border: the file list takes the room.
 #pragma once
 
 #include "app/form1.h"
 
+#include <QRect>
 #include <QWidget>
+
+#include <vector>
 
 class QTabWidget;
 class TBinder;
@@ -18,6 +22,9 @@ public:
     static constexpr int Border = 5;
     static constexpr int TitleHeight = 26;
     static constexpr QSize ClientSize{629, 519};
+    // The window's size at start, also the smallest it can be made.
+    static constexpr QSize DefaultSize{ClientSize.width() + 2 * Border,
+                                       ClientSize.height() + 2 * Border + TitleHeight};
 
     TMainWindow(TForm1& AForm, TBinder& ABinder);
     ~TMainWindow() override;
@@ -37,8 +44,25 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+    // How a part of the client area placed for the default size follows a larger window: it moves with the
+    // right edge, takes the width, or takes the width and the height.
+    enum class TAnchor { Right, Width, WidthAndHeight };
+    struct TPlacement {
+        QWidget* Widget;
+        QRect AtDefaultSize;
+        TAnchor Anchor;
+    };
+    void Place(QWidget* Widget, TAnchor Anchor);
+    void PlaceClientParts();
+    void AddShortcuts();
+    // The window's edges under a point of the border, none elsewhere.
+    Qt::Edges EdgesAt(const QPoint& Point) const;
+
     QWidget* AddPage(TTabSheet& Sheet);
     void BuildButtons();
     void BuildGeneralPage(QWidget* Page);
@@ -50,4 +74,9 @@ private:
     void BuildFileList();
 
     TPictureButton* FBackground;
+    std::vector<TPlacement> FPlacements;
+    // A resize by the border that the program does itself, where the desktop cannot.
+    Qt::Edges FResizeEdges;
+    QPoint FResizeStart;
+    QRect FResizeGeometry;
 };

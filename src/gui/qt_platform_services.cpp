@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -19,6 +20,17 @@ QString Text(const std::string& Value) {
 }
 
 } // namespace
+
+TQtPlatformServices::TQtPlatformServices() : FOpeners(std::make_unique<QObject>()) {}
+
+TQtPlatformServices::~TQtPlatformServices() {
+    for (QProcess* opener : FOpeners->findChildren<QProcess*>()) {
+        opener->disconnect();
+        // A browser it started goes on; only the opener waiting for it ends.
+        opener->kill();
+        opener->waitForFinished(1000);
+    }
+}
 
 void TQtPlatformServices::Attach(QWidget* MainWindow, QWidget* FileList) {
     FWindow = MainWindow;
@@ -57,11 +69,40 @@ void TQtPlatformServices::ShowMessage(const std::string& Text) {
     QString message = QString::fromStdString(Text);
     message.replace("\r\n", "\n");
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), message, QMessageBox::Ok, FWindow);
+    // An address in a message can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
+// Web pages go to the desktop's opener, whose failure (no browser set up) shows only in its exit code; with
+// no opener at all, and no browser named by the environment, nothing could open the page.
 bool TQtPlatformServices::OpenAddress(const std::string& Address) {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(Text(Address)));
+    const QUrl url = QUrl::fromUserInput(Text(Address));
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (url.isLocalFile() || (opener.isEmpty() && !qEnvironmentVariableIsEmpty("BROWSER")))
+        return QDesktopServices::openUrl(url);
+    if (opener.isEmpty())
+        return false;
+    auto* process = new QProcess(FOpeners.get());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const auto failed = [this, process, Address] {
+        process->disconnect();
+        process->deleteLater();
+        ShowMessage(NoBrowserMessage(Address));
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int Code, QProcess::ExitStatus Status) {
+                         if (Status != QProcess::NormalExit || Code != 0)
+                             return failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [failed](QProcess::ProcessError Error) {
+        if (Error == QProcess::FailedToStart)
+            failed();
+    });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
+    return true;
 }
 
 std::string TQtPlatformServices::DesktopFolder() {
@@ -104,8 +145,7 @@ TRect TQtPlatformServices::WindowRect() {
 void TQtPlatformServices::SetWindowRect(const TRect& Rect) {
     if (!FWindow)
         return;
-    // The window cannot be resized by its border; only the program changes its size.
-    FWindow->setFixedSize(Rect.Width, Rect.Height);
+    FWindow->resize(Rect.Width, Rect.Height);
     FWindow->move(Rect.Left, Rect.Top);
 }
 

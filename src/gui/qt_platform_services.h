@@ -5,12 +5,19 @@
 
 #include "app/platform_services.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class TQtPlatformServices : public TPlatformServices {
 public:
+    TQtPlatformServices();
+    // Openers still running are ended without telling anyone.
+    ~TQtPlatformServices() override;
+
     // The window and the list the services act on. Until they exist: the application's font, the primary
     // screen, and no window to move or close.
     void Attach(QWidget* MainWindow, QWidget* FileList);
@@ -35,4 +42,6 @@ public:
 private:
     QPointer<QWidget> FWindow;
     QPointer<QWidget> FList;
+    // Parent of the desktop's openers still running, whose failure is told when they end.
+    std::unique_ptr<QObject> FOpeners;
 };

@@ -5,9 +5,25 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
+
+namespace {
+
+// The tabs' side padding, a little less than the wide default of the styles.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override {
+        if (Metric == PM_TabBarTabHSpace)
+            return 10;
+        return QProxyStyle::pixelMetric(Metric, Option, Widget);
+    }
+};
+
+} // namespace
 
 TTitleBar::TTitleBar(const QString& ACaption, QWidget* Parent) : QWidget(Parent), Caption(ACaption) {
     setObjectName("TitleBar");
@@ -21,6 +37,11 @@ void TTitleBar::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, Caption);
+}
+
+void TTitleBar::mouseDoubleClickEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && OnDoubleClick)
+        OnDoubleClick();
 }
 
 void TTitleBar::mousePressEvent(QMouseEvent* Event) {
@@ -59,6 +80,7 @@ QPushButton* TActionBar::AddItem(const QString& ObjectName) {
     item->setCursor(Qt::PointingHandCursor);
     item->setStyleSheet("QPushButton { text-align: left; padding: 2px 10px; border: none; color: #3d1a5c; }"
                         "QPushButton:hover { color: #8e5cc2; text-decoration: underline; }"
+                        "QPushButton:focus { background: rgba(142, 92, 194, 48); border-radius: 3px; }"
                         "QPushButton:disabled { color: #9a94a3; }");
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->insertWidget(layout->count() - 1, item);
@@ -83,6 +105,47 @@ void TActionBar::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.drawText(QRectF(body.left() + 10, body.top(), body.width() - 20, HeaderHeight),
                      Qt::AlignVCenter | Qt::AlignLeft, FTitle);
+}
+
+TPageControl::TPageControl(QWidget* Parent) : QTabWidget(Parent) {
+    auto* style = new TCompactTabStyle;
+    style->setParent(tabBar());
+    tabBar()->setStyle(style);
+    tabBar()->setElideMode(Qt::ElideNone);
+}
+
+int TPageControl::TabsWidth(const QFont& Font) const {
+    const QFontMetrics metrics(Font);
+    const int padding = tabBar()->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabBar());
+    int width = 0;
+    for (int i = 0; i < count(); ++i)
+        if (isTabVisible(i))
+            width += metrics.horizontalAdvance(tabText(i)) + padding;
+    return width;
+}
+
+void TPageControl::FitTabs() {
+    // The room beside the tabs: the bar's frame overlaps the page by a few pixels at each end.
+    const int room = width() - 4;
+    QFont font = this->font();
+    const qreal full = font.pointSizeF();
+    for (qreal size = full; size >= SmallestPointSize; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (TabsWidth(font) <= room)
+            break;
+    }
+    if (tabBar()->font() != font)
+        tabBar()->setFont(font);
+}
+
+void TPageControl::resizeEvent(QResizeEvent* Event) {
+    FitTabs();
+    QTabWidget::resizeEvent(Event);
+}
+
+void TPageControl::tabInserted(int Index) {
+    QTabWidget::tabInserted(Index);
+    FitTabs();
 }
 
 TPictureButton::TPictureButton(QImage APicture, QWidget* Parent)

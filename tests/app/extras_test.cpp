@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,10 +142,11 @@ TEST(DesktopEntryTest, TheCommandIsQuotedAndEscapedForTheEntryNotForAShell) {
         {"/x/new\nline;rm", "Exec=\"/x/new\\nline;rm\""},
     };
     for (const auto& [program, line] : cases) {
-        const std::string text = DesktopEntryText(program, "/opt/qpx");
+        const std::string text = DesktopEntryText(program, "/opt/qpx", "quillaphonetix");
         EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << program << "\n" << text;
     }
-    EXPECT_NE(DesktopEntryText("/p", "/a\\b\tc").find("\nPath=/a\\\\b\\tc\n"), std::string::npos);
+    EXPECT_NE(DesktopEntryText("/p", "/a\\b\tc", "i").find("\nPath=/a\\\\b\\tc\n"), std::string::npos);
+    EXPECT_NE(DesktopEntryText("/p", "/a", "/b c/q.svg").find("\nIcon=/b c/q.svg\n"), std::string::npos);
 }
 
 // ---- the main window's start-up and extras ----
@@ -296,6 +300,12 @@ TEST_F(ExtrasTest, LinksOpenTheirPagesOfTheSite) {
         (Form.*button).Click();
         EXPECT_EQ(Services.OpenedAddresses, std::vector<std::string>{address});
     }
+    EXPECT_TRUE(Services.Messages.empty());
+    // Without a browser the address is shown, to be opened by hand.
+    Services.OpenSucceeds = false;
+    Form.Donate.Click();
+    EXPECT_EQ(Services.Messages, std::vector<std::string>{"No web browser could be started. The page's "
+                                                          "address is:\r\nhttps://site.example/donate.html"});
     EXPECT_NE(Form.JvLinkLabel1.Caption().find("<link>Quillaphonetix</link>"), std::string::npos);
     EXPECT_FALSE(Form.AboutText.Caption().empty());
 }
@@ -323,6 +333,7 @@ TEST_F(ExtrasTest, InstallWritesADesktopEntryStartingTheProgramInItsFolder) {
                                     "Path=" +
                                     Form.ProgramFolder +
                                     "\n"
+                                    "Icon=quillaphonetix\n"
                                     "Terminal=false\n"
                                     "Categories=AudioVideo;Audio;\n");
     EXPECT_NE(std::filesystem::status(entry).permissions() & std::filesystem::perms::owner_exec,
@@ -332,12 +343,26 @@ TEST_F(ExtrasTest, InstallWritesADesktopEntryStartingTheProgramInItsFolder) {
                                         "your  desktop using the current software location"}));
 }
 
-TEST_F(ExtrasTest, InstallOnAnUnwritableDesktopShowsTheFileSystemsErrorOnly) {
-    Services.Desktop = Folder.Path("no desktop");
+TEST_F(ExtrasTest, InstallCreatesAMissingDesktopFolderAndNamesTheIconBesideTheProgram) {
+    Services.Desktop = Folder.Path("home/ann/Desktop");
+    WriteBytes(Form.ProgramFolder + "/quillaphonetix.svg", "<svg/>");
     Form.JvXPBar1Items4.Click();
-    EXPECT_EQ(Services.Messages,
-              (std::vector<std::string>{"Cannot create file \"" + Folder.Path("no desktop") +
-                                        "/Quillaphonetix.desktop\". No such file or directory"}));
+    const std::string entry = ReadBytes(Services.Desktop + "/Quillaphonetix.desktop");
+    EXPECT_NE(entry.find("\nIcon=" + Form.ProgramFolder + "/quillaphonetix.svg\n"), std::string::npos)
+        << entry;
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0].rfind("A shortcut of the software has been added", 0), 0u);
+}
+
+TEST_F(ExtrasTest, InstallOnAnUnwritableDesktopShowsTheFileSystemsErrorOnly) {
+    WriteBytes(Folder.Path("a file"), "x");
+    Services.Desktop = Folder.Path("a file") + "/Desktop";
+    Form.JvXPBar1Items4.Click();
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0].rfind(
+                  "Cannot create file \"" + Services.Desktop + "/Quillaphonetix.desktop\". ", 0),
+              0u)
+        << Services.Messages[0];
     Services.Messages.clear();
     Services.Desktop.clear();
     Form.JvXPBar1Items4.Click();
@@ -358,10 +383,12 @@ TEST_F(ExtrasTest, WithoutNetworkAddressTheAdvertisementPageShowsTheLocalPage) {
     EXPECT_EQ(Form.AdvertisementText.Caption(), "<p>Offline</p>\r\n<p>news</p>\r\n");
     EXPECT_TRUE(Services.OpenedAddresses.empty());
 
+    // Without its local page the page is plainly empty.
     std::filesystem::remove(Form.ProgramFolder + "/b.htm");
     Form.TabSheet6.Show();
-    EXPECT_EQ(Form.AdvertisementText.Caption(),
-              "Cannot open file \"" + Form.ProgramFolder + "/b.htm\". No such file or directory");
+    EXPECT_EQ(Form.AdvertisementText.Caption(), "");
+    EXPECT_TRUE(Form.AdvertisementText.Visible());
+    EXPECT_TRUE(Services.Messages.empty());
 }
 
 TEST_F(ExtrasTest, WithANetworkAddressTheAdvertisementPageLinksToTheSitesPage) {
@@ -393,6 +420,62 @@ TEST_F(ExtrasTest, AFailedAddressLookupShowsNothingNew) {
     EXPECT_EQ(Form.AdvertisementText.Caption(), "local\r\n");
     EXPECT_TRUE(Form.AdvertisementText.Visible());
     EXPECT_FALSE(Form.AdvertisementLink.Visible());
+}
+
+// Installed under PREFIX/bin with its data in PREFIX/share/quillaphonetix, the program writes nothing beside
+// itself: the settings go to the user's configuration folder, the output to the home folder, and the local
+// advertisement page comes from the data folder.
+class InstalledProgramTest : public ::testing::Test {
+protected:
+    InstalledProgramTest() {
+        std::filesystem::create_directories(Folder.Path("usr/bin"));
+        std::filesystem::create_directories(Folder.Path("usr/share/quillaphonetix"));
+        Form.ProgramFolder = Folder.Path("usr/bin");
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            Saved.emplace_back(name, value == nullptr ? std::optional<std::string>() : std::string(value));
+        }
+        setenv("HOME", Folder.Path("home").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    ~InstalledProgramTest() override {
+        for (const auto& [name, value] : Saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
+    TScratchDir Folder;
+    TFakePlatformServices Services;
+    TForm1 Form{Services};
+    std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+};
+
+TEST_F(InstalledProgramTest, SettingsGoToTheUsersConfigurationFolderAndOutputToTheHomeFolder) {
+    Form.FormCreate();
+    EXPECT_EQ(Form.OutputFolderEdit.Text(), Folder.Path("home") + "/");
+    EXPECT_EQ(Form.SettingsFileName(), Folder.Path("home") + "/.config/quillaphonetix/para.ini");
+    Services.FolderAnswers.push_back("/srv/out");
+    Form.Button1.Click();
+    EXPECT_TRUE(Services.Messages.empty());
+    EXPECT_EQ(ReadBytes(Form.SettingsFileName()), "<inidir>/srv/out</inidir>");
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path("usr/bin/para.ini")));
+
+    setenv("XDG_CONFIG_HOME", Folder.Path("config").c_str(), 1);
+    EXPECT_EQ(Form.SettingsFileName(), Folder.Path("config") + "/quillaphonetix/para.ini");
+    TForm1 next(Services);
+    next.ProgramFolder = Form.ProgramFolder;
+    next.FormCreate();
+    EXPECT_EQ(next.OutputFolderEdit.Text(), Folder.Path("home") + "/");
+}
+
+TEST_F(InstalledProgramTest, TheLocalAdvertisementPageComesFromTheDataFolder) {
+    WriteBytes(Folder.Path("usr/share/quillaphonetix/b.htm"), "<p>installed</p>");
+    Form.LocalAddressLookup = [](std::string& Host, std::string& Address) {
+        Host = "box";
+        Address = "127.0.0.1";
+        return true;
+    };
+    Form.TabSheet6.Show();
+    EXPECT_EQ(Form.AdvertisementText.Caption(), "<p>installed</p>\r\n");
 }
 
 } // namespace

@@ -54,10 +54,26 @@ protected:
 TEST_F(TFileListWidgetTest, ShowsRowsColumnsWidthsIconsAndErrorTooltips) {
     ASSERT_EQ(Widget->columnCount(), 6);
     const QStringList captions{"Name", "Status", "length", "size", "format", "Full path"};
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 6; ++c)
         EXPECT_EQ(Widget->headerItem()->text(c), captions[c]);
-        EXPECT_EQ(Widget->columnWidth(c), TListView::InitialWidths[static_cast<size_t>(c)]);
+    // "format" and "Full path" share the room the columns leave in the list.
+    int shown = 0;
+    for (int c = 0; c < 6; ++c) {
+        const int own = TListView::InitialWidths[static_cast<size_t>(c)];
+        if (c < TListView::colFormat)
+            EXPECT_EQ(Widget->columnWidth(c), own);
+        else
+            EXPECT_GT(Widget->columnWidth(c), own);
+        shown += Widget->columnWidth(c);
     }
+    EXPECT_EQ(shown, Widget->viewport()->width());
+    // A list narrower than its columns shows them at their own widths, with a scroll bar.
+    Widget->resize(300, 200);
+    QApplication::processEvents();
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(Widget->columnWidth(c), TListView::InitialWidths[static_cast<size_t>(c)]);
+    Widget->resize(700, 200);
+    QApplication::processEvents();
     ASSERT_EQ(Widget->topLevelItemCount(), 3);
     EXPECT_EQ(Item(1)->text(0), "a");
     EXPECT_EQ(Item(1)->text(3), "86 kb");
@@ -146,8 +162,13 @@ TEST_F(TFileListWidgetTest, HeaderClickAndResizeGoToTheModel) {
                       QPoint(header->sectionViewportPosition(3) + 10, header->height() / 2));
     EXPECT_EQ(clicked, std::vector<int32_t>{3});
 
-    header->resizeSection(TListView::colFormat, 210);
-    EXPECT_EQ(List.Columns()[TListView::colFormat].Width, 210);
+    // A dragged edge sets the column's own width; the share of the room it was shown with is not its own.
+    const int growth = Widget->columnWidth(TListView::colFormat) - List.Columns()[TListView::colFormat].Width;
+    header->resizeSection(TListView::colFormat, 400);
+    EXPECT_EQ(List.Columns()[TListView::colFormat].Width, 400 - growth);
+    EXPECT_EQ(Widget->columnWidth(TListView::colFormat), 400);
+    header->resizeSection(TListView::colStatus, 70);
+    EXPECT_EQ(List.Columns()[TListView::colStatus].Width, 70);
 }
 
 TEST_F(TFileListWidgetTest, PopupMenuShowsAfterTheModelPreparedIt) {

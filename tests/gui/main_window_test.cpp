@@ -39,7 +39,6 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
     EXPECT_EQ(Window->TitleBar->Caption, Window->windowTitle());
     EXPECT_TRUE(Window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
-    EXPECT_EQ(Window->minimumSize(), Window->maximumSize());
 
     const QStringList pages{"General options", "Wav settings", "Mp3 settings",
                             "Ogg settings",    "About",        " Online  Advertissement "};

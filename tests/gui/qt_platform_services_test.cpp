@@ -1,5 +1,5 @@
-// The Qt services: the dialogs with the list's filter, message boxes, icons, text widths in the list's font
-// and the window's geometry.
+// The Qt services: the dialogs with the list's filter, message boxes, addresses that no browser can open,
+// icons, text widths in the list's font and the window's geometry.
 #include "gui/qt_platform_services.h"
 #include "support/scratch_files.h"
 
@@ -8,10 +8,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +27,49 @@ void WhenModal(const std::function<void(QWidget*)>& Act) {
             return WhenModal(Act);
         Act(modal);
     });
+}
+
+// Real services whose message boxes are recorded instead of shown.
+class TRecordingServices : public TQtPlatformServices {
+public:
+    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+    std::vector<std::string> Messages;
+};
+
+// The environment's variable for the length of a test.
+class TEnvironmentVariable {
+public:
+    explicit TEnvironmentVariable(const char* AName)
+        : FName(AName), FWas(qgetenv(AName)), FSet(qEnvironmentVariableIsSet(AName)) {}
+    ~TEnvironmentVariable() { FSet ? qputenv(FName, FWas) : qunsetenv(FName); }
+
+private:
+    const char* FName;
+    QByteArray FWas;
+    bool FSet;
+};
+
+TEST(TQtPlatformServicesTest, AnAddressNoBrowserCanOpenIsRefusedAtOnceOrToldWhenTheOpenerFails) {
+    TScratchDir scratch;
+    const TEnvironmentVariable path("PATH");
+    const TEnvironmentVariable browser("BROWSER");
+    qunsetenv("BROWSER");
+    std::filesystem::create_directories(scratch.Path("bin"));
+    qputenv("PATH", QByteArray::fromStdString(scratch.Path("bin")));
+    const std::string address = "https://site.example/donate.html";
+    TRecordingServices services;
+    EXPECT_FALSE(services.OpenAddress(address));
+    EXPECT_TRUE(services.Messages.empty());
+
+    // The desktop's opener without a browser set up: it fails after it started.
+    const std::string opener = scratch.Path("bin/xdg-open");
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << scratch.Path("asked") << "'\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(services.OpenAddress(address));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !services.Messages.empty(); }, 10000));
+    EXPECT_EQ(services.Messages, std::vector<std::string>{TPlatformServices::NoBrowserMessage(address)});
+    std::ifstream asked(scratch.Path("asked"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(asked), {}), address);
 }
 
 TEST(TQtPlatformServicesTest, FileFilterInQtsSpelling) {
@@ -109,7 +156,8 @@ TEST(TQtPlatformServicesTest, IconsTextWidthsAndWindowGeometry) {
     EXPECT_EQ(rect.Top, 20);
     EXPECT_EQ(rect.Width, 650);
     EXPECT_EQ(rect.Height, 560);
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    // The program's sizes leave the window resizable.
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
     EXPECT_GT(services.ScreenRect().Width, 0);
     services.CloseMainWindow();
     EXPECT_FALSE(window.isVisible());
