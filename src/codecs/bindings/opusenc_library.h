@@ -16,9 +16,10 @@ extern void* LibraryHandle;
 
 // Functions are null until bound.
 extern decltype(&::ope_comments_create) ope_comments_create;
-extern decltype(&::ope_comments_add) ope_comments_add;
+extern decltype(&::ope_comments_add_string) ope_comments_add_string;
 extern decltype(&::ope_comments_destroy) ope_comments_destroy;
 extern decltype(&::ope_encoder_create_callbacks) ope_encoder_create_callbacks;
+extern decltype(&::ope_encoder_flush_header) ope_encoder_flush_header;
 extern decltype(&::ope_encoder_ctl) ope_encoder_ctl;
 extern decltype(&::ope_encoder_write) ope_encoder_write;
 extern decltype(&::ope_encoder_drain) ope_encoder_drain;
