@@ -86,7 +86,7 @@ void TFLACIn::OpenSource() {
 std::string TFLACIn::StartDecoder() {
     FDecodeError.clear();
     FCallbackError = nullptr;
-    FDitherState = 1;
+    FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
     if (FDecoder == nullptr)
         return "cannot be decoded: out of memory";
@@ -129,7 +129,7 @@ void TFLACIn::CloseSource() {
         --OpenCount;
 }
 
-void TFLACIn::SeekToSample(int32_t Frame) {
+void TFLACIn::SeekToSample(int64_t Frame) {
     OpenSource();
     if (OpenCount == 0)
         return;
@@ -236,21 +236,6 @@ int32_t TFLACIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     return static_cast<int32_t>(count);
 }
 
-// More than 16 bits: triangular dither of one 16-bit step, then rounding, so that the lost bits leave
-// noise rather than distortion.
-int16_t TFLACIn::ReducedSample(FLAC__int32 Sample) {
-    const int32_t shift = FStreamBits - 16;
-    auto next = [this, shift] {
-        FDitherState ^= FDitherState << 13;
-        FDitherState ^= FDitherState >> 17;
-        FDitherState ^= FDitherState << 5;
-        return static_cast<int64_t>(FDitherState >> (32 - shift));
-    };
-    const int64_t dither = next() - next();
-    const int64_t value = (int64_t{Sample} + dither + (int64_t{1} << (shift - 1))) >> shift;
-    return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
-}
-
 FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* Frame,
                                                       const FLAC__int32* const Buffer[], void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
@@ -274,10 +259,8 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
     const int32_t bits = self->FStreamBits;
     for (size_t i = 0; i < frames; ++i) {
         for (size_t c = 0; c < channels; ++c, out += 2) {
-            const FLAC__int32 sample = Buffer[c][i];
             // Fewer than 16 bits widen exactly; more are reduced with dither.
-            const auto value =
-                static_cast<uint16_t>(bits <= 16 ? sample * (1 << (16 - bits)) : self->ReducedSample(sample));
+            const auto value = static_cast<uint16_t>(self->FReduction.FromInteger(Buffer[c][i], bits));
             out[0] = static_cast<uint8_t>(value);
             out[1] = static_cast<uint8_t>(value >> 8);
         }
@@ -297,7 +280,7 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
     self->FStreamBits = static_cast<int32_t>(info.bits_per_sample);
     self->FileBitsPerSample = 16;
     self->FSizeKnown = info.total_samples != 0;
-    self->TotalSamples = static_cast<decltype(self->TotalSamples)>(info.total_samples);
+    self->TotalSamples = static_cast<int64_t>(info.total_samples);
     self->FSize = static_cast<int64_t>(info.total_samples) * 2 * self->FileChannels;
     try {
         self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * 2);

@@ -4,6 +4,7 @@
 
 #include "codecs/bindings/flac_library.h"
 #include "pipeline/audio_input.h"
+#include "pipeline/sample_reduction.h"
 
 #include <cstdint>
 #include <exception>
@@ -29,7 +30,7 @@ protected:
     void OpenSource() override;
     void CloseSource() override;
     // Raises EAudioException when the stream cannot be positioned there.
-    void SeekToSample(int32_t Frame) override;
+    void SeekToSample(int64_t Frame) override;
 
 private:
     static FLAC__StreamDecoderReadStatus ReadCallback(const FLAC__StreamDecoder*, FLAC__byte Buffer[],
@@ -59,7 +60,6 @@ private:
     void DecodeFrame();
     // Raises what a callback caught, after the library call it interrupted has returned.
     void RaiseCallbackError();
-    int16_t ReducedSample(FLAC__int32 Sample);
 
     FLAC__StreamDecoder* FDecoder = nullptr;
     // The frame decoded last, as 16-bit interleaved PCM; FFrameStart is the next byte to hand out.
@@ -69,7 +69,8 @@ private:
     bool EndOfFile = false;
     int32_t FStreamBits = 0;
     bool FSizeKnown = false;
-    uint32_t FDitherState = 1;
+    // Samples wider than 16 bits are reduced with dither, the same for every opening.
+    TSampleReduction FReduction;
     // The stream this opening reads: the assigned one, or FFile.
     TStream* FSource = nullptr;
     std::unique_ptr<TStream> FFile;

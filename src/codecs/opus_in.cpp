@@ -93,7 +93,7 @@ void TOpusIn::OpenSource() {
         else if (total < 0)
             refusal = "cannot tell its length";
         FileChannels = head->channel_count;
-        TotalSamples = static_cast<decltype(TotalSamples)>(total);
+        TotalSamples = total;
         FSize = static_cast<int64_t>(total) * 2 * FileChannels;
     }
     if (FCallbackError) {
@@ -134,7 +134,7 @@ void TOpusIn::CloseSource() {
         --OpenCount;
 }
 
-void TOpusIn::SeekToSample(int32_t Frame) {
+void TOpusIn::SeekToSample(int64_t Frame) {
     OpenSource();
     if (OpenCount == 0)
         return;

@@ -26,7 +26,7 @@ protected:
     void OpenSource() override;
     void CloseSource() override;
     // Raises EAudioException when the stream cannot be positioned there.
-    void SeekToSample(int32_t Frame) override;
+    void SeekToSample(int64_t Frame) override;
 
 private:
     static int ReadCallback(void* Stream, unsigned char* Buffer, int Bytes);

@@ -2,11 +2,41 @@
 // loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_FLAC_FUNCTIONS(X)                                                                                \
+    X(FLAC__stream_decoder_new, Called)                                                                      \
+    X(FLAC__stream_decoder_delete, Called)                                                                   \
+    X(FLAC__stream_decoder_init_stream, Called)                                                              \
+    X(FLAC__stream_decoder_process_until_end_of_metadata, Called)                                            \
+    X(FLAC__stream_decoder_process_single, Called)                                                           \
+    X(FLAC__stream_decoder_seek_absolute, Called)                                                            \
+    X(FLAC__stream_decoder_flush, Called)                                                                    \
+    X(FLAC__stream_decoder_get_state, Called)                                                                \
+    X(FLAC__stream_encoder_new, Called)                                                                      \
+    X(FLAC__stream_encoder_delete, Called)                                                                   \
+    X(FLAC__stream_encoder_set_channels, Called)                                                             \
+    X(FLAC__stream_encoder_set_bits_per_sample, Called)                                                      \
+    X(FLAC__stream_encoder_set_sample_rate, Called)                                                          \
+    X(FLAC__stream_encoder_set_compression_level, Called)                                                    \
+    X(FLAC__stream_encoder_set_total_samples_estimate, Called)                                               \
+    X(FLAC__stream_encoder_set_metadata, Called)                                                             \
+    X(FLAC__stream_encoder_init_stream, Called)                                                              \
+    X(FLAC__stream_encoder_process_interleaved, Called)                                                      \
+    X(FLAC__stream_encoder_finish, Called)                                                                   \
+    X(FLAC__stream_encoder_get_state, Called)                                                                \
+    X(FLAC__metadata_object_new, Called)                                                                     \
+    X(FLAC__metadata_object_delete, Called)                                                                  \
+    X(FLAC__metadata_object_seektable_template_append_spaced_points_by_samples, Called)                      \
+    X(FLAC__metadata_object_seektable_template_sort, Called)                                                 \
+    X(FLAC__metadata_object_vorbiscomment_append_comment, Called)
 
 namespace FLAC {
 
@@ -18,39 +48,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound.
-extern decltype(&::FLAC__stream_decoder_new) FLAC__stream_decoder_new;
-extern decltype(&::FLAC__stream_decoder_delete) FLAC__stream_decoder_delete;
-extern decltype(&::FLAC__stream_decoder_init_stream) FLAC__stream_decoder_init_stream;
-extern decltype(&::FLAC__stream_decoder_process_until_end_of_metadata)
-    FLAC__stream_decoder_process_until_end_of_metadata;
-extern decltype(&::FLAC__stream_decoder_process_single) FLAC__stream_decoder_process_single;
-extern decltype(&::FLAC__stream_decoder_seek_absolute) FLAC__stream_decoder_seek_absolute;
-extern decltype(&::FLAC__stream_decoder_flush) FLAC__stream_decoder_flush;
-extern decltype(&::FLAC__stream_decoder_get_state) FLAC__stream_decoder_get_state;
-extern decltype(&::FLAC__stream_decoder_finish) FLAC__stream_decoder_finish;
-extern decltype(&::FLAC__stream_encoder_new) FLAC__stream_encoder_new;
-extern decltype(&::FLAC__stream_encoder_delete) FLAC__stream_encoder_delete;
-extern decltype(&::FLAC__stream_encoder_set_channels) FLAC__stream_encoder_set_channels;
-extern decltype(&::FLAC__stream_encoder_set_bits_per_sample) FLAC__stream_encoder_set_bits_per_sample;
-extern decltype(&::FLAC__stream_encoder_set_sample_rate) FLAC__stream_encoder_set_sample_rate;
-extern decltype(&::FLAC__stream_encoder_set_compression_level) FLAC__stream_encoder_set_compression_level;
-extern decltype(&::FLAC__stream_encoder_set_total_samples_estimate)
-    FLAC__stream_encoder_set_total_samples_estimate;
-extern decltype(&::FLAC__stream_encoder_set_metadata) FLAC__stream_encoder_set_metadata;
-extern decltype(&::FLAC__stream_encoder_init_stream) FLAC__stream_encoder_init_stream;
-extern decltype(&::FLAC__stream_encoder_process_interleaved) FLAC__stream_encoder_process_interleaved;
-extern decltype(&::FLAC__stream_encoder_finish) FLAC__stream_encoder_finish;
-extern decltype(&::FLAC__stream_encoder_get_state) FLAC__stream_encoder_get_state;
-extern decltype(&::FLAC__metadata_object_new) FLAC__metadata_object_new;
-extern decltype(&::FLAC__metadata_object_delete) FLAC__metadata_object_delete;
-extern decltype(&::FLAC__metadata_object_seektable_template_append_spaced_points_by_samples)
-    FLAC__metadata_object_seektable_template_append_spaced_points_by_samples;
-extern decltype(&::FLAC__metadata_object_seektable_template_sort)
-    FLAC__metadata_object_seektable_template_sort;
-extern decltype(&::FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair)
-    FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair;
-extern decltype(&::FLAC__metadata_object_vorbiscomment_append_comment)
-    FLAC__metadata_object_vorbiscomment_append_comment;
+QPX_FLAC_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

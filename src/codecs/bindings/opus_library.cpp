@@ -8,12 +8,12 @@ std::string LibraryFileName = "libopus.so.0";
 bool LibraryLoaded = false;
 void* LibraryHandle = nullptr;
 
-decltype(&::opus_strerror) opus_strerror = nullptr;
+QPX_OPUS_FUNCTIONS(QPX_DEFINE_FUNCTION)
 
 namespace {
 
 void BindNames(TLibraryBinder& Bind) {
-    Bind(opus_strerror, "opus_strerror", true);
+    QPX_OPUS_FUNCTIONS(QPX_BIND_FUNCTION);
 }
 
 TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);

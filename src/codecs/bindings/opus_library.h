@@ -2,9 +2,14 @@
 // loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <opus.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_OPUS_FUNCTIONS(X) X(opus_strerror, Called)
 
 namespace Opus {
 
@@ -16,7 +21,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound.
-extern decltype(&::opus_strerror) opus_strerror;
+QPX_OPUS_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

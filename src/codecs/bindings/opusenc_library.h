@@ -1,9 +1,24 @@
 // Run-time binding of libopusenc (Ogg Opus encoding): its functions bound by name, loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <opusenc.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_OPUSENC_FUNCTIONS(X)                                                                             \
+    X(ope_comments_create, Called)                                                                           \
+    X(ope_comments_add_string, Called)                                                                       \
+    X(ope_comments_destroy, Called)                                                                          \
+    X(ope_encoder_create_callbacks, Called)                                                                  \
+    X(ope_encoder_flush_header, Called)                                                                      \
+    X(ope_encoder_ctl, Called)                                                                               \
+    X(ope_encoder_write, Called)                                                                             \
+    X(ope_encoder_drain, Called)                                                                             \
+    X(ope_encoder_destroy, Called)                                                                           \
+    X(ope_strerror, Called)
 
 namespace OpusEnc {
 
@@ -15,16 +30,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound.
-extern decltype(&::ope_comments_create) ope_comments_create;
-extern decltype(&::ope_comments_add_string) ope_comments_add_string;
-extern decltype(&::ope_comments_destroy) ope_comments_destroy;
-extern decltype(&::ope_encoder_create_callbacks) ope_encoder_create_callbacks;
-extern decltype(&::ope_encoder_flush_header) ope_encoder_flush_header;
-extern decltype(&::ope_encoder_ctl) ope_encoder_ctl;
-extern decltype(&::ope_encoder_write) ope_encoder_write;
-extern decltype(&::ope_encoder_drain) ope_encoder_drain;
-extern decltype(&::ope_encoder_destroy) ope_encoder_destroy;
-extern decltype(&::ope_strerror) ope_strerror;
+QPX_OPUSENC_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();

@@ -8,22 +8,12 @@ std::string LibraryFileName = "libopusfile.so.0";
 bool LibraryLoaded = false;
 void* LibraryHandle = nullptr;
 
-decltype(&::op_open_callbacks) op_open_callbacks = nullptr;
-decltype(&::op_free) op_free = nullptr;
-decltype(&::op_head) op_head = nullptr;
-decltype(&::op_pcm_total) op_pcm_total = nullptr;
-decltype(&::op_read) op_read = nullptr;
-decltype(&::op_pcm_seek) op_pcm_seek = nullptr;
+QPX_OPUSFILE_FUNCTIONS(QPX_DEFINE_FUNCTION)
 
 namespace {
 
 void BindNames(TLibraryBinder& Bind) {
-    Bind(op_open_callbacks, "op_open_callbacks", true);
-    Bind(op_free, "op_free", true);
-    Bind(op_head, "op_head", true);
-    Bind(op_pcm_total, "op_pcm_total", true);
-    Bind(op_read, "op_read", true);
-    Bind(op_pcm_seek, "op_pcm_seek", true);
+    QPX_OPUSFILE_FUNCTIONS(QPX_BIND_FUNCTION);
 }
 
 TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);

@@ -1,9 +1,20 @@
 // Run-time binding of libopusfile (Ogg Opus decoding): its functions bound by name, loaded at program start.
 #pragma once
 
+#include "codecs/bindings/function_list.h"
+
 #include <opusfile.h>
 
 #include <string>
+
+// Every function bound, in binding order.
+#define QPX_OPUSFILE_FUNCTIONS(X)                                                                            \
+    X(op_open_callbacks, Called)                                                                             \
+    X(op_free, Called)                                                                                       \
+    X(op_head, Called)                                                                                       \
+    X(op_pcm_total, Called)                                                                                  \
+    X(op_read, Called)                                                                                       \
+    X(op_pcm_seek, Called)
 
 namespace OpusFile {
 
@@ -15,12 +26,7 @@ extern bool LibraryLoaded;
 extern void* LibraryHandle;
 
 // Functions are null until bound.
-extern decltype(&::op_open_callbacks) op_open_callbacks;
-extern decltype(&::op_free) op_free;
-extern decltype(&::op_head) op_head;
-extern decltype(&::op_pcm_total) op_pcm_total;
-extern decltype(&::op_read) op_read;
-extern decltype(&::op_pcm_seek) op_pcm_seek;
+QPX_OPUSFILE_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();
