@@ -1,0 +1,31 @@
+// Run-time binding of libopus (the Opus codec under opusfile and libopusenc): its functions bound by name,
+// loaded at program start.
+#pragma once
+
+#include "codecs/bindings/function_list.h"
+
+#include <opus.h>
+
+#include <string>
+
+// Every function bound, in binding order.
+#define QPX_OPUS_FUNCTIONS(X) X(opus_strerror, Called)
+
+namespace Opus {
+
+// Replaceable so that a missing library can be simulated.
+extern std::string LibraryFileName;
+// True once the library is loaded and every function a component calls is bound.
+extern bool LibraryLoaded;
+// The loaded library, null when loading failed, was never tried or the library was released.
+extern void* LibraryHandle;
+
+// Functions are null until bound.
+QPX_OPUS_FUNCTIONS(QPX_DECLARE_FUNCTION)
+
+// Loads the library and binds every name (again, when it was loaded before).
+void LoadLibrary();
+// Releases the library at program end; LibraryLoaded keeps its value.
+void UnloadLibrary();
+
+} // namespace Opus

@@ -1,0 +1,36 @@
+// Run-time binding of libopusfile (Ogg Opus decoding): its functions bound by name, loaded at program start.
+#pragma once
+
+#include "codecs/bindings/function_list.h"
+
+#include <opusfile.h>
+
+#include <string>
+
+// Every function bound, in binding order.
+#define QPX_OPUSFILE_FUNCTIONS(X)                                                                            \
+    X(op_open_callbacks, Called)                                                                             \
+    X(op_free, Called)                                                                                       \
+    X(op_head, Called)                                                                                       \
+    X(op_pcm_total, Called)                                                                                  \
+    X(op_read, Called)                                                                                       \
+    X(op_pcm_seek, Called)
+
+namespace OpusFile {
+
+// Replaceable so that a missing library can be simulated.
+extern std::string LibraryFileName;
+// True once the library is loaded and every function a component calls is bound.
+extern bool LibraryLoaded;
+// The loaded library, null when loading failed, was never tried or the library was released.
+extern void* LibraryHandle;
+
+// Functions are null until bound.
+QPX_OPUSFILE_FUNCTIONS(QPX_DECLARE_FUNCTION)
+
+// Loads the library and binds every name (again, when it was loaded before).
+void LoadLibrary();
+// Releases the library at program end; LibraryLoaded keeps its value.
+void UnloadLibrary();
+
+} // namespace OpusFile

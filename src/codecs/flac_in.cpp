@@ -1,0 +1,367 @@
+#include "codecs/flac_in.h"
+
+#include "codecs/bindings/codec_libraries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int32_t MaxChannels = 8;
+
+const char* DamageText(FLAC__StreamDecoderErrorStatus Status) {
+    switch (Status) {
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
+        return "has a damaged frame header";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+        return "has a damaged frame (its checksum does not match)";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
+        return "holds data that cannot be decoded";
+    default:
+        return "is damaged";
+    }
+}
+
+} // namespace
+
+TFLACIn::TFLACIn(TComponent* AOwner) : TAudioFileIn(AOwner) {}
+
+// Only a component destroyed in the middle of a run is still open here.
+TFLACIn::~TFLACIn() {
+    if (OpenCount > 0)
+        ResetInput();
+}
+
+void TFLACIn::ForgetParameters() {
+    FileBitsPerSample = 0;
+    FileChannels = 0;
+    FileSampleRate = 0;
+    TotalSamples = 0;
+    FStreamBits = 0;
+    FSizeKnown = false;
+    FSize = 0;
+}
+
+std::string TFLACIn::SourceText() const {
+    return StreamAssigned() ? std::string("The FLAC stream") : "The file \"" + FileName() + "\"";
+}
+
+void TFLACIn::OpenSource() {
+    if (OpenCount != 0) {
+        ++OpenCount;
+        return;
+    }
+    EndOfFile = false;
+    FFrameStart = FFrameEnd = 0;
+    ForgetParameters();
+    try {
+        CheckFLACLibrary();
+    } catch (const EAudioException& E) {
+        FOpenFailure = E.Message();
+        return;
+    }
+    if (StreamAssigned()) {
+        FSource = FStream;
+    } else {
+        try {
+            FFile = std::make_unique<TFileStream>(FileName(), fmOpenRead | fmShareDenyWrite);
+        } catch (const EStreamError& E) {
+            FOpenFailure = E.Message();
+            return;
+        }
+        FSource = FFile.get();
+    }
+    const std::string refusal = StartDecoder();
+    if (!refusal.empty()) {
+        StopDecoder();
+        FOpenFailure = SourceText() + " " + refusal;
+        ForgetParameters();
+        return;
+    }
+    ++OpenCount;
+}
+
+std::string TFLACIn::StartDecoder() {
+    FDecodeError.clear();
+    FCallbackError = nullptr;
+    FReduction.Restart();
+    FDecoder = FLAC::FLAC__stream_decoder_new();
+    if (FDecoder == nullptr)
+        return "cannot be decoded: out of memory";
+    if (FLAC::FLAC__stream_decoder_init_stream(FDecoder, ReadCallback, SeekCallback, TellCallback,
+                                               LengthCallback, EofCallback, WriteCallback, MetadataCallback,
+                                               ErrorCallback, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return "cannot be decoded";
+    const bool read = FLAC::FLAC__stream_decoder_process_until_end_of_metadata(FDecoder);
+    if (FCallbackError) {
+        try {
+            std::rethrow_exception(FCallbackError);
+        } catch (const std::exception& E) {
+            return std::string("could not be read: ") + E.what();
+        }
+    }
+    if (!read || FileSampleRate == 0)
+        return "is not FLAC data";
+    if (FileChannels < 1 || FileChannels > MaxChannels)
+        return "has " + std::to_string(FileChannels) + " channels; FLAC holds 1 to 8";
+    return "";
+}
+
+void TFLACIn::StopDecoder() {
+    if (FDecoder != nullptr) {
+        FLAC::FLAC__stream_decoder_delete(FDecoder);
+        FDecoder = nullptr;
+    }
+    // A file opened here is closed; an assigned stream is rewound for the next opening.
+    if (FFile)
+        FFile.reset();
+    else if (FSource != nullptr)
+        FSource->SetPosition(0);
+    FSource = nullptr;
+}
+
+void TFLACIn::CloseSource() {
+    if (OpenCount == 1)
+        StopDecoder();
+    if (OpenCount > 0)
+        --OpenCount;
+}
+
+void TFLACIn::SeekToSample(int64_t Frame) {
+    OpenSource();
+    if (OpenCount == 0)
+        return;
+    FFrameStart = FFrameEnd = 0;
+    EndOfFile = false;
+    // The rest of the frame holding the sample arrives through the write callback.
+    const bool sought = FLAC::FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(Frame));
+    if (!sought) {
+        FFrameStart = FFrameEnd = 0;
+        FLAC::FLAC__stream_decoder_flush(FDecoder);
+    }
+    CloseSource();
+    RaiseCallbackError();
+    if (!sought)
+        throw EAudioException(SourceText() + " cannot be positioned at sample " + std::to_string(Frame));
+}
+
+int32_t TFLACIn::StreamBitsPerSample() {
+    std::lock_guard lock(FOpenLock);
+    OpenSource();
+    const int32_t bits = FStreamBits;
+    CloseSource();
+    return bits;
+}
+
+void TFLACIn::BeginReading() {
+    std::lock_guard lock(FOpenLock);
+    TAudioFileIn::BeginReading();
+    if (OpenCount == 0) {
+        FBusy = false;
+        throw EAudioException(FOpenFailure);
+    }
+    // Without a sample count in the header the run's length is known only at its end.
+    if (!FSizeKnown && EndSample() == -1)
+        FSize = -1;
+    // A range may end inside the frame that seeking to its start decoded.
+    const int64_t size = Size();
+    if (size >= 0 && static_cast<int64_t>(FFrameEnd - FFrameStart) >= size) {
+        FFrameEnd = FFrameStart + static_cast<size_t>(size);
+        EndOfFile = true;
+    }
+}
+
+void TFLACIn::RaiseCallbackError() {
+    if (FCallbackError)
+        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+}
+
+void TFLACIn::DecodeFrame() {
+    FFrameStart = FFrameEnd = 0;
+    const int64_t size = Size();
+    const int64_t position = Position();
+    if (size >= 0 && position >= size) {
+        EndOfFile = true;
+        return;
+    }
+    while (FFrameEnd == 0) {
+        const bool decoded = FLAC::FLAC__stream_decoder_process_single(FDecoder);
+        RaiseCallbackError();
+        if (!FDecodeError.empty())
+            throw EAudioException(SourceText() + " " + FDecodeError);
+        const FLAC__StreamDecoderState state = FLAC::FLAC__stream_decoder_get_state(FDecoder);
+        if (FFrameEnd == 0 && (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM ||
+                               state == FLAC__STREAM_DECODER_ABORTED)) {
+            EndOfFile = true;
+            // Lost frames or a cut file: the header promised more than the data gave.
+            if (size >= 0 && position < size) {
+                const int64_t frameBytes = 2 * int64_t{FileChannels};
+                throw EAudioException(SourceText() + " ends after " +
+                                      std::to_string(StartSample() + position / frameBytes) + " of its " +
+                                      std::to_string(StartSample() + size / frameBytes) + " samples");
+            }
+            return;
+        }
+    }
+    if (size >= 0 && position + static_cast<int64_t>(FFrameEnd) >= size) {
+        FFrameEnd = static_cast<size_t>(size - position);
+        EndOfFile = true;
+    }
+}
+
+int32_t TFLACIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
+    if (!Busy())
+        throw EAudioException("The Stream is not opened");
+    if (FFrameStart == FFrameEnd) {
+        if (!EndOfFile)
+            DecodeFrame();
+        // Restart only once the last bytes have been handed out, so no pass loses its tail.
+        if (FFrameStart == FFrameEnd && EndOfFile && Loop()) {
+            std::lock_guard lock(FOpenLock);
+            EndReading();
+            BeginReading();
+            // Seeking to the range's start may have decoded its first samples already.
+            if (FFrameStart == FFrameEnd && !EndOfFile)
+                DecodeFrame();
+        }
+    }
+    const size_t count = std::min(FFrameEnd - FFrameStart, static_cast<size_t>(std::max(BufferSize, 0)));
+    if (count == 0)
+        return 0;
+    std::memcpy(Buffer, FFrame.data() + FFrameStart, count);
+    FFrameStart += count;
+    FPosition.fetch_add(static_cast<int32_t>(count), std::memory_order_relaxed);
+    return static_cast<int32_t>(count);
+}
+
+FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* Frame,
+                                                      const FLAC__int32* const Buffer[], void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    const FLAC__FrameHeader& header = Frame->header;
+    if (static_cast<int32_t>(header.channels) != self->FileChannels ||
+        static_cast<int32_t>(header.bits_per_sample) != self->FStreamBits) {
+        self->FDecodeError = "changes its channels or sample size within the stream";
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const size_t channels = header.channels;
+    const size_t frames = header.blocksize;
+    const size_t bytes = frames * channels * 2;
+    try {
+        if (self->FFrame.size() < self->FFrameEnd + bytes)
+            self->FFrame.resize(self->FFrameEnd + bytes);
+    } catch (...) {
+        self->FCallbackError = std::current_exception();
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    uint8_t* out = self->FFrame.data() + self->FFrameEnd;
+    const int32_t bits = self->FStreamBits;
+    for (size_t i = 0; i < frames; ++i) {
+        for (size_t c = 0; c < channels; ++c, out += 2) {
+            // Fewer than 16 bits widen exactly; more are reduced with dither.
+            const auto value = static_cast<uint16_t>(self->FReduction.FromInteger(Buffer[c][i], bits));
+            out[0] = static_cast<uint8_t>(value);
+            out[1] = static_cast<uint8_t>(value >> 8);
+        }
+    }
+    self->FFrameEnd += bytes;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* Metadata,
+                               void* Client) {
+    if (Metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    auto* self = static_cast<TFLACIn*>(Client);
+    const FLAC__StreamMetadata_StreamInfo& info = Metadata->data.stream_info;
+    self->FileSampleRate = static_cast<int32_t>(info.sample_rate);
+    self->FileChannels = static_cast<int32_t>(info.channels);
+    self->FStreamBits = static_cast<int32_t>(info.bits_per_sample);
+    self->FileBitsPerSample = 16;
+    self->FSizeKnown = info.total_samples != 0;
+    self->TotalSamples = static_cast<int64_t>(info.total_samples);
+    self->FSize = static_cast<int64_t>(info.total_samples) * 2 * self->FileChannels;
+    try {
+        self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * 2);
+    } catch (...) {
+        // The frames make room for themselves.
+    }
+}
+
+void TFLACIn::ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status, void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    // Lost sync alone (junk between frames or after the last one) costs samples only if frames were
+    // skipped, which the sample count shows at the end.
+    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && self->FDecodeError.empty())
+        self->FDecodeError = DamageText(Status);
+}
+
+FLAC__StreamDecoderReadStatus TFLACIn::ReadCallback(const FLAC__StreamDecoder*, FLAC__byte Buffer[],
+                                                    size_t* Bytes, void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    try {
+        const auto wanted =
+            static_cast<int32_t>(std::min<size_t>(*Bytes, std::numeric_limits<int32_t>::max()));
+        const int32_t read = self->FSource->Read(Buffer, wanted);
+        *Bytes = static_cast<size_t>(std::max(read, 0));
+        return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
+                        : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    } catch (...) {
+        self->FCallbackError = std::current_exception();
+        *Bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+}
+
+FLAC__StreamDecoderSeekStatus TFLACIn::SeekCallback(const FLAC__StreamDecoder*, FLAC__uint64 Offset,
+                                                    void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    try {
+        if (Offset > static_cast<FLAC__uint64>(std::numeric_limits<int64_t>::max()))
+            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        const auto target = static_cast<int64_t>(Offset);
+        return self->FSource->Seek(target, TSeekOrigin::soBeginning) == target
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    } catch (...) {
+        return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+}
+
+FLAC__StreamDecoderTellStatus TFLACIn::TellCallback(const FLAC__StreamDecoder*, FLAC__uint64* Offset,
+                                                    void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    try {
+        const int64_t position = self->FSource->Position();
+        if (position < 0)
+            return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+        *Offset = static_cast<FLAC__uint64>(position);
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    } catch (...) {
+        return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+    }
+}
+
+FLAC__StreamDecoderLengthStatus TFLACIn::LengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* Length,
+                                                        void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    try {
+        const int64_t size = self->FSource->Size();
+        if (size < 0)
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+        *Length = static_cast<FLAC__uint64>(size);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    } catch (...) {
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+    }
+}
+
+FLAC__bool TFLACIn::EofCallback(const FLAC__StreamDecoder*, void* Client) {
+    auto* self = static_cast<TFLACIn*>(Client);
+    try {
+        return self->FSource->Position() >= self->FSource->Size();
+    } catch (...) {
+        return true;
+    }
+}

@@ -1,0 +1,232 @@
+#include "codecs/flac_out.h"
+
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/output_destination.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int32_t MaxChannels = 8;
+// A seek point every ten seconds, as the flac tool sets them by default.
+constexpr uint32_t SeekPointSeconds = 10;
+
+} // namespace
+
+TFLACOut::TFLACOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
+
+TFLACOut::~TFLACOut() {
+    TerminateWorker();
+}
+
+void TFLACOut::SetCompressionLevel(int32_t Value) {
+    if (!Busy() && Value >= 0 && Value <= 8)
+        FCompressionLevel = Value;
+}
+
+void TFLACOut::SetComments(const std::vector<std::string>& Value) {
+    if (!Busy())
+        FComments = Value;
+}
+
+void TFLACOut::PrepareOutput() {
+    TAudioInput& input = *Input();
+    bool created = false;
+    try {
+        CheckFLACLibrary();
+        // The input is begun and checked first: a refused input leaves no file behind, and a destination
+        // that is the source itself is still whole when the source is opened.
+        input.BeginReading();
+        FReading = true;
+        const int32_t bits = input.BitsPerSample();
+        const int32_t channels = input.Channels();
+        if ((bits != 8 && bits != 16) || channels < 1 || channels > MaxChannels)
+            throw EAudioException("The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the "
+                                  "input has " +
+                                  std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
+                                  (channels == 1 ? " channel" : " channels"));
+        FDestination = OpenDestination(*this, FFile, created);
+        EndOfStream = false;
+        FChannels = channels;
+        FBytesPerSample = bits / 8;
+        FCarry = 0;
+        SetUpEncoder(input, bits, channels);
+    } catch (...) {
+        ReleaseRun();
+        // A file made for a run that never started holds nothing worth keeping.
+        if (created)
+            RemoveDestination(FileName());
+        throw;
+    }
+}
+
+void TFLACOut::SetUpEncoder(TAudioInput& Input, int32_t Bits, int32_t Channels) {
+    const int32_t rate = Input.SampleRate();
+    FEncoder = FLAC::FLAC__stream_encoder_new();
+    if (FEncoder == nullptr)
+        throw EAudioException("The FLAC encoder cannot be made: out of memory");
+    FLAC::FLAC__stream_encoder_set_channels(FEncoder, static_cast<uint32_t>(Channels));
+    FLAC::FLAC__stream_encoder_set_bits_per_sample(FEncoder, static_cast<uint32_t>(Bits));
+    FLAC::FLAC__stream_encoder_set_sample_rate(FEncoder, static_cast<uint32_t>(std::max(rate, 0)));
+    FLAC::FLAC__stream_encoder_set_compression_level(FEncoder, static_cast<uint32_t>(FCompressionLevel));
+
+    // The seek points need the length; the encoder fills them in when the stream is finished.
+    const int64_t size = Input.Size();
+    const int64_t frames = size > 0 ? size / (int64_t{Channels} * (Bits / 8)) : 0;
+    uint32_t blocks = 0;
+    if (frames > 0 && rate > 0) {
+        FLAC::FLAC__stream_encoder_set_total_samples_estimate(FEncoder, static_cast<FLAC__uint64>(frames));
+        FLAC__StreamMetadata* table = FLAC::FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
+        FMetadata[blocks++] = table;
+        if (table == nullptr ||
+            !FLAC::FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
+                table, static_cast<uint32_t>(rate) * SeekPointSeconds, static_cast<FLAC__uint64>(frames)) ||
+            !FLAC::FLAC__metadata_object_seektable_template_sort(table, true))
+            throw EAudioException("The FLAC seek table cannot be made: out of memory");
+    }
+    FLAC__StreamMetadata* comments = FLAC::FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    FMetadata[blocks++] = comments;
+    if (comments == nullptr)
+        throw EAudioException("The FLAC comments cannot be made: out of memory");
+    for (const std::string& line : FComments) {
+        // Each line is written as given, like the Ogg Vorbis comments.
+        FLAC__StreamMetadata_VorbisComment_Entry entry{
+            static_cast<FLAC__uint32>(line.size()),
+            reinterpret_cast<FLAC__byte*>(const_cast<char*>(line.data()))};
+        if (!FLAC::FLAC__metadata_object_vorbiscomment_append_comment(comments, entry, true))
+            throw EAudioException("The FLAC comments cannot be made: out of memory");
+    }
+    FLAC::FLAC__stream_encoder_set_metadata(FEncoder, FMetadata.data(), blocks);
+
+    const FLAC__StreamEncoderInitStatus status = FLAC::FLAC__stream_encoder_init_stream(
+        FEncoder, WriteCallback, SeekCallback, TellCallback, nullptr, this);
+    if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR)
+        RaiseEncoderError("start");
+    if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        throw EAudioException("The FLAC encoder cannot be set up for " + std::to_string(Bits) +
+                              "-bit samples at " + std::to_string(rate) + " Hz in " +
+                              std::to_string(Channels) + (Channels == 1 ? " channel" : " channels"));
+}
+
+void TFLACOut::RaiseEncoderError(const char* Doing) {
+    if (FCallbackError)
+        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+    const FLAC__StreamEncoderState state = FLAC::FLAC__stream_encoder_get_state(FEncoder);
+    throw EAudioException(std::string("The FLAC encoder could not ") + Doing + " (state " +
+                          std::to_string(static_cast<int>(state)) + ")");
+}
+
+bool TFLACOut::WriteNextChunk(bool Abort) {
+    if (!FActive)
+        return true;
+    if (Abort || EndOfStream)
+        return false;
+    const int32_t n = ReadInput(PcmBlock.data() + FCarry, PcmBlockSize - FCarry);
+    if (n > 0) {
+        // An input may hand out pieces that end inside a frame; the rest of it waits for the next chunk.
+        const int32_t frameBytes = FBytesPerSample * FChannels;
+        const int32_t bytes = FCarry + n;
+        const int32_t frames = bytes / frameBytes;
+        const int32_t samples = frames * FChannels;
+        const uint8_t* pcm = PcmBlock.data();
+        if (FBytesPerSample == 2) {
+            for (int32_t i = 0; i < samples; ++i, pcm += 2)
+                FSamples[static_cast<size_t>(i)] = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
+        } else {
+            for (int32_t i = 0; i < samples; ++i, ++pcm)
+                FSamples[static_cast<size_t>(i)] = int32_t{*pcm} - 128;
+        }
+        if (frames > 0 && !FLAC::FLAC__stream_encoder_process_interleaved(FEncoder, FSamples.data(),
+                                                                          static_cast<uint32_t>(frames)))
+            RaiseEncoderError("encode");
+        FCarry = bytes - frames * frameBytes;
+        if (FCarry > 0)
+            std::memmove(PcmBlock.data(), PcmBlock.data() + frames * frameBytes, static_cast<size_t>(FCarry));
+        return true;
+    }
+    // The last frames, then the sample count, the MD5 signature and the seek points in the header.
+    const bool finished = FLAC::FLAC__stream_encoder_finish(FEncoder);
+    if (!finished || FCallbackError)
+        RaiseEncoderError("finish the stream");
+    EndOfStream = true;
+    return true;
+}
+
+void TFLACOut::CloseOutput() {
+    ReleaseRun();
+}
+
+void TFLACOut::ReleaseRun() {
+    // After a stop or a failure the encoder's remaining frames go nowhere.
+    FDestination = nullptr;
+    if (FEncoder != nullptr) {
+        FLAC::FLAC__stream_encoder_delete(FEncoder);
+        FEncoder = nullptr;
+    }
+    for (FLAC__StreamMetadata*& block : FMetadata) {
+        if (block != nullptr)
+            FLAC::FLAC__metadata_object_delete(block);
+        block = nullptr;
+    }
+    FCallbackError = nullptr;
+    FFile.reset();
+    FComments.clear();
+    // Last, since it may raise: everything of this output is released by then.
+    if (std::exchange(FReading, false) && Input() != nullptr)
+        Input()->EndReading();
+}
+
+FLAC__StreamEncoderWriteStatus TFLACOut::WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte Buffer[],
+                                                       size_t Bytes, uint32_t, uint32_t, void* Client) {
+    auto* self = static_cast<TFLACOut*>(Client);
+    if (self->FDestination == nullptr)
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    try {
+        while (Bytes > 0) {
+            const auto piece =
+                static_cast<int32_t>(std::min<size_t>(Bytes, std::numeric_limits<int32_t>::max()));
+            self->FDestination->WriteBuffer(Buffer, piece);
+            Buffer += piece;
+            Bytes -= static_cast<size_t>(piece);
+        }
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    } catch (...) {
+        if (!self->FCallbackError)
+            self->FCallbackError = std::current_exception();
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
+}
+
+FLAC__StreamEncoderSeekStatus TFLACOut::SeekCallback(const FLAC__StreamEncoder*, FLAC__uint64 Offset,
+                                                     void* Client) {
+    auto* self = static_cast<TFLACOut*>(Client);
+    if (self->FDestination == nullptr)
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    try {
+        const auto target = static_cast<int64_t>(Offset);
+        return self->FDestination->Seek(target, TSeekOrigin::soBeginning) == target
+                   ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    } catch (...) {
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    }
+}
+
+FLAC__StreamEncoderTellStatus TFLACOut::TellCallback(const FLAC__StreamEncoder*, FLAC__uint64* Offset,
+                                                     void* Client) {
+    auto* self = static_cast<TFLACOut*>(Client);
+    if (self->FDestination == nullptr)
+        return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
+    try {
+        const int64_t position = self->FDestination->Position();
+        if (position < 0)
+            return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
+        *Offset = static_cast<FLAC__uint64>(position);
+        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+    } catch (...) {
+        return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
+    }
+}

@@ -1,0 +1,268 @@
+#include "codecs/opus_in.h"
+
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/opus_channel_order.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr int32_t DecodeRate = 48000;
+constexpr int32_t MaxChannels = 8;
+
+std::string RefusalReason(int Result) {
+    switch (Result) {
+    case OP_ENOTFORMAT:
+        return "is not Ogg Opus data";
+    case OP_EVERSION:
+        return "has an unsupported Opus version";
+    case OP_EBADHEADER:
+        return "has damaged Opus headers";
+    case OP_EREAD:
+        return "could not be read";
+    case OP_EIMPL:
+        return "uses Opus features this program does not decode";
+    default:
+        return "cannot be decoded";
+    }
+}
+
+} // namespace
+
+TOpusIn::TOpusIn(TComponent* AOwner) : TAudioFileIn(AOwner) {}
+
+// Only a component destroyed in the middle of a run is still open here.
+TOpusIn::~TOpusIn() {
+    if (OpenCount > 0)
+        ResetInput();
+}
+
+void TOpusIn::ForgetParameters() {
+    FileBitsPerSample = 0;
+    FileChannels = 0;
+    FileSampleRate = 0;
+    TotalSamples = 0;
+    FSize = 0;
+}
+
+std::string TOpusIn::SourceText() const {
+    return StreamAssigned() ? std::string("The Opus stream") : "The file \"" + FileName() + "\"";
+}
+
+void TOpusIn::OpenSource() {
+    if (OpenCount != 0) {
+        ++OpenCount;
+        return;
+    }
+    EndOfFile = false;
+    FBufferStart = FBufferEnd = 0;
+    FCallbackError = nullptr;
+    ForgetParameters();
+    try {
+        CheckOpusInLibraries();
+    } catch (const EAudioException& E) {
+        FOpenFailure = E.Message();
+        return;
+    }
+    if (StreamAssigned()) {
+        FSource = FStream;
+    } else {
+        try {
+            FFile = std::make_unique<TFileStream>(FileName(), fmOpenRead | fmShareDenyWrite);
+        } catch (const EStreamError& E) {
+            FOpenFailure = E.Message();
+            return;
+        }
+        FSource = FFile.get();
+    }
+    // The stream is given back by this component, not by the library.
+    const OpusFileCallbacks callbacks{ReadCallback, SeekCallback, TellCallback, nullptr};
+    int result = 0;
+    FDecoder = OpusFile::op_open_callbacks(this, &callbacks, nullptr, 0, &result);
+    std::string refusal;
+    if (FDecoder == nullptr) {
+        refusal = RefusalReason(result);
+    } else {
+        const OpusHead* head = OpusFile::op_head(FDecoder, -1);
+        const opus_int64 total = OpusFile::op_pcm_total(FDecoder, -1);
+        if (head->channel_count < 1 || head->channel_count > MaxChannels)
+            refusal = "has " + std::to_string(head->channel_count) + " channels; this program reads 1 to 8";
+        else if (total < 0)
+            refusal = "cannot tell its length";
+        FileChannels = head->channel_count;
+        TotalSamples = total;
+        FSize = static_cast<int64_t>(total) * 2 * FileChannels;
+    }
+    if (FCallbackError) {
+        try {
+            std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+        } catch (const std::exception& E) {
+            refusal = std::string("could not be read: ") + E.what();
+        }
+    }
+    if (!refusal.empty()) {
+        StopDecoder();
+        FOpenFailure = SourceText() + " " + refusal;
+        ForgetParameters();
+        return;
+    }
+    FileSampleRate = DecodeRate;
+    FileBitsPerSample = 16;
+    ++OpenCount;
+}
+
+void TOpusIn::StopDecoder() {
+    if (FDecoder != nullptr) {
+        OpusFile::op_free(FDecoder);
+        FDecoder = nullptr;
+    }
+    // A file opened here is closed; an assigned stream is rewound for the next opening.
+    if (FFile)
+        FFile.reset();
+    else if (FSource != nullptr)
+        FSource->SetPosition(0);
+    FSource = nullptr;
+}
+
+void TOpusIn::CloseSource() {
+    if (OpenCount == 1)
+        StopDecoder();
+    if (OpenCount > 0)
+        --OpenCount;
+}
+
+void TOpusIn::SeekToSample(int64_t Frame) {
+    OpenSource();
+    if (OpenCount == 0)
+        return;
+    FBufferStart = FBufferEnd = 0;
+    EndOfFile = false;
+    const int result = OpusFile::op_pcm_seek(FDecoder, Frame);
+    CloseSource();
+    if (FCallbackError)
+        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+    if (result != 0)
+        throw EAudioException(SourceText() + " cannot be positioned at sample " + std::to_string(Frame));
+}
+
+void TOpusIn::BeginReading() {
+    std::lock_guard lock(FOpenLock);
+    TAudioFileIn::BeginReading();
+    if (OpenCount == 0) {
+        FBusy = false;
+        throw EAudioException(FOpenFailure);
+    }
+}
+
+void TOpusIn::FillBuffer() {
+    FBufferStart = FBufferEnd = 0;
+    const int64_t size = Size();
+    const int64_t position = Position();
+    if (position >= size) {
+        EndOfFile = true;
+        return;
+    }
+    int frames = 0;
+    int link = 0;
+    while (frames == 0) {
+        frames = OpusFile::op_read(FDecoder, FDecoded.data(), MaxSamples, &link);
+        if (FCallbackError)
+            std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+        // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
+        if (frames == OP_HOLE) {
+            frames = 0;
+            continue;
+        }
+        if (frames < 0)
+            throw EAudioException(SourceText() + " is damaged and cannot be decoded further");
+        if (frames == 0) {
+            EndOfFile = true;
+            if (position < size) {
+                const int64_t frameBytes = 2 * int64_t{FileChannels};
+                throw EAudioException(SourceText() + " ends after " +
+                                      std::to_string(StartSample() + position / frameBytes) + " of its " +
+                                      std::to_string(StartSample() + size / frameBytes) + " samples");
+            }
+            return;
+        }
+    }
+    if (OpusFile::op_head(FDecoder, link)->channel_count != FileChannels)
+        throw EAudioException(SourceText() + " changes its number of channels between its parts");
+    const int32_t channels = FileChannels;
+    const std::array<uint8_t, 8>& order = OpusChannelOrder(channels);
+    uint8_t* out = FReadBuffer.data();
+    for (int32_t i = 0; i < frames; ++i) {
+        const opus_int16* frame = FDecoded.data() + i * channels;
+        for (int32_t c = 0; c < channels; ++c) {
+            const auto value = static_cast<uint16_t>(frame[c]);
+            uint8_t* slot = out + 2 * order[static_cast<size_t>(c)];
+            slot[0] = static_cast<uint8_t>(value);
+            slot[1] = static_cast<uint8_t>(value >> 8);
+        }
+        out += 2 * channels;
+    }
+    FBufferEnd = frames * 2 * channels;
+    if (position + FBufferEnd >= size) {
+        FBufferEnd = static_cast<int32_t>(size - position);
+        EndOfFile = true;
+    }
+}
+
+int32_t TOpusIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
+    if (!Busy())
+        throw EAudioException("The Stream is not opened");
+    if (FBufferStart == FBufferEnd) {
+        if (!EndOfFile)
+            FillBuffer();
+        // Restart only once the last bytes have been handed out, so no pass loses its tail.
+        if (FBufferStart == FBufferEnd && EndOfFile && Loop()) {
+            std::lock_guard lock(FOpenLock);
+            EndReading();
+            BeginReading();
+            FillBuffer();
+        }
+    }
+    const int32_t count = std::min(FBufferEnd - FBufferStart, BufferSize);
+    if (count <= 0)
+        return 0;
+    std::memcpy(Buffer, FReadBuffer.data() + FBufferStart, static_cast<size_t>(count));
+    FBufferStart += count;
+    FPosition.fetch_add(count, std::memory_order_relaxed);
+    return count;
+}
+
+int TOpusIn::ReadCallback(void* Stream, unsigned char* Buffer, int Bytes) {
+    auto* self = static_cast<TOpusIn*>(Stream);
+    try {
+        return self->FSource->Read(Buffer, std::max(Bytes, 0));
+    } catch (...) {
+        self->FCallbackError = std::current_exception();
+        return -1;
+    }
+}
+
+int TOpusIn::SeekCallback(void* Stream, opus_int64 Offset, int Whence) {
+    auto* self = static_cast<TOpusIn*>(Stream);
+    if (Whence < SEEK_SET || Whence > SEEK_END)
+        return -1;
+    const TSeekOrigin origin = Whence == SEEK_SET   ? TSeekOrigin::soBeginning
+                               : Whence == SEEK_CUR ? TSeekOrigin::soCurrent
+                                                    : TSeekOrigin::soEnd;
+    try {
+        return self->FSource->Seek(Offset, origin) < 0 ? -1 : 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+opus_int64 TOpusIn::TellCallback(void* Stream) {
+    auto* self = static_cast<TOpusIn*>(Stream);
+    try {
+        return self->FSource->Position();
+    } catch (...) {
+        return -1;
+    }
+}

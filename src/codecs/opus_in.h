@@ -1,0 +1,57 @@
+// TOpusIn: the Ogg Opus source, decoding a file or a caller's stream with opusfile into 16-bit interleaved
+// PCM at 48000 Hz, one to eight channels in the pipeline's (WAV) channel order; seekable for sample ranges.
+#pragma once
+
+#include "codecs/bindings/opusfile_library.h"
+#include "pipeline/audio_input.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+class TOpusIn : public TAudioFileIn {
+public:
+    explicit TOpusIn(TComponent* AOwner);
+    ~TOpusIn() override;
+
+    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
+    // Raises EAudioException when a library is missing or the source cannot be opened or decoded.
+    void BeginReading() override;
+
+protected:
+    // A source that cannot be opened or that is not Ogg Opus is not counted as open and reports 0 for every
+    // parameter.
+    void OpenSource() override;
+    void CloseSource() override;
+    // Raises EAudioException when the stream cannot be positioned there.
+    void SeekToSample(int64_t Frame) override;
+
+private:
+    static int ReadCallback(void* Stream, unsigned char* Buffer, int Bytes);
+    static int SeekCallback(void* Stream, opus_int64 Offset, int Whence);
+    static opus_int64 TellCallback(void* Stream);
+
+    void StopDecoder();
+    void ForgetParameters();
+    std::string SourceText() const;
+    // Decodes until the read buffer holds data or the data ends; raises on damaged data.
+    void FillBuffer();
+
+    // 120 ms at 48000 Hz in eight channels: the most one packet decodes to.
+    static constexpr int32_t MaxSamples = 5760 * 8;
+
+    std::array<opus_int16, MaxSamples> FDecoded;
+    // FDecoded as little-endian bytes in WAV channel order; FBufferStart is the next byte to hand out.
+    std::array<uint8_t, 2 * MaxSamples> FReadBuffer;
+    int32_t FBufferStart = 0;
+    int32_t FBufferEnd = 0;
+    OggOpusFile* FDecoder = nullptr;
+    bool EndOfFile = false;
+    // The stream this opening reads: the assigned one, or FFile.
+    TStream* FSource = nullptr;
+    std::unique_ptr<TStream> FFile;
+    std::string FOpenFailure;
+    std::exception_ptr FCallbackError;
+};

@@ -1,0 +1,197 @@
+#include "codecs/opus_out.h"
+
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/bindings/opus_library.h"
+#include "codecs/opus_channel_order.h"
+#include "codecs/output_destination.h"
+
+#include <opus.h>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr int32_t MaxChannels = 8;
+constexpr int32_t Complexity = 10;
+
+std::string ChannelText(int32_t Count) {
+    return std::to_string(Count) + (Count == 1 ? " channel" : " channels");
+}
+
+} // namespace
+
+TOpusOut::TOpusOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
+
+TOpusOut::~TOpusOut() {
+    TerminateWorker();
+}
+
+void TOpusOut::SetBitrate(int32_t Value) {
+    if (!Busy() && Value >= 6 && Value <= 510)
+        FBitrate = Value;
+}
+
+void TOpusOut::SetBitrateMode(TOpusBitrateMode Value) {
+    if (!Busy() && Value >= obmVBR && Value <= obmCBR)
+        FBitrateMode = Value;
+}
+
+void TOpusOut::SetComments(const std::vector<std::string>& Value) {
+    if (!Busy())
+        FComments = Value;
+}
+
+void TOpusOut::SetSerial(int32_t Value) {
+    if (!Busy())
+        FSerial = Value;
+}
+
+void TOpusOut::PrepareOutput() {
+    TAudioInput& input = *Input();
+    bool created = false;
+    try {
+        CheckOpusOutLibraries();
+        // The input is begun and checked first: a refused input leaves no file behind, and a destination
+        // that is the source itself is still whole when the source is opened.
+        input.BeginReading();
+        FReading = true;
+        const int32_t bits = input.BitsPerSample();
+        const int32_t channels = input.Channels();
+        if (bits != 16 || channels < 1 || channels > MaxChannels)
+            throw EAudioException(
+                "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
+                std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+        FDestination = OpenDestination(*this, FFile, created);
+        EndOfStream = false;
+        FChannels = channels;
+        FCarry = 0;
+        FWroteAudio = false;
+        SetUpEncoder(channels, input.SampleRate());
+    } catch (...) {
+        ReleaseRun();
+        // A file made for a run that never started holds nothing worth keeping.
+        if (created)
+            RemoveDestination(FileName());
+        throw;
+    }
+}
+
+void TOpusOut::SetUpEncoder(int32_t Channels, int32_t SampleRate) {
+    FEncoderComments = OpusEnc::ope_comments_create();
+    if (FEncoderComments == nullptr)
+        throw EAudioException("The Opus comments cannot be made: out of memory");
+    for (const std::string& line : FComments)
+        if (OpusEnc::ope_comments_add_string(FEncoderComments, line.c_str()) != OPE_OK)
+            throw EAudioException("The Opus comment \"" + line + "\" is not of the form NAME=VALUE");
+    const OpusEncCallbacks callbacks{WriteCallback, CloseCallback};
+    int error = OPE_OK;
+    // Mapping family 1 (the Vorbis channel layouts) for more than two channels.
+    FEncoder = OpusEnc::ope_encoder_create_callbacks(&callbacks, this, FEncoderComments, SampleRate, Channels,
+                                                     Channels > 2 ? 1 : 0, &error);
+    if (FEncoder == nullptr)
+        throw EAudioException("The Opus encoder cannot be set up for " + std::to_string(SampleRate) +
+                              " Hz in " + ChannelText(Channels) + ": " + OpusEnc::ope_strerror(error));
+    Check(OpusEnc::ope_encoder_ctl(FEncoder, OPE_SET_SERIALNO(FSerial)), "take its serial number");
+    Check(OpusEnc::ope_encoder_ctl(FEncoder, OPUS_SET_BITRATE(FBitrate * 1000)), "take its bitrate");
+    Check(OpusEnc::ope_encoder_ctl(FEncoder, OPUS_SET_VBR(FBitrateMode == obmCBR ? 0 : 1)), "take its mode");
+    if (FBitrateMode != obmCBR)
+        Check(OpusEnc::ope_encoder_ctl(FEncoder, OPUS_SET_VBR_CONSTRAINT(FBitrateMode == obmCVBR ? 1 : 0)),
+              "take its mode");
+    Check(OpusEnc::ope_encoder_ctl(FEncoder, OPUS_SET_COMPLEXITY(Complexity)), "take its complexity");
+    // The headers go out now, as the other outputs write theirs at the start; the library also cannot
+    // finish a stream without audio whose headers it has not written.
+    Check(OpusEnc::ope_encoder_flush_header(FEncoder), "write its headers");
+}
+
+void TOpusOut::Check(int Result, const char* Doing) {
+    if (FCallbackError)
+        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+    if (Result == OPE_OK)
+        return;
+    // The encoder's own codes lie below -10; above are those of the codec it passes requests on to.
+    const char* reason = Result <= -10 ? OpusEnc::ope_strerror(Result) : Opus::opus_strerror(Result);
+    throw EAudioException(std::string("The Opus encoder could not ") + Doing + ": " + reason);
+}
+
+bool TOpusOut::WriteNextChunk(bool Abort) {
+    if (!FActive)
+        return true;
+    if (Abort || EndOfStream)
+        return false;
+    const int32_t n = ReadInput(PcmBlock.data() + FCarry, PcmBlockSize - FCarry);
+    if (n > 0) {
+        // An input may hand out pieces that end inside a frame; the rest of it waits for the next chunk.
+        const int32_t frameBytes = 2 * FChannels;
+        const int32_t bytes = FCarry + n;
+        const int32_t frames = bytes / frameBytes;
+        const std::array<uint8_t, 8>& order = OpusChannelOrder(FChannels);
+        const uint8_t* pcm = PcmBlock.data();
+        opus_int16* out = FSamples.data();
+        for (int32_t i = 0; i < frames; ++i, pcm += frameBytes, out += FChannels)
+            for (int32_t c = 0; c < FChannels; ++c) {
+                const uint8_t* sample = pcm + 2 * order[static_cast<size_t>(c)];
+                out[c] = static_cast<opus_int16>(sample[0] | (sample[1] << 8));
+            }
+        if (frames > 0) {
+            Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), frames), "encode");
+            FWroteAudio = true;
+        }
+        FCarry = bytes - frames * frameBytes;
+        if (FCarry > 0)
+            std::memmove(PcmBlock.data(), PcmBlock.data() + frames * frameBytes, static_cast<size_t>(FCarry));
+        return true;
+    }
+    // The library cannot finish a stream that holds no audio at all (it reads memory it never set and may
+    // abort the program), so such a stream gets one silent sample.
+    if (!FWroteAudio) {
+        FSamples.fill(0);
+        Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), 1), "encode");
+    }
+    // The last packets and the page with the end-of-stream mark.
+    Check(OpusEnc::ope_encoder_drain(FEncoder), "finish the stream");
+    EndOfStream = true;
+    return true;
+}
+
+void TOpusOut::CloseOutput() {
+    ReleaseRun();
+}
+
+void TOpusOut::ReleaseRun() {
+    // After a stop or a failure the encoder's remaining pages go nowhere.
+    FDestination = nullptr;
+    if (FEncoder != nullptr) {
+        OpusEnc::ope_encoder_destroy(FEncoder);
+        FEncoder = nullptr;
+    }
+    if (FEncoderComments != nullptr) {
+        OpusEnc::ope_comments_destroy(FEncoderComments);
+        FEncoderComments = nullptr;
+    }
+    FCallbackError = nullptr;
+    FFile.reset();
+    FComments.clear();
+    // Last, since it may raise: everything of this output is released by then.
+    if (std::exchange(FReading, false) && Input() != nullptr)
+        Input()->EndReading();
+}
+
+int TOpusOut::WriteCallback(void* User, const unsigned char* Bytes, opus_int32 Length) {
+    auto* self = static_cast<TOpusOut*>(User);
+    if (self->FDestination == nullptr)
+        return 1;
+    try {
+        self->FDestination->WriteBuffer(Bytes, Length);
+        return 0;
+    } catch (...) {
+        if (!self->FCallbackError)
+            self->FCallbackError = std::current_exception();
+        return 1;
+    }
+}
+
+// The destination belongs to this component, which closes it itself.
+int TOpusOut::CloseCallback(void*) {
+    return 0;
+}

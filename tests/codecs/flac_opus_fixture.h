@@ -1,0 +1,27 @@
+// Shared pieces of the FLAC and Opus tests: decoding a source to its samples, WAV files for the peer tools
+// and their PCM read back, and a device that is always full.
+#pragma once
+
+#include "pipeline/audio_input.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace FlacOpusTests {
+
+// Every sample of one run of Input (16-bit), asking Ask bytes per ReadData.
+std::vector<int16_t> DecodeSamples(TAudioInput& Input, int32_t Ask = 65536);
+
+// A canonical PCM WAV file of Samples (of Bits bits, little-endian, as given) written to Path.
+void WriteWav(const std::string& Path, const std::vector<uint8_t>& Pcm, int32_t Channels, int32_t Rate,
+              int32_t Bits);
+
+// The PCM bytes of the data chunk of a WAV file, empty when it has none.
+std::vector<uint8_t> WavPcm(const std::string& Path);
+
+// Writing Path writes a device that is always full: a node of its own where the system lets this user make
+// one, else a link to /dev/full.
+void MakeFullDevice(const std::string& Path);
+
+} // namespace FlacOpusTests
