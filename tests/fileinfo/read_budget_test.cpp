@@ -80,7 +80,8 @@ TEST_F(ReadBudget, Mp3StreamAndTags) {
     EXPECT_EQ(tag.SongName(), "Long");
 }
 
-// Nothing that looks like a stream: the frame search gives up after the start of the file.
+// Nothing that looks like a stream: the frame search gives up after the first megabyte, where a stream
+// behind junk would have been found.
 TEST_F(ReadBudget, Mp3WithoutFrames) {
     // The second claims a 50 MB tag, so the search starts in the middle of the hole.
     std::vector<uint8_t> tagHeader = ID3v2TagImage(10);
@@ -88,7 +89,7 @@ TEST_F(ReadBudget, Mp3WithoutFrames) {
     for (const auto& head : {std::vector<uint8_t>{}, tagHeader}) {
         const std::string path = SparseFile(Dir, "empty.mp3", head);
         TMP3StreamInfo info;
-        EXPECT_LT(BytesReadBy([&] { EXPECT_FALSE(info.ReadFileInfo(path)); }), FewKilobytes);
+        EXPECT_LT(BytesReadBy([&] { EXPECT_FALSE(info.ReadFileInfo(path)); }), (1 << 20) + 2 * FewKilobytes);
     }
 }
 
