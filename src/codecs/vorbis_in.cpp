@@ -116,6 +116,10 @@ void TVorbisIn::OpenSource() {
         ForgetParameters();
         return;
     }
+    // Opened on a chain, the library would start decoding at the second link: the first is sought
+    // explicitly.
+    if (VorbisFile::ov_streams(&FDecoder) > 1)
+        VorbisFile::ov_pcm_seek(&FDecoder, 0);
     // Granule positions only claim the length (a damaged or odd writer's can be absurd): the decode goes on
     // to the end of the data whatever they say.
     const int64_t frames = VorbisFile::ov_pcm_total(&FDecoder, -1);

@@ -148,6 +148,7 @@ TEST_F(VorbisLayoutTest, ChainedLinksAllDecode) {
         // Links sharing a serial number look like one link to the library.
         {"one serial number", {{2, 0}, {2, 0}, {2, 0}}},
         {"one serial number, mono", {{1, 0}, {1, 0}}},
+        {"a serial number each", {{2, 1}, {2, 2}, {2, 3}}},
     };
     constexpr int32_t Frames = 22050;
     for (const TCase& c : cases) {
@@ -163,7 +164,9 @@ TEST_F(VorbisLayoutTest, ChainedLinksAllDecode) {
         const auto frames = static_cast<int64_t>(decoded.size()) / channels;
         const auto expected = static_cast<int64_t>(c.Links.size()) * Frames;
         EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(expected), 2048) << c.Name;
-        // The last link's tone is there, in the first link's layout.
+        // Both ends decode in the first link's layout.
+        const std::vector<int16_t> first(decoded.begin(), decoded.begin() + (Frames / 2) * channels);
+        EXPECT_EQ(ToneOrder(first, channels, 44100)[0], 0) << c.Name;
         const std::vector<int16_t> last(decoded.end() - (Frames / 2) * channels, decoded.end());
         EXPECT_EQ(ToneOrder(last, channels, 44100)[0], 0) << c.Name;
     }
