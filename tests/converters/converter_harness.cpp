@@ -19,7 +19,7 @@ int32_t TBytesSource::ReadData(uint8_t* Buffer, int32_t BufferSize) {
 void TBytesSource::BeginReading() {
     Requests.clear();
     FPosition = 0;
-    FSize = UnknownSize ? -1 : static_cast<int32_t>(Data.size());
+    FSize = UnknownSize ? -1 : static_cast<int64_t>(Data.size());
     FBusy = true;
 }
 
