@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -131,6 +132,9 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildButtons();
     BuildFileList();
     AddShortcuts();
+    // Return presses the focused button, the "Actions" bar's items included, as in a dialog.
+    for (QPushButton* button : ClientArea->findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     // The corner that resizes the window, as on other desktops' windows.
     auto* grip = new QSizeGrip(ClientArea);
     grip->setObjectName("SizeGrip");
@@ -181,25 +185,21 @@ void TMainWindow::BuildButtons() {
     Binder.WidgetOf<QWidget>(Form.JvXPButton1)->setToolTip("Stop the conversion (Esc)");
     Place(Placed<QPushButton>(Binder, ClientArea, Form.Donate, QRect(420, 9, 80, 28)), TAnchor::Right);
 
-    const std::pair<TButton*, TWindowGlyph> glyphs[] = {{&Form.JvBitBtn2, TWindowGlyph::Minimize},
-                                                        {&Form.JvBitBtn3, TWindowGlyph::Maximize},
-                                                        {&Form.JvBitBtn4, TWindowGlyph::Close}};
+    const std::tuple<TButton*, TWindowGlyph, const char*> glyphs[] = {
+        {&Form.JvBitBtn2, TWindowGlyph::Minimize, "Minimize"},
+        {&Form.JvBitBtn3, TWindowGlyph::Maximize, "Maximize or restore"},
+        {&Form.JvBitBtn4, TWindowGlyph::Close, "Close"}};
     int left = 509;
-    for (const auto& [button, glyph] : glyphs) {
+    for (const auto& [button, glyph, tip] : glyphs) {
         auto* widget = Placed<QToolButton>(Binder, ClientArea, *button, QRect(left, 4, 35, 35));
+        widget->setToolTip(tip);
         widget->setIcon(WindowGlyph(glyph));
         widget->setIconSize(QSize(20, 20));
         widget->setFocusPolicy(Qt::NoFocus);
         Place(widget, TAnchor::Right);
         left += 40;
     }
-    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn2))->setToolTip("Minimize");
-    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn3))->setToolTip("Maximize or restore");
-    static_cast<QWidget*>(Binder.WidgetOf<QToolButton>(Form.JvBitBtn4))->setToolTip("Close");
     TitleBar->OnDoubleClick = [this] { Binder.WidgetOf<QToolButton>(Form.JvBitBtn3)->click(); };
-    // Return presses the focused button, the "Actions" bar's items included, as in a dialog.
-    for (QPushButton* button : ClientArea->findChildren<QPushButton*>())
-        button->setAutoDefault(true);
 }
 
 void TMainWindow::BuildGeneralPage(QWidget* Page) {
