@@ -1,0 +1,54 @@
+#include "fileinfo/ogg_opus.h"
+
+#include "fileinfo/leading_tag.h"
+#include "fileinfo/ogg_pages.h"
+#include "platform/byte_fields.h"
+#include "platform/numbers.h"
+#include "platform/streams.h"
+
+#include <algorithm>
+
+namespace {
+
+// "OpusHead", version, channels, pre-skip, input rate, output gain, mapping family.
+constexpr size_t IdentificationBytes = 19;
+
+} // namespace
+
+bool TOggOpus::ReadFileInfo(const std::string& FileName) {
+    *this = TOggOpus();
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t fileSize = file.Size();
+    const int32_t tagSize = ::LeadingTagSize(file, fileSize);
+    const TOggPackets first = FirstOggPackets(file, tagSize, 1, IdentificationBytes);
+    if (first.Packets.empty())
+        return false;
+    const std::vector<uint8_t>& head = first.Packets[0];
+    // Versions 0 to 15 keep this layout.
+    if (head.size() < IdentificationBytes || !HasBytes(head.data(), "OpusHead", 8) || head[8] > 15)
+        return false;
+    FFileLength = fileSize;
+    FLeadingTagSize = tagSize;
+    FChannelCount = head[9];
+    FPreSkip = GetLE16(&head[10]);
+    FInputSampleRate = static_cast<int32_t>(std::min<uint32_t>(GetLE32(&head[12]), INT32_MAX));
+    const int64_t granule = LastOggGranule(file, fileSize, first.Serial);
+    FSampleCount = std::max<int64_t>(granule - FPreSkip, 0);
+    return true;
+}
+
+double TOggOpus::PlayTime() const {
+    return static_cast<double>(FSampleCount) / DecodeRate;
+}
+
+int32_t TOggOpus::AverageKbps() const {
+    const double seconds = PlayTime();
+    if (seconds <= 0)
+        return 0;
+    return static_cast<int32_t>(
+        RoundHalfEven(static_cast<double>(FFileLength - FLeadingTagSize) / seconds / 125));
+}
+
+bool TOggOpus::IsValid() const {
+    return FChannelCount >= 1 && FChannelCount <= 8 && PlayTime() > 0;
+}
