@@ -27,7 +27,9 @@ constexpr int32_t TapGroup = 16;
 // ratio and needs that many times fewer. A kernel is interpolated only when the ratio's exact phases would
 // take more rows.
 constexpr double InterpolatedPhases = 2048;
+// Beyond these a kernel would take more memory than any use of it is worth.
 constexpr int32_t MaxTaps = 65536;
+constexpr int64_t MaxKernel = int64_t{1} << 23;
 
 // Eight float lanes; where the processor has no such registers the compiler splits them. Only inline
 // functions take and return them, so no calling convention is involved.
@@ -203,8 +205,7 @@ void TRateConverter::PrepareConversion() {
     const int64_t divisor = std::gcd(FInRate, FOutRate);
     FUp = FOutRate / divisor;
     FDown = FInRate / divisor;
-    BuildKernel(KernelWidth(), FilterWindow());
-    if (FTaps > MaxTaps)
+    if (!BuildKernel(KernelWidth(), FilterWindow()))
         throw EAudioException("Cannot resample " + rates() + " with a kernel of " +
                               std::to_string(KernelWidth()) + " taps");
 
@@ -229,7 +230,7 @@ void TRateConverter::PrepareConversion() {
 // The cut-off sits half the window's transition band below the lower rate's Nyquist frequency, so the stop
 // band starts there: nothing above it aliases or images. Kernels too short for that keep at least a quarter
 // of the lower rate. The window spans Width frames of the lower rate.
-void TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
+bool TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
     if (FInRate == FOutRate) {
         // Every output frame lies on an input frame: the kernel is a unit impulse.
         FTaps = TapGroup;
@@ -238,7 +239,7 @@ void TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
         FInterpolated = false;
         FKernel.assign(TapGroup, 0.0f);
         FKernel[0] = 1.0f;
-        return;
+        return true;
     }
     const double lower = std::min(FInRate, FOutRate);
     const double span = Width * (FInRate / lower);
@@ -246,15 +247,16 @@ void TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
     FLead = static_cast<int32_t>(std::ceil(span / 2)) - 1;
     const auto taps = static_cast<int64_t>(std::floor(FLead + span / 2)) + 1;
     FTaps = static_cast<int32_t>(std::min<int64_t>((taps + TapGroup - 1) / TapGroup * TapGroup, MaxTaps + 1));
-    if (FTaps > MaxTaps)
-        return;
     const double interpolated = std::ceil(InterpolatedPhases * lower / FInRate);
     FInterpolated = static_cast<double>(FUp) > interpolated;
     FPhases = FInterpolated ? static_cast<int64_t>(interpolated) : FUp;
     const int64_t rows = FPhases + (FInterpolated ? 1 : 0);
+    if (FTaps > MaxTaps || rows * FTaps > MaxKernel)
+        return false;
     FKernel.assign(static_cast<size_t>(rows * FTaps), 0.0f);
     FRow.assign(FInterpolated ? static_cast<size_t>(FTaps) : 0, 0.0f);
     MakePolyphaseKernel(FKernel, FTaps, static_cast<int32_t>(FPhases), FLead, cutOff, span, Window);
+    return true;
 }
 
 void TRateConverter::ReleaseConversion() {

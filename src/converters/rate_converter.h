@@ -47,7 +47,8 @@ private:
     // nominal 32768 bytes.
     static constexpr int32_t OutputMargin = 2 * MaxChannels;
 
-    void BuildKernel(int32_t Width, TFilterWindowType Window);
+    // False when the kernel would be too large.
+    bool BuildKernel(int32_t Width, TFilterWindowType Window);
     // Forgets the input frames before the first one the next output frame needs.
     void DropUsedFrames();
     // Filters output frames, at most what the output buffer holds, while the next one lies at or before
