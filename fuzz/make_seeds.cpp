@@ -1,5 +1,5 @@
 // Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
-// writes DIR/wav, DIR/ogg, DIR/mp3 and DIR/settings (run it with fuzz/seeds and commit the result).
+// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/settings and DIR/rate (run it with fuzz/seeds and commit the result).
 #include "app/settings_file.h"
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/mp3_out.h"
@@ -154,6 +154,29 @@ TBytes Ogg(int32_t Channels, int32_t Rate, int32_t Frames, float Quality) {
     return Written(encoder, source);
 }
 
+// The rate converter target's input: rates, channels less one, the kernel width less two (its ninth bit in
+// the low bit of the next byte, the window above it), piece and read size factors, then sines as PCM.
+TBytes RateSeed(uint16_t In, uint16_t Out, int32_t Channels, int32_t Width, int32_t Window, uint8_t Piece,
+                uint8_t Read, int32_t Frames) {
+    const int32_t width = Width - 2;
+    TBytes bytes{static_cast<uint8_t>(In),
+                 static_cast<uint8_t>(In >> 8),
+                 static_cast<uint8_t>(Out),
+                 static_cast<uint8_t>(Out >> 8),
+                 static_cast<uint8_t>(Channels - 1),
+                 static_cast<uint8_t>(width),
+                 static_cast<uint8_t>((width >> 8 & 1) | Window << 1),
+                 Piece,
+                 Read};
+    for (int32_t k = 0; k < Frames; ++k)
+        for (int32_t c = 0; c < Channels; ++c) {
+            const auto sample = static_cast<int16_t>(12000 * std::sin(k * 0.07 * (1 + c)));
+            bytes.push_back(static_cast<uint8_t>(sample));
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+        }
+    return bytes;
+}
+
 void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) {
     fs::create_directories(Folder);
     TFileStream file((Folder / Name).string(), fmCreate);
@@ -189,6 +212,12 @@ int main(int argc, char** argv) {
     const fs::path ogg = root / "ogg";
     Save(ogg, "mono_8000.ogg", Ogg(1, 8000, 2000, 0.0f));
     Save(ogg, "stereo_44100.ogg", Ogg(2, 44100, 3000, 0.1f));
+
+    const fs::path rate = root / "rate";
+    Save(rate, "up_stereo", RateSeed(22050, 44100, 2, 128, 3, 30, 100, 600));
+    Save(rate, "down_mono", RateSeed(48000, 44100, 1, 30, 2, 3, 40, 900));
+    Save(rate, "down_far_six", RateSeed(48000, 8000, 6, 64, 0, 200, 7, 300));
+    Save(rate, "equal_three", RateSeed(11025, 11025, 3, 6, 1, 1, 1, 200));
 
     const fs::path settings = root / "settings";
     fs::create_directories(settings);

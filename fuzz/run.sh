@@ -16,6 +16,7 @@ kind_of() {
     ogg_vorbis | vorbis_in) echo ogg ;;
     mp3_info | mp3_to_wav) echo mp3 ;;
     settings_file) echo settings ;;
+    rate_converter) echo rate ;;
     *) echo "fuzz/run.sh: no seeds for $1" >&2 && return 1 ;;
     esac
 }

@@ -32,8 +32,8 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     RateConverter1 = new TRateConverter(this);
     RateConverter1->SetName("RateConverter1");
     RateConverter1->SetOutSampleRate(44100);
-    RateConverter1->SetKernelWidth(6);
-    RateConverter1->SetFilterWindow(fwBlackman);
+    RateConverter1->SetKernelWidth(128);
+    RateConverter1->SetFilterWindow(fwKaiser);
 
     SampleConverter1 = new TSampleConverter(this);
     SampleConverter1->SetName("SampleConverter1");

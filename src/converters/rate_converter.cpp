@@ -6,24 +6,72 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+// The filter loop is built twice on x86-64, for AVX2 and for the base instruction set; the loader picks the
+// one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__)
+#define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QPX_VECTOR_CLONES
+#endif
 
 namespace {
 
-int32_t SampleAt(const uint8_t* Bytes, int32_t Index) {
-    return static_cast<int16_t>(Bytes[2 * Index] | (Bytes[2 * Index + 1] << 8));
+// Taps are a multiple of this, so the sums below run in whole groups of independent lanes.
+constexpr int32_t TapGroup = 16;
+// Rows of an interpolated kernel per input frame, when upsampling; downsampling smooths the kernel by the
+// ratio and needs that many times fewer. A kernel is interpolated only when the ratio's exact phases would
+// take more rows.
+constexpr double InterpolatedPhases = 2048;
+// Beyond these a kernel would take more memory than any use of it is worth.
+constexpr int32_t MaxTaps = 65536;
+constexpr int64_t MaxKernel = int64_t{1} << 23;
+
+// Eight float lanes; where the processor has no such registers the compiler splits them. Only inline
+// functions take and return them, so no calling convention is involved.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using TLanes = float __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline TLanes Load(const float* From) {
+    TLanes lanes;
+    std::memcpy(&lanes, From, sizeof lanes);
+    return lanes;
 }
 
-// The nearest integer, halves to even, for magnitudes below 2^51: adding and taking away 1.5 * 2^52 leaves
-// it in the default rounding mode. Branch-free, so the loops that use it vectorise.
-template <class T> T RoundToInteger(T Value) {
-    constexpr double Shift = 6755399441055744.0;
-    return (Value + Shift) - Shift;
+__attribute__((always_inline)) inline float Total(TLanes Lanes) {
+    return ((Lanes[0] + Lanes[4]) + (Lanes[1] + Lanes[5])) + ((Lanes[2] + Lanes[6]) + (Lanes[3] + Lanes[7]));
 }
 
-// Clipped to the 16-bit range before rounding: a wrapped overshoot of a loud signal would be a full-scale
-// click.
-void StoreSample(uint8_t* Bytes, int32_t Index, double Value) {
-    const auto sample = static_cast<int16_t>(RoundToInteger(std::clamp(Value, -32768.0, 32767.0)));
+// The sums of two windows of input, X0 and X1, times one row of the kernel, side by side in four independent
+// chains of additions, so that they overlap; the row is loaded once for both.
+__attribute__((always_inline)) inline void DotPair(const float* X0, const float* X1, const float* H,
+                                                   int32_t Taps, float& Sum0, float& Sum1) {
+    TLanes a0 = {};
+    TLanes a1 = {};
+    TLanes b0 = {};
+    TLanes b1 = {};
+    for (int32_t m = 0; m < Taps; m += TapGroup) {
+        const TLanes h0 = Load(H + m);
+        const TLanes h1 = Load(H + m + 8);
+        a0 += Load(X0 + m) * h0;
+        a1 += Load(X0 + m + 8) * h1;
+        b0 += Load(X1 + m) * h0;
+        b1 += Load(X1 + m + 8) * h1;
+    }
+    Sum0 = Total(a0 + a1);
+    Sum1 = Total(b0 + b1);
+}
+
+// Clipped to the 16-bit range (a wrapped overshoot of a loud signal would be a full-scale click), then the
+// nearest integer, halves to even: adding and taking away 1.5 * 2^23 leaves it in the default rounding mode.
+void StoreSample(uint8_t* Bytes, int64_t Index, float Value) {
+    constexpr float Shift = 12582912.0f;
+    const float clipped = std::clamp(Value, -32768.0f, 32767.0f);
+    const auto sample = static_cast<int16_t>((clipped + Shift) - Shift);
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(Bytes + 2 * Index, &sample, sizeof sample);
     } else {
@@ -32,29 +80,92 @@ void StoreSample(uint8_t* Bytes, int32_t Index, double Value) {
     }
 }
 
-// A frame of doubles: one sample for mono, a (left, right) pair for stereo, which adds and multiplies by
-// a scalar lane by lane.
-using TPair = double __attribute__((vector_size(16)));
-template <int Ch> using TFrame = std::conditional_t<Ch == 1, double, TPair>;
+struct TFilterRun {
+    const float* History;
+    int64_t Stride;
+    int64_t HistoryStart;
+    const float* Kernel;
+    int32_t Taps;
+    int32_t Lead;
+    int32_t Channels;
+    int64_t Up;
+    int64_t Down;
+    int64_t Phases;
+    bool Interpolated;
+    // Taps floats for a row interpolated between two of the kernel's.
+    float* Row;
+};
 
-template <int Ch> TFrame<Ch> LoadFrame(const double* Source) {
-    TFrame<Ch> frame;
-    std::memcpy(&frame, Source, sizeof frame);
-    return frame;
-}
+// Filters output frames while the next lies at or before input frame LastWhole, at most MaxFrames of them;
+// returns how many, and leaves Whole and Phase at the next one. The frames are made row by row of the
+// kernel: every Up-th output frame has the same phase, so each row is fetched once for all of them, however
+// large the kernel.
+QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, int64_t& Phase,
+                                       int64_t LastWhole, int64_t MaxFrames, uint8_t* Output) {
+    const int64_t stepWhole = Run.Down / Run.Up;
+    const int64_t stepPhase = Run.Down % Run.Up;
+    const auto step = [&](int64_t& W, int64_t& P) {
+        W += stepWhole;
+        P += stepPhase;
+        if (P >= Run.Up) {
+            P -= Run.Up;
+            ++W;
+        }
+    };
+    const int64_t firstWhole = Whole;
+    const int64_t firstPhase = Phase;
+    int64_t frames = 0;
+    int64_t nextWhole = Whole;
+    int64_t nextPhase = Phase;
+    for (; frames < MaxFrames && nextWhole <= LastWhole; ++frames)
+        step(nextWhole, nextPhase);
+    Whole = nextWhole;
+    Phase = nextPhase;
 
-double Lane(double Frame, int) {
-    return Frame;
-}
-double Lane(TPair Frame, int Channel) {
-    return Frame[Channel];
-}
-
-void SetLane(double& Frame, int, double Value) {
-    Frame = Value;
-}
-void SetLane(TPair& Frame, int Channel, double Value) {
-    Frame[Channel] = Value;
+    const int32_t taps = Run.Taps;
+    const int64_t channels = Run.Channels;
+    int64_t w = firstWhole;
+    int64_t p = firstPhase;
+    for (int64_t j = 0; j < std::min(Run.Up, frames); ++j, step(w, p)) {
+        const float* row = Run.Kernel + p * taps;
+        if (Run.Interpolated) {
+            // Between two rows, in proportion to the exact position between them.
+            const int64_t scaled = p * Run.Phases;
+            const float* below = Run.Kernel + (scaled / Run.Up) * taps;
+            const float* above = below + taps;
+            const auto fraction = static_cast<float>(static_cast<double>(scaled % Run.Up) / Run.Up);
+            for (int32_t m = 0; m < taps; ++m)
+                Run.Row[m] = below[m] + (above[m] - below[m]) * fraction;
+            row = Run.Row;
+        }
+        // The frames j, j + Up, j + 2 Up ... of this call, each channel of each, two at a time.
+        const int64_t items = ((frames - 1 - j) / Run.Up + 1) * channels;
+        const float* start = Run.History + (w - Run.Lead - Run.HistoryStart);
+        int64_t t = 0;
+        int64_t c = 0;
+        const auto window = [&](int64_t& Sample) {
+            Sample = (j + t * Run.Up) * channels + c;
+            const float* x = start + t * Run.Down + c * Run.Stride;
+            if (++c == channels) {
+                c = 0;
+                ++t;
+            }
+            return x;
+        };
+        for (int64_t q = 0; q < items; q += 2) {
+            int64_t first = 0;
+            int64_t second = 0;
+            const float* x0 = window(first);
+            const float* x1 = q + 1 < items ? window(second) : x0;
+            float sum0 = 0;
+            float sum1 = 0;
+            DotPair(x0, x1, row, taps, sum0, sum1);
+            StoreSample(Output, first, sum0);
+            if (q + 1 < items)
+                StoreSample(Output, second, sum1);
+        }
+    }
+    return frames;
 }
 
 } // namespace
@@ -72,166 +183,161 @@ void TRateConverter::SetKernelWidth(int32_t Value) {
 void TRateConverter::PrepareConversion() {
     TAudioInput& input = RequireInput();
     FInRate = input.SampleRate();
-    // A rate of 0 or less would stall the phase rule for ever.
+    // A rate of 0 or less has no positions to interpolate at.
     if (FInRate <= 0)
         throw EAudioException("Invalid input sample rate");
     FOutRate = OutSampleRate();
-    FWidth = KernelWidth();
-    FStereo = input.Channels() != 1;
-    FUpsampling = FInRate <= FOutRate;
+    FChannels = input.Channels();
+    const auto rates = [&] { return std::to_string(FInRate) + " Hz to " + std::to_string(FOutRate) + " Hz"; };
+    if (std::max<int64_t>(FInRate, FOutRate) > int64_t{MaxRatio} * std::min(FInRate, FOutRate))
+        throw EAudioException("Cannot resample " + rates() + ": the rates are more than " +
+                              std::to_string(MaxRatio) + " times apart");
+    if (FChannels < 1 || FChannels > MaxChannels)
+        throw EAudioException("Cannot resample " + std::to_string(FChannels) + " channels: at most " +
+                              std::to_string(MaxChannels) + " are supported");
+    const int32_t frameBytes = 2 * FChannels;
 
     float ratio = static_cast<float>(static_cast<double>(FOutRate) / FInRate);
     FChunkSize =
         ratio > 1 ? static_cast<int32_t>(BufferBytes / static_cast<double>(ratio)) & ~3 : BufferBytes;
+    FChunkSize = std::max(FChunkSize - FChunkSize % frameBytes, frameBytes);
 
-    const size_t channels = FStereo ? 2 : 1;
-    const size_t chunkFrames = BufferBytes / (2 * channels);
-    const auto width = static_cast<size_t>(FWidth);
-    if (FUpsampling) {
-        FPlane = width + chunkFrames + 3;
-        FWork.assign(FPlane * channels, 0.0);
-    } else {
-        FWork.assign((width - 1 + chunkFrames) * channels, 0.0);
-        FKept.resize(chunkFrames + 3);
+    const int64_t divisor = std::gcd(FInRate, FOutRate);
+    FUp = FOutRate / divisor;
+    FDown = FInRate / divisor;
+    if (!BuildKernel(KernelWidth(), FilterWindow()))
+        throw EAudioException("Cannot resample " + rates() + " with a kernel of " +
+                              std::to_string(KernelWidth()) + " taps");
+
+    // Room for the frames the next output needs, a chunk, and the zeros that flush the tail.
+    FStride = 2 * int64_t{FTaps} + FChunkSize / frameBytes + TapGroup;
+    FHistory.assign(static_cast<size_t>(FStride * FChannels), 0.0f);
+    // The frames before the input's start are zeros.
+    FHistoryStart = -FLead;
+    FHistoryFrames = FLead;
+    FInputFrames = 0;
+    FNextWhole = 0;
+    FNextPhase = 0;
+    FFlushing = false;
+
+    const auto inputSize = input.Size();
+    const double size = static_cast<double>(inputSize) * ratio;
+    FSize = inputSize == -1 || size > std::numeric_limits<int32_t>::max()
+                ? -1
+                : static_cast<int32_t>(RoundHalfEven(size));
+}
+
+// The cut-off sits half the window's transition band below the lower rate's Nyquist frequency, so the stop
+// band starts there: nothing above it aliases or images. Kernels too short for that keep at least a quarter
+// of the lower rate. The window spans Width frames of the lower rate.
+bool TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
+    if (FInRate == FOutRate) {
+        // Every output frame lies on an input frame: the kernel is a unit impulse.
+        FTaps = TapGroup;
+        FLead = 0;
+        FPhases = 1;
+        FInterpolated = false;
+        FKernel.assign(TapGroup, 0.0f);
+        FKernel[0] = 1.0f;
+        return true;
     }
-    FPrevious = {0, 0};
+    const double lower = std::min(FInRate, FOutRate);
+    const double span = Width * (FInRate / lower);
+    const double cutOff = std::max(0.5 - TransitionWidth(Window) / (2.0 * Width), 0.25) * (lower / FInRate);
+    FLead = static_cast<int32_t>(std::ceil(span / 2)) - 1;
+    const auto taps = static_cast<int64_t>(std::floor(FLead + span / 2)) + 1;
+    FTaps = static_cast<int32_t>(std::min<int64_t>((taps + TapGroup - 1) / TapGroup * TapGroup, MaxTaps + 1));
+    const double interpolated = std::ceil(InterpolatedPhases * lower / FInRate);
+    FInterpolated = static_cast<double>(FUp) > interpolated;
+    FPhases = FInterpolated ? static_cast<int64_t>(interpolated) : FUp;
+    const int64_t rows = FPhases + (FInterpolated ? 1 : 0);
+    if (FTaps > MaxTaps || rows * FTaps > MaxKernel)
+        return false;
+    FKernel.assign(static_cast<size_t>(rows * FTaps), 0.0f);
+    FRow.assign(FInterpolated ? static_cast<size_t>(FTaps) : 0, 0.0f);
+    MakePolyphaseKernel(FKernel, FTaps, static_cast<int32_t>(FPhases), FLead, cutOff, span, Window);
+    return true;
+}
 
-    const int32_t inputSize = input.Size();
-    FSize =
-        inputSize == -1 ? -1 : static_cast<int32_t>(RoundHalfEven(static_cast<double>(inputSize) * ratio));
-    FPhase = -1;
+void TRateConverter::ReleaseConversion() {
+    FKernel = {};
+    FRow = {};
+    FHistory = {};
+}
 
-    if (ratio > 1)
-        ratio = static_cast<float>(1.0 / ratio);
-    const auto cutOff = static_cast<float>(0.4 * ratio);
-    FKernel.assign(width + 2 * KernelPadding, 0.0);
-    MakeLowPassKernel(std::span(FKernel).subspan(KernelPadding, width), cutOff, FilterWindow());
+void TRateConverter::DropUsedFrames() {
+    const int64_t drop = std::min(FNextWhole - FLead - FHistoryStart, FHistoryFrames);
+    if (drop > 0) {
+        for (int32_t c = 0; c < FChannels; ++c) {
+            float* plane = FHistory.data() + c * FStride;
+            std::memmove(plane, plane + drop, sizeof(float) * static_cast<size_t>(FHistoryFrames - drop));
+        }
+        FHistoryStart += drop;
+        FHistoryFrames -= drop;
+    }
 }
 
 int32_t TRateConverter::Convert(int32_t Bytes) {
-    const int32_t frames = Bytes / (FStereo ? 4 : 2);
-    if (frames == 0)
-        return 0;
-    if (FUpsampling)
-        return FStereo ? Upsample<2>(frames) : Upsample<1>(frames);
-    return FStereo ? Downsample<2>(frames) : Downsample<1>(frames);
+    FConverted = true;
+    DropUsedFrames();
+    // A trailing part of a frame (only at the end of a malformed source) is left out.
+    const int32_t frames = Bytes / (2 * FChannels);
+    if (FHistoryFrames + frames > FStride)
+        throw std::logic_error("rate converter history overflow");
+    const uint8_t* bytes = FChunk.data();
+    for (int32_t c = 0; c < FChannels; ++c) {
+        float* plane = FHistory.data() + c * FStride + FHistoryFrames;
+        for (int32_t f = 0; f < frames; ++f) {
+            const int32_t i = 2 * (f * FChannels + c);
+            plane[f] = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+        }
+    }
+    FHistoryFrames += frames;
+    FInputFrames += frames;
+    // An output frame needs the input frames up to FTaps - 1 - FLead after its own.
+    return Emit(FInputFrames - FTaps + FLead);
 }
 
-// Keeps the input frames the phase rule picks, each filtered over itself and the KernelWidth - 1 frames
-// before it. Every sum runs from the newest frame to the oldest; four output frames are summed side by
-// side so that their independent additions overlap.
-template <int Ch> int32_t TRateConverter::Downsample(int32_t Frames) {
-    const int32_t width = FWidth;
-    double* work = FWork.data();
-    double* chunk = work + static_cast<ptrdiff_t>(width - 1) * Ch;
-    for (int32_t i = 0; i < Frames * Ch; ++i)
-        chunk[i] = SampleAt(FChunk.data(), i);
-
-    const int64_t in = FInRate;
-    const int64_t out = FOutRate;
-    int64_t phase = FPhase < 0 ? out : FPhase;
-    int32_t* keptFrames = FKept.data();
-    int32_t kept = 0;
-    for (int32_t j = 0; j < Frames; ++j) {
-        if (phase > out) {
-            phase -= out;
-        } else {
-            keptFrames[kept++] = j;
-            phase += in - out;
-        }
-    }
-    FPhase = phase;
-    // The last group is filled up with its first frame; those extra sums are not stored.
-    for (int32_t b = kept; b % 4 != 0; ++b)
-        keptFrames[b] = keptFrames[kept - (kept % 4)];
-
-    const double* kernel = FKernel.data() + KernelPadding;
-    uint8_t* bytes = FOutput.data();
-    for (int32_t q = 0; q < kept; q += 4) {
-        const double* e[4];
-        for (int b = 0; b < 4; ++b)
-            e[b] = work + static_cast<ptrdiff_t>(keptFrames[q + b]) * Ch;
-        TFrame<Ch> s[4] = {};
-        for (int32_t m = width - 1; m >= 0; --m) {
-            const double h = kernel[m];
-            for (int b = 0; b < 4; ++b)
-                s[b] += LoadFrame<Ch>(e[b] + m * Ch) * h;
-        }
-        for (int b = 0; b < 4 && q + b < kept; ++b)
-            for (int c = 0; c < Ch; ++c)
-                StoreSample(bytes, (q + b) * Ch + c, Lane(s[b], c));
-    }
-
-    // The last KernelWidth - 1 frames seen become the carry.
-    std::memmove(work, work + static_cast<ptrdiff_t>(Frames) * Ch,
-                 sizeof(double) * static_cast<size_t>(width - 1) * Ch);
-    return kept * Ch * 2;
+int32_t TRateConverter::Emit(int64_t LastWhole) {
+    const TFilterRun run{FHistory.data(), FStride, FHistoryStart, FKernel.data(), FTaps,         FLead,
+                         FChannels,       FUp,     FDown,         FPhases,        FInterpolated, FRow.data()};
+    const int64_t room = static_cast<int64_t>(FOutput.size()) / (2 * FChannels);
+    const int64_t frames = FilterFrames(run, FNextWhole, FNextPhase, LastWhole, room, FOutput.data());
+    return static_cast<int32_t>(frames * 2 * FChannels);
 }
 
-// Interpolates linearly between neighbouring frames (the first interval starts at the previous chunk's
-// last frame) and adds each interpolated sample times the kernel to the next KernelWidth accumulator
-// entries of its channel. Four interpolated samples are spread in one pass: each entry takes their terms
-// in the order they were made, and the zeros after the kernel (and of an unfilled last group) add nothing.
-template <int Ch> int32_t TRateConverter::Upsample(int32_t Frames) {
-    const int32_t width = FWidth;
-    const size_t carried = static_cast<size_t>(width - 1);
-    double* planes[Ch];
-    for (int c = 0; c < Ch; ++c) {
-        planes[c] = FWork.data() + c * FPlane;
-        std::fill(planes[c] + carried, planes[c] + FPlane, 0.0);
-    }
-
-    int64_t phase = FPhase < 0 ? 0 : FPhase;
-    const int64_t in = FInRate;
-    const int64_t out = FOutRate;
-    const double divisor = static_cast<double>(FOutRate);
-    const double* kernel = FKernel.data() + KernelPadding; // zero before tap 0 and after the last tap
-    int32_t o = 0;
-    double pending[Ch][4] = {};
-    int32_t pendingCount = 0;
-    const auto spread = [&] {
-        for (int c = 0; c < Ch; ++c) {
-            double* target = planes[c] + (o - pendingCount);
-            const double* v = pending[c];
-            for (int32_t u = 0; u < width + 3; ++u)
-                target[u] = (((target[u] + v[0] * kernel[u]) + v[1] * kernel[u - 1]) + v[2] * kernel[u - 2]) +
-                            v[3] * kernel[u - 3];
-            std::fill(pending[c], pending[c] + 4, 0.0);
+bool TRateConverter::FlushTail() {
+    if (!FFlushing) {
+        FFlushing = true;
+        DropUsedFrames();
+        // Zeros after the input's end, as many as the last output frames reach past it.
+        const int64_t zeros = FTaps - 1 - FLead;
+        for (int32_t c = 0; c < FChannels; ++c) {
+            float* plane = FHistory.data() + c * FStride + FHistoryFrames;
+            std::fill(plane, plane + zeros, 0.0f);
         }
-        pendingCount = 0;
-    };
-
-    // The numerators are integers below 2^48, so they are exact in double precision.
-    TFrame<Ch> from = LoadFrame<Ch>(FPrevious.data());
-    for (int32_t i = 0; i < Frames; ++i) {
-        TFrame<Ch> to;
-        for (int c = 0; c < Ch; ++c)
-            SetLane(to, c, SampleAt(FChunk.data(), i * Ch + c));
-        while (out > phase) {
-            const TFrame<Ch> v = RoundToInteger(
-                (from * static_cast<double>(out - phase) + to * static_cast<double>(phase)) / divisor);
-            for (int c = 0; c < Ch; ++c)
-                pending[c][pendingCount] = Lane(v, c);
-            ++o;
-            if (++pendingCount == 4)
-                spread();
-            phase += in;
-        }
-        phase -= out;
-        from = to;
+        FHistoryFrames += zeros;
     }
-    if (pendingCount != 0)
-        spread();
-    for (int c = 0; c < Ch; ++c)
-        FPrevious[c] = Lane(from, c);
-    FPhase = phase;
+    // The output frames that lie inside the input: as many as its length at the output rate.
+    const int32_t bytes = Emit(FInputFrames - 1);
+    if (bytes == 0)
+        return false;
+    BufferStart = 1;
+    BufferEnd = bytes;
+    EndOfInput = true;
+    return true;
+}
 
-    uint8_t* bytes = FOutput.data();
-    for (int32_t i = 0; i < o; ++i)
-        for (int c = 0; c < Ch; ++c)
-            StoreSample(bytes, i * Ch + c, planes[c][i]);
-    // The partial sums beyond the emitted frames become the carry.
-    for (int c = 0; c < Ch; ++c)
-        std::memmove(planes[c], planes[c] + o, sizeof(double) * carried);
-    return o * Ch * 2;
+int32_t TRateConverter::ReadData(uint8_t* Buffer, int32_t BufferSize) {
+    for (;;) {
+        FConverted = false;
+        const int32_t count = TAudioConverter::ReadData(Buffer, BufferSize);
+        if (count != 0)
+            return count;
+        // A chunk that only filled the filter's look-ahead made nothing yet: read on.
+        if (FConverted && !EndOfInput && !FFlushing)
+            continue;
+        if (!FlushTail())
+            return 0;
+    }
 }

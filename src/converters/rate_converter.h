@@ -1,5 +1,5 @@
-// TRateConverter: changes the sample rate of 16-bit PCM (mono or stereo) with a windowed-sinc low-pass
-// filter.
+// TRateConverter: changes the sample rate of 16-bit PCM, any channel count, by band-limited interpolation
+// (a polyphase windowed-sinc filter evaluated at each output sample's exact position in the input).
 #pragma once
 
 #include "converters/audio_procs.h"
@@ -16,15 +16,22 @@ public:
     int32_t BitsPerSample() override { return 16; }
     int32_t Channels() override { return RequireInput().Channels(); }
     int32_t SampleRate() override { return OutSampleRate(); }
+    // The read cycle, followed by the filter's tail once the input has ended.
+    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
 
     int32_t OutSampleRate() const noexcept { return FOutSampleRate; }
     // Stored only when above 0 and not Busy.
     void SetOutSampleRate(int32_t Value);
+    // The filter's length in samples of the lower of the two rates.
     int32_t KernelWidth() const noexcept { return FKernelWidth; }
     // Stored only when above 1 and not Busy.
     void SetKernelWidth(int32_t Value);
     TFilterWindowType FilterWindow() const noexcept { return FFilterWindow; }
     void SetFilterWindow(TFilterWindowType Value) { FFilterWindow = Value; }
+
+    // The rates may be at most this many times apart, and the input at most MaxChannels wide.
+    static constexpr int32_t MaxRatio = 256;
+    static constexpr int32_t MaxChannels = 64;
 
 protected:
     void PrepareConversion() override;
@@ -32,41 +39,61 @@ protected:
     int32_t ChunkSize() override { return FChunkSize; }
     int32_t Convert(int32_t Bytes) override;
     const uint8_t* OutputBuffer() override { return FOutput.data(); }
+    void ReleaseConversion() override;
 
 private:
     static constexpr int32_t BufferBytes = 32768;
-    // The phase can give a chunk one output frame beyond the nominal 32768 bytes.
-    static constexpr int32_t OutputMargin = 4;
+    // The ratio, held in 32 bits when the chunk is sized, can give a chunk one output frame beyond the
+    // nominal 32768 bytes.
+    static constexpr int32_t OutputMargin = 2 * MaxChannels;
 
-    template <int Ch> int32_t Downsample(int32_t Frames);
-    template <int Ch> int32_t Upsample(int32_t Frames);
+    // False when the kernel would be too large.
+    bool BuildKernel(int32_t Width, TFilterWindowType Window);
+    // Forgets the input frames before the first one the next output frame needs.
+    void DropUsedFrames();
+    // Filters output frames, at most what the output buffer holds, while the next one lies at or before
+    // input frame LastWhole; returns the bytes made.
+    int32_t Emit(int64_t LastWhole);
+    // After the end of the input: the next piece of the filter's tail into the output buffer; false when
+    // nothing is left.
+    bool FlushTail();
 
     std::atomic<int32_t> FOutSampleRate{22050};
     std::atomic<int32_t> FKernelWidth{30};
     std::atomic<TFilterWindowType> FFilterWindow{fwBlackman};
 
-    // Fixed for the run by PrepareConversion.
+    // Fixed for the run by PrepareConversion. An output frame lies Down / Up input frames after the one
+    // before it (the rates divided by their greatest common divisor).
     int32_t FInRate = 0;
     int32_t FOutRate = 0;
-    int32_t FWidth = 0;
+    int32_t FChannels = 0;
     int32_t FChunkSize = 0;
-    bool FStereo = false;
-    bool FUpsampling = false;
+    int64_t FUp = 1;
+    int64_t FDown = 1;
+    // The kernel: rows of FTaps coefficients, FPhases rows per input frame (one more when the kernel is
+    // interpolated between rows); output frame n at input position i + p / FUp takes the input frames from
+    // i - FLead on.
+    std::vector<float> FKernel;
+    int32_t FTaps = 0;
+    int32_t FLead = 0;
+    int64_t FPhases = 1;
+    bool FInterpolated = false;
+    // An interpolated kernel's row for the output frame at hand.
+    std::vector<float> FRow;
 
-    // Carried from chunk to chunk; int64 so that Fin + Fout never overflows.
-    int64_t FPhase = -1;
-    std::array<double, 2> FPrevious{};
+    // The input frames still needed, one plane of FStride floats per channel; plane index 0 is input frame
+    // FHistoryStart. Frames before the input's start are zero.
+    std::vector<float> FHistory;
+    int64_t FStride = 0;
+    int64_t FHistoryStart = 0;
+    int64_t FHistoryFrames = 0;
+    int64_t FInputFrames = 0;
+    // The next output frame's position in the input: input frame FNextWhole plus FNextPhase / FUp.
+    int64_t FNextWhole = 0;
+    int64_t FNextPhase = 0;
+    bool FFlushing = false;
+    bool FConverted = false;
 
-    // The taps with KernelPadding zeros on either side.
-    static constexpr size_t KernelPadding = 3;
-    std::vector<double> FKernel;
-    // Downsampling: the carried KernelWidth - 1 input frames followed by the chunk's frames, as doubles.
-    // Upsampling: the accumulator, one plane of FPlane entries per channel, whose first KernelWidth - 1
-    // entries hold the carried partial sums.
-    std::vector<double> FWork;
-    size_t FPlane = 0;
-    // Downsampling: the chunk's frame indices that yield an output frame (room for a last group of four).
-    std::vector<int32_t> FKept;
-    alignas(16) std::array<uint8_t, BufferBytes> FChunk{};
-    alignas(16) std::array<uint8_t, BufferBytes + OutputMargin> FOutput{};
+    alignas(32) std::array<uint8_t, BufferBytes> FChunk{};
+    alignas(32) std::array<uint8_t, BufferBytes + OutputMargin> FOutput{};
 };
