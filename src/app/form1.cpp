@@ -89,6 +89,10 @@ TForm1::~TForm1() {
         if (busy())
             MainThread::WaitForMessages(std::chrono::milliseconds(20));
     }
+    // A route cut short by the window's end keeps nothing it wrote; what it set aside goes back first.
+    if (Route)
+        Route->DiscardOutput();
+    Route.reset();
     // Free them while the window's members still exist: their threads may call into the window until
     // they are gone. Outputs first, as the owner would.
     for (TComponent* component :
@@ -114,7 +118,7 @@ void TForm1::WireComponents() {
     const auto failure = [this, alive](TComponent* Sender, const std::exception& E) {
         auto handle = [this, alive, Sender, message = std::string(E.what())] {
             if (!alive.expired())
-                StageFailed(Sender, message);
+                StageEnded(Sender, &message);
         };
         if (MainThread::IsCurrent())
             handle();
@@ -122,9 +126,9 @@ void TForm1::WireComponents() {
             MainThread::Post(std::move(handle));
     };
     const auto done = [this](void (TForm1::*Handler)()) {
-        return [this, Handler](TComponent* Sender) {
-            StageEnded(Sender);
-            GuardHandler(Handler);
+        return [this, Handler](TComponent*) {
+            if (!FClosing)
+                (this->*Handler)();
         };
     };
     WaveOut1->OnDone = done(&TForm1::WaveOut1Done);
@@ -140,7 +144,6 @@ void TForm1::WireComponents() {
         MainThread::Send([&] {
             if (alive.expired())
                 return;
-            FDecodeOpen = false;
             if (!FClosing)
                 MP3ToWav1Done(Success);
         });

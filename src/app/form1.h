@@ -8,6 +8,8 @@
 #include "app/controls.h"
 #include "app/list_view.h"
 #include "app/platform_services.h"
+#include "app/row_route.h"
+#include "app/tag_values.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 
@@ -63,11 +65,9 @@ public:
     std::string CurrentSourcePath;
     bool AbortRequested = false;
     TAudioInput* ChainEnd = nullptr;
-    std::unique_ptr<TMemoryStream> StagingStream;
-    bool Mp3Staging = false;
-    int32_t SavedOutSampleRate = 0;
-    int32_t SavedWantedBits = 0;
-    int32_t SavedWantedChannels = 0;
+    // The route of the row being converted (its staging included); kept after its end until the next row
+    // starts or the job ends.
+    std::unique_ptr<TRowRoute> Route;
     int32_t WantedBits = 0;
     int32_t WantedChannels = 0;
     bool JobRunning() const { return FJobRunning; }
@@ -111,9 +111,9 @@ public:
     TComboBox ComboBox1{{"Pcm", "Acm", "DviAdPcm", "MsAdPcm"}, -1, "Wav Type"};
 
     // "Mp3 settings"
-    TComboBox ComboBox2{{"32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160", "192", "224", "256",
-                         "320"},
-                        8};
+    TComboBox ComboBox2{
+        {"32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160", "192", "224", "256", "320"},
+        8};
     TCheckBox CheckBox2{"Copyright", false};
     TCheckBox CheckBox3{"CRC", false};
     TCheckBox CheckBox4{"Enable VBR", false};
@@ -197,6 +197,8 @@ public:
     void BuildConverterChain(TAudioFileIn* Source);
     // Output folder, "/", the row's Name and the extension, with no doubled separator.
     std::string OutputName(const std::string& Extension);
+    // The file row Row's route writes with the selected output format.
+    std::string OutputPathOf(int32_t Row);
     void ConvertToWav(const std::string& Path);
     void WaveOut1Done();
     void WaveOut1Progress();
@@ -205,10 +207,14 @@ public:
     // Makes Row the current row and starts its route without waiting, as the job does for each row (the
     // command line runs several models side by side); false when the file could not be routed.
     bool RouteRow(int32_t Row);
-    // Whether a component of the window runs, or a stage's completion is still to be handled.
-    bool ComponentsRunning();
+    // Whether a component of the window runs, or the current route has not ended yet.
+    bool ComponentsRunning() const;
+    // Hands a stage that ended without telling (the decoder's error path) to its route; the job's wait and
+    // a front end that polls call it before asking ComponentsRunning.
+    void NoticeSilentStageEnds();
     // Whether the components report their progress to the rows (on at creation). A front end that shows
-    // no progress turns it off, sparing each worker a wait for the main thread per percent. Between runs only.
+    // no progress turns it off, sparing each worker a wait for the main thread per percent. Between runs
+    // only.
     void SetProgressReports(bool Value);
 
     // ---- MP3 and Ogg Vorbis targets (form1_mp3_target.cpp, form1_ogg_target.cpp) ----
@@ -288,8 +294,11 @@ public:
     void ComboBox5Select();
     void ComboBox4Select();
     void ComboBox6Select();
-    // The tag texts of the tag window into the encoder's seven tag properties (empty ones when Use is false).
+    // The tag texts of the tag window become the values every MP3 row starts from (empty ones when Use is
+    // false), and the encoder's seven tag properties.
     void CopyTagSettingsToEncoder(bool Use);
+    // What "Use tags" and "Close" last set; each MP3 row applies its own rules to a copy.
+    TTagValues TagWindowValues;
 
     // ---- start-up and extras (form1_extras.cpp) ----
     void FormCreate();
@@ -322,40 +331,35 @@ private:
 
     bool FJobRunning = false;
 
-    // Conversion job and routes: row results, stage bookkeeping and the staging state (form1_job.cpp,
-    // form1_mp3_target.cpp, form1_ogg_target.cpp).
-    static std::string FileExtension(const std::string& Path);
+    // Conversion job and routes (form1_job.cpp, form1_mp3_target.cpp, form1_ogg_target.cpp).
     void LockOptions(bool Locked);
     bool RouteCurrentRow();
     void SetRowStatus(const std::string& Text);
     void ShowOutputProgress(const class TAudioOutput* Output);
-    void FailRow(const std::string& Message);
-    bool OutputReplacesSource(const std::string& Output);
+    // The checks every route makes before it writes: its output is no source of the job.
+    bool OutputReplacesSource(TRowRoute& ARoute);
+    // Ends the route failed when a source of more than two channels would need the converters.
     bool RemixRefused(int32_t Channels, bool Remixed);
     TAudioInput* SixteenBit(TAudioInput* Source);
     void WireComponents();
-    void StartStage(class TAudioOutput* Output);
-    void StartDecode(TStream* Staging);
-    void StageEnded(TComponent* Output);
-    void StageFailed(TComponent* Output, const std::string& Message);
-    void GuardHandler(void (TForm1::*Handler)());
+    // Wire puts the source and converters before Output and says whether the stage may start; the stage
+    // then writes the staging stream or the route's output file.
+    void AddOutputStage(TRowRoute& ARoute, class TAudioFileOut* Output, bool ToStaging,
+                        std::function<bool()> Wire);
+    void AddDecodeStage(TRowRoute& ARoute, bool ToStaging);
+    // Reads the staging stream back through WaveIn1.
+    void ReadStaging();
+    // The route's steps: a stage ended (well, or with Failure), then the next stage or the route's end.
+    void StageEnded(TComponent* Runner, const std::string* Failure = nullptr);
+    void StartCurrentStage();
+    void EndRoute(TRowState State, const std::string& Reason = {});
     void StopComponents();
-    void RestoreStagingSettings();
-    void EndStaging();
     void KeepMp3Mode(int32_t Channels);
-    void StartMp3Stage();
-    void ContinueMp3AfterDecoding();
     bool WireToVorbisOut(TAudioFileIn* Source);
-    void ContinueOggAfterDecoding();
+    void ApplyRowTag(const struct TSourceKind& Kind);
 
     // Set while the window goes: handlers then drop their work.
     bool FClosing = false;
     // Calls handed to the main thread check it, so none runs into a window that is gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-    // One bit per output whose run has started and whose end (OnDone or OnThreadException) has not been
-    // handled yet: an output turns idle before its completion handler runs.
-    uint32_t FOpenStages = 0;
-    bool FDecodeOpen = false;
-    bool FStagingSaved = false;
-    int32_t FSavedWavType = 0;
 };

@@ -2,9 +2,7 @@
 // renaming, moving and sorting rows, the row icons and the column widths.
 #include "app/form1.h"
 
-#include "fileinfo/mp3_stream_info.h"
-#include "fileinfo/ogg_vorbis.h"
-#include "fileinfo/wav_file.h"
+#include "app/source_kinds.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -30,11 +28,6 @@ std::string FileNamePart(const std::string& Path) {
 int32_t WholeSeconds(double Seconds) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(RoundHalfUp(Seconds), 0, std::numeric_limits<int32_t>::max()));
-}
-
-// The spaces are the column's own: "... 44100Hz Mono " and "... 44100Hz  Stereo".
-std::string ChannelModeText(bool Mono) {
-    return Mono ? "Mono " : " Stereo";
 }
 
 // Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
@@ -119,8 +112,7 @@ bool TForm1::AcceptFile(const std::string& Path) {
 }
 
 bool TForm1::HasSupportedExtension(const std::string& Path) {
-    const std::string extension = FileExtension(Path);
-    return extension == ".wav" || extension == ".mp3" || extension == ".ogg";
+    return SourceKindOf(Path) != nullptr;
 }
 
 void TForm1::AddFileRow(const std::string& Path) {
@@ -140,46 +132,14 @@ void TForm1::AddFileRow(const std::string& Path) {
 }
 
 int32_t TForm1::FileDurationSeconds(const std::string& Path) {
-    const std::string extension = FileExtension(Path);
-    if (extension == ".mp3") {
-        TMP3StreamInfo info;
-        info.ReadFileInfo(Path);
-        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
-    }
-    if (extension == ".ogg") {
-        TOggVorbis info;
-        info.ReadFileInfo(Path);
-        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
-    }
-    if (extension == ".wav") {
-        TWAVfile info;
-        info.ReadFileInfo(Path);
-        return info.IsValid() ? WholeSeconds(info.PlayTime()) : 0;
-    }
-    return 0;
+    const TSourceKind* kind = SourceKindOf(Path);
+    const std::optional<double> seconds = kind != nullptr ? kind->PlayTime(Path) : std::nullopt;
+    return seconds ? WholeSeconds(*seconds) : 0;
 }
 
 std::string TForm1::FormatDescription(const std::string& Path) {
-    const std::string extension = FileExtension(Path);
-    if (extension == ".mp3") {
-        TMP3StreamInfo info;
-        if (info.ReadFileInfo(Path))
-            return "Mp3 " + std::to_string(info.BitRate()) + "kb " + std::to_string(info.SampleRate()) +
-                   "Hz " + ChannelModeText(info.IsMono());
-    } else if (extension == ".ogg") {
-        TOggVorbis info;
-        info.ReadFileInfo(Path);
-        if (info.IsValid())
-            return "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) +
-                   "Hz " + ChannelModeText(info.ChannelCount() == 1);
-    } else if (extension == ".wav") {
-        TWAVfile info;
-        info.ReadFileInfo(Path);
-        if (info.IsValid())
-            return "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
-                   info.ChannelLayoutName();
-    }
-    return {};
+    const TSourceKind* kind = SourceKindOf(Path);
+    return kind != nullptr ? kind->Description(Path) : std::string();
 }
 
 int32_t TForm1::FileSizeKb(const std::string& Path) {
@@ -218,7 +178,7 @@ void TForm1::RemoveAllRows() {
 }
 
 void TForm1::RemoveConvertedRows() {
-    RemoveRowsWhere(*this, [](const FileRow& Row) { return Row.Status == "Done"; });
+    RemoveRowsWhere(*this, [](const FileRow& Row) { return Row.State == TRowState::Done; });
 }
 
 void TForm1::RefreshRowIcons() {

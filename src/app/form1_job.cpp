@@ -1,6 +1,8 @@
-// The conversion job: the loop over the rows, the wait between them, Abort, the converter chain, the WAV
-// target for every source kind, the MP3 decoder's handlers and the bookkeeping of stages and staging.
+// The conversion job: the loop over the rows, the wait between them, Abort, each row's route from its start
+// to its outcome, the converter chain, the WAV target for every source kind and the MP3 decoder's handlers.
 #include "app/form1.h"
+
+#include "app/source_kinds.h"
 
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
@@ -16,20 +18,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-
-namespace {
-
-uint32_t StageBit(const TForm1& Form, const TComponent* Output) {
-    if (Output == Form.WaveOut1)
-        return 1;
-    if (Output == Form.MP3Out1)
-        return 2;
-    if (Output == Form.VorbisOut1)
-        return 4;
-    return 0;
-}
-
-} // namespace
 
 void TForm1::BindJob() {
     JvXPButton4.OnClick = [this] { JvXPButton4Click(); };
@@ -62,6 +50,7 @@ void TForm1::RunConversionJob() {
             ++CurrentRow;
         }
     }
+    Route.reset();
     FJobRunning = false;
     if (RemoveConvertedCheckBox.Checked())
         RemoveConvertedRows();
@@ -76,22 +65,36 @@ bool TForm1::RouteCurrentRow() {
 }
 
 bool TForm1::RouteRow(int32_t Row) {
+    Route.reset();
     CurrentRow = Row;
-    CurrentSourcePath = ListView1.Row(Row).FullPath;
-    ListView1.Row(Row).ErrorText.clear();
+    FileRow& row = ListView1.Row(Row);
+    CurrentSourcePath = row.FullPath;
+    row.State = TRowState::Running;
+    row.ErrorText.clear();
+    row.Status.clear();
+    ListView1.RowsChanged();
+    Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath, OutputPathOf(Row));
     try {
-        if (WavFormatRadio.Checked())
-            ConvertToWav(CurrentSourcePath);
-        else if (Mp3FormatRadio.Checked())
-            ConvertToMp3(CurrentSourcePath);
-        else if (OggFormatRadio.Checked())
-            ConvertToOgg(CurrentSourcePath);
+        if (!OutputReplacesSource(*Route)) {
+            if (WavFormatRadio.Checked())
+                ConvertToWav(CurrentSourcePath);
+            else if (Mp3FormatRadio.Checked())
+                ConvertToMp3(CurrentSourcePath);
+            else if (OggFormatRadio.Checked())
+                ConvertToOgg(CurrentSourcePath);
+            if (Route->Stages.empty() && !Route->Ended())
+                EndRoute(TRowState::Skipped, "The file is not a .wav, .ogg or .mp3 file.");
+            else if (!Route->Ended())
+                StartCurrentStage();
+        }
     } catch (const std::exception& E) {
-        // A file that cannot be routed ends the job; nothing of its route may stay behind.
+        // A file that cannot be routed ends the job; nothing of its route may stay behind, and its file
+        // goes only once nothing writes it any more.
         const std::string message = E.what();
+        Route->State = TRowState::Failed;
+        StopComponents();
         WaitUntilIdle();
-        EndStaging();
-        FailRow(message);
+        EndRoute(TRowState::Failed, message);
         Services.ShowMessage(message);
         return false;
     }
@@ -120,27 +123,31 @@ void TForm1::StopComponents() {
         MP3ToWav1->StopDecoding();
 }
 
-bool TForm1::ComponentsRunning() {
-    // A decode that ended without its completion went through the decoder's error path.
-    if (FDecodeOpen && !MP3ToWav1->IsDecoding()) {
-        FDecodeOpen = false;
-        if (!FClosing) {
-            const std::string reason = MP3ToWav1->DecodeError();
-            FailRow(reason.empty() ? "The MP3 file could not be decoded." : reason);
-            EndStaging();
-        }
-    }
+bool TForm1::ComponentsRunning() const {
     return WaveOut1->OutputStatus() == osBusy || MP3Out1->OutputStatus() == osBusy ||
-           VorbisOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || FOpenStages != 0 || FDecodeOpen;
+           VorbisOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
+}
+
+void TForm1::NoticeSilentStageEnds() {
+    // The decoder's thread has finished only after its completion was handled, so a decode stage still
+    // current on a finished decoder ended through its error path.
+    if (!Route || Route->Ended() || Route->Stage() == nullptr || Route->Stage()->Runner != MP3ToWav1 ||
+        MP3ToWav1->IsDecoding())
+        return;
+    const std::string reason = MP3ToWav1->DecodeError();
+    const std::string failure = reason.empty() ? "The MP3 file could not be decoded." : reason;
+    StageEnded(MP3ToWav1, &failure);
 }
 
 void TForm1::WaitUntilIdle() {
     for (;;) {
+        NoticeSilentStageEnds();
         const bool running = ComponentsRunning();
         if (WakeOnCompletion) {
             MainThread::ProcessMessages();
             if (!running)
                 return;
+            NoticeSilentStageEnds();
             if (ComponentsRunning())
                 MainThread::WaitForMessages(std::chrono::milliseconds(50));
             continue;
@@ -165,53 +172,133 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
     }
 }
 
-void TForm1::StartStage(TAudioOutput* Output) {
-    const uint32_t bit = StageBit(*this, Output);
-    FOpenStages |= bit;
-    try {
-        Output->StartOutput();
-    } catch (...) {
-        FOpenStages &= ~bit;
-        throw;
+// ---- the route's steps ----
+
+void TForm1::AddOutputStage(TRowRoute& ARoute, TAudioFileOut* Output, bool ToStaging,
+                            std::function<bool()> Wire) {
+    ARoute.Stages.push_back({Output, [this, Output, ToStaging, Wire = std::move(Wire)] {
+                                 if (!Wire())
+                                     return;
+                                 if (ToStaging) {
+                                     Route->StagingStream = std::make_unique<TMemoryStream>();
+                                     Output->SetFileName("");
+                                     Output->AssignOutputStream(Route->StagingStream.get());
+                                 } else {
+                                     Output->AssignOutputStream(nullptr);
+                                     Output->SetFileName(Route->WritePath);
+                                 }
+                                 Output->StartOutput();
+                             }});
+}
+
+void TForm1::AddDecodeStage(TRowRoute& ARoute, bool ToStaging) {
+    ARoute.Stages.push_back({MP3ToWav1, [this, ToStaging] {
+                                 MP3ToWav1->SetInputFile(Route->SourcePath);
+                                 if (ToStaging) {
+                                     Route->StagingStream = std::make_unique<TMemoryStream>();
+                                     MP3ToWav1->SetOutputFile("");
+                                     MP3ToWav1->AssignOutputStream(Route->StagingStream.get());
+                                 } else {
+                                     MP3ToWav1->AssignOutputStream(nullptr);
+                                     MP3ToWav1->SetOutputFile(Route->WritePath);
+                                 }
+                                 MP3ToWav1->StartDecoding();
+                             }});
+}
+
+void TForm1::ReadStaging() {
+    Route->StagingStream->SetPosition(0);
+    WaveIn1->AssignInputStream(Route->StagingStream.get());
+}
+
+void TForm1::StartCurrentStage() {
+    Route->Stage()->Start();
+}
+
+void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
+    if (FClosing || !Route || Route->Ended() || Route->Stage() == nullptr || Route->Stage()->Runner != Runner)
+        return;
+    if (AbortRequested) {
+        EndRoute(TRowState::Aborted, "The conversion was aborted.");
+        return;
     }
-}
-
-void TForm1::StartDecode(TStream* Staging) {
-    MP3ToWav1->AssignOutputStream(Staging);
-    MP3ToWav1->StartDecoding();
-    FDecodeOpen = true;
-}
-
-void TForm1::StageEnded(TComponent* Output) {
-    FOpenStages &= ~StageBit(*this, Output);
-}
-
-void TForm1::StageFailed(TComponent* Output, const std::string& Message) {
-    StageEnded(Output);
-    if (FClosing)
+    if (Failure != nullptr) {
+        EndRoute(TRowState::Failed, *Failure);
         return;
-    FailRow(Message);
-    EndStaging();
-}
-
-void TForm1::GuardHandler(void (TForm1::*Handler)()) {
-    if (FClosing)
+    }
+    // A reader that reached the end of its file before the size it announced, of a file that shrank or
+    // was rewritten meanwhile: what was written is not the file's audio. (A file that was short from the
+    // start gives what it holds.)
+    if (Route->FileSource != nullptr && Route->FileSource->Position() < Route->FileSource->Size() &&
+        Route->SourceChanged()) {
+        EndRoute(TRowState::Failed, "the source changed while it was converted");
         return;
-    // An error here would otherwise end the output's run silently: the row records it instead.
+    }
+    Route->FileSource = nullptr;
+    // What the stage needed set differently ends with it.
+    Route->RestoreSetAside();
+    ++Route->CurrentStage;
+    if (Route->Stage() == nullptr) {
+        EndRoute(TRowState::Done);
+        return;
+    }
     try {
-        (this->*Handler)();
+        StartCurrentStage();
     } catch (const std::exception& E) {
-        FailRow(E.what());
-        EndStaging();
+        EndRoute(TRowState::Failed, E.what());
     }
 }
 
-std::string TForm1::FileExtension(const std::string& Path) {
-    const size_t name = Path.find_last_of('/');
-    const size_t dot = Path.find_last_of('.');
-    if (dot == std::string::npos || (name != std::string::npos && dot < name))
-        return {};
-    return Path.substr(dot);
+void TForm1::EndRoute(TRowState State, const std::string& Reason) {
+    TRowRoute& route = *Route;
+    if (route.Closed)
+        return;
+    route.Closed = true;
+    route.RestoreSetAside();
+    WaveOut1->AssignOutputStream(nullptr);
+    WaveIn1->AssignInputStream(nullptr);
+    MP3ToWav1->AssignOutputStream(nullptr);
+    MP3ToWav1->SetInputFile("");
+    MP3ToWav1->SetOutputFile("");
+    route.StagingStream.reset();
+    route.FileSource = nullptr;
+
+    // The user knows the file by its final name, not by the temporary one the error may name.
+    std::string reason = Reason;
+    for (size_t at = reason.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
+         at = reason.find(route.WritePath, at + route.OutputPath.size()))
+        reason.replace(at, route.WritePath.size(), route.OutputPath);
+    if (State == TRowState::Done) {
+        reason = route.CommitOutput();
+        if (!reason.empty())
+            State = TRowState::Failed;
+    } else {
+        route.DiscardOutput();
+    }
+    route.State = State;
+    route.Reason = reason;
+    if (route.Row < 0 || route.Row >= ListView1.Count())
+        return;
+    FileRow& row = ListView1.Row(route.Row);
+    row.State = State;
+    row.ErrorText = reason;
+    switch (State) {
+    case TRowState::Done:
+        row.Status = "Done";
+        break;
+    case TRowState::Failed:
+        row.Status = "Failed";
+        break;
+    case TRowState::Aborted:
+        row.Status = "Aborted";
+        break;
+    case TRowState::Skipped:
+        row.Status = "Skipped";
+        break;
+    default:
+        break;
+    }
+    ListView1.RowsChanged();
 }
 
 std::string TForm1::OutputName(const std::string& Extension) {
@@ -221,26 +308,53 @@ std::string TForm1::OutputName(const std::string& Extension) {
     return folder + ListView1.Row(CurrentRow).Name + Extension;
 }
 
-bool TForm1::OutputReplacesSource(const std::string& Output) {
+std::string TForm1::OutputPathOf(int32_t Row) {
+    const std::string extension = Mp3FormatRadio.Checked()   ? ".mp3"
+                                  : OggFormatRadio.Checked() ? ".ogg"
+                                                             : ".wav";
+    std::string folder = OutputFolderEdit.Text();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + ListView1.Row(Row).Name + extension;
+}
+
+bool TForm1::OutputReplacesSource(TRowRoute& ARoute) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    if (!std::filesystem::equivalent(Output, CurrentSourcePath, error) || error)
+    if (!fs::exists(ARoute.OutputPath, error))
         return false;
-    FailRow("The output file \"" + Output + "\" is the source file itself; it is not converted.");
-    return true;
+    if (fs::equivalent(ARoute.OutputPath, ARoute.SourcePath, error) && !error) {
+        EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
+                                        "\" is the source file itself; it is not converted.");
+        return true;
+    }
+    // Replacing the source of another row would lose that file before (or after) it is converted.
+    for (const FileRow& row : ListView1.Rows())
+        if (fs::equivalent(ARoute.OutputPath, row.FullPath, error) && !error) {
+            EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
+                                            "\" is the source of the row \"" + row.FullPath +
+                                            "\"; it is not replaced.");
+            return true;
+        }
+    return false;
 }
 
 void TForm1::SetRowStatus(const std::string& Text) {
-    if (CurrentRow < 0 || CurrentRow >= ListView1.Count())
+    // Progress belongs to a running route; a late report after its end leaves the outcome shown.
+    if (!Route || Route->Ended() || Route->Row != CurrentRow || CurrentRow < 0 ||
+        CurrentRow >= ListView1.Count())
         return;
     ListView1.Row(CurrentRow).Status = Text;
     ListView1.RowsChanged();
 }
 
-void TForm1::FailRow(const std::string& Message) {
-    if (CurrentRow < 0 || CurrentRow >= ListView1.Count())
-        return;
-    ListView1.Row(CurrentRow).ErrorText = Message;
-    ListView1.RowsChanged();
+bool TForm1::RemixRefused(int32_t Channels, bool Remixed) {
+    if (Channels <= 2 || !Remixed)
+        return false;
+    EndRoute(TRowState::Failed,
+             "The source has " + std::to_string(Channels) +
+                 " channels; only mono and stereo audio can be resampled or have its channels changed.");
+    return true;
 }
 
 void TForm1::ShowOutputProgress(const TAudioOutput* Output) {
@@ -249,14 +363,6 @@ void TForm1::ShowOutputProgress(const TAudioOutput* Output) {
     const int32_t percent = Output->ProgressPercent();
     if (Output->Busy() && percent >= 0)
         SetRowStatus(std::to_string(percent) + "%");
-}
-
-bool TForm1::RemixRefused(int32_t Channels, bool Remixed) {
-    if (Channels <= 2 || !Remixed)
-        return false;
-    FailRow("The source has " + std::to_string(Channels) +
-            " channels; only mono and stereo audio can be resampled or have its channels changed.");
-    return true;
 }
 
 TAudioInput* TForm1::SixteenBit(TAudioInput* Source) {
@@ -284,6 +390,7 @@ void TForm1::BuildConverterChain(TAudioFileIn* Source) {
         ChainEnd = RateConverter1;
     }
     const bool keepChannels = RadioButton9.Checked();
+    const bool Mp3Staging = Route && Route->Mp3Staging;
     const int32_t wantedChannels = RadioButton7.Checked() ? 1 : 2;
     if ((channels != wantedChannels && !keepChannels && !Mp3Staging) || (Mp3Staging && channels == 1)) {
         widen();
@@ -307,56 +414,45 @@ void TForm1::BuildConverterChain(TAudioFileIn* Source) {
 }
 
 void TForm1::ConvertToWav(const std::string& Path) {
-    const std::string extension = FileExtension(Path);
-    if (extension != ".wav" && extension != ".ogg" && extension != ".mp3")
+    const TSourceKind* kind = SourceKindOf(Path);
+    if (kind == nullptr)
         return;
-    const std::string output = OutputName(".wav");
-    if (OutputReplacesSource(output))
-        return;
-    WaveOut1->AssignOutputStream(nullptr);
-    if (extension == ".mp3") {
+    TRowRoute& route = *Route;
+    if (kind->Reader == nullptr) {
         TMP3StreamInfo info;
         info.ReadFileInfo(Path);
-        MP3ToWav1->SetInputFile(Path);
         // The decoder writes 16-bit PCM itself: only when nothing is to be converted.
         if (RadioButton6.Checked() && RadioButton9.Checked() &&
             RateConverter1->OutSampleRate() == info.SampleRate() && WaveOut1->WavType() == wtPCM) {
-            MP3ToWav1->SetOutputFile(output);
-            StartDecode(nullptr);
+            AddDecodeStage(route, false);
             return;
         }
-        StagingStream = std::make_unique<TMemoryStream>();
-        MP3ToWav1->SetOutputFile("");
-        StartDecode(StagingStream.get());
+        AddDecodeStage(route, true);
+        AddOutputStage(route, WaveOut1, false, [this] {
+            ReadStaging();
+            BuildConverterChain(WaveIn1);
+            WaveOut1->SetInput(ChainEnd);
+            return true;
+        });
         return;
     }
-    TAudioFileIn* source = WaveIn1;
-    if (extension == ".ogg") {
-        source = VorbisIn1;
-    } else {
-        WaveIn1->AssignInputStream(nullptr);
-    }
-    source->SetFileName(Path);
-    const int32_t channels = source->Channels();
-    if (RemixRefused(channels,
-                     source->SampleRate() != RateConverter1->OutSampleRate() || !RadioButton9.Checked()))
-        return;
-    WaveOut1->SetFileName(output);
-    BuildConverterChain(source);
-    WaveOut1->SetInput(ChainEnd);
-    StartStage(WaveOut1);
+    TAudioFileIn* source = kind->Reader(*this);
+    AddOutputStage(route, WaveOut1, false, [this, source, Path] {
+        if (source == WaveIn1)
+            WaveIn1->AssignInputStream(nullptr);
+        source->SetFileName(Path);
+        if (RemixRefused(source->Channels(),
+                         source->SampleRate() != RateConverter1->OutSampleRate() || !RadioButton9.Checked()))
+            return false;
+        BuildConverterChain(source);
+        WaveOut1->SetInput(ChainEnd);
+        Route->FileSource = source;
+        return true;
+    });
 }
 
 void TForm1::WaveOut1Done() {
-    if (!AbortRequested)
-        SetRowStatus("Done");
-    MP3Out1->SetFileName(OutputName(".mp3"));
-    if (Mp3Staging) {
-        StartMp3Stage();
-        return;
-    }
-    // The second stage of a staged MP3 source is over.
-    EndStaging();
+    StageEnded(WaveOut1);
 }
 
 void TForm1::WaveOut1Progress() {
@@ -364,54 +460,15 @@ void TForm1::WaveOut1Progress() {
 }
 
 void TForm1::MP3ToWav1Done(bool Success) {
-    try {
-        if (!Success) {
-            // Not one frame was decoded: nothing follows.
-            FailRow("No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".");
-            EndStaging();
-        } else if (OggFormatRadio.Checked()) {
-            ContinueOggAfterDecoding();
-        } else if (Mp3FormatRadio.Checked()) {
-            ContinueMp3AfterDecoding();
-        } else if (WavFormatRadio.Checked()) {
-            if (!AbortRequested)
-                SetRowStatus("Done");
-            if (MP3ToWav1->OutputFile().empty() && StagingStream) {
-                StagingStream->SetPosition(0);
-                WaveIn1->AssignInputStream(StagingStream.get());
-                BuildConverterChain(WaveIn1);
-                WaveOut1->SetInput(ChainEnd);
-                WaveOut1->SetFileName(OutputName(".wav"));
-                StartStage(WaveOut1);
-            }
-        }
-    } catch (const std::exception& E) {
-        FailRow(E.what());
-        EndStaging();
+    if (Success) {
+        StageEnded(MP3ToWav1);
+        return;
     }
-    MP3ToWav1->SetInputFile("");
-    MP3ToWav1->SetOutputFile("");
+    // Not one frame was decoded: nothing follows.
+    const std::string failure = "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
+    StageEnded(MP3ToWav1, &failure);
 }
 
 void TForm1::MP3ToWav1Progress() {
     SetRowStatus(std::to_string(MP3ToWav1->Progress()) + "%");
-}
-
-void TForm1::RestoreStagingSettings() {
-    if (!FStagingSaved)
-        return;
-    FStagingSaved = false;
-    RateConverter1->SetOutSampleRate(SavedOutSampleRate);
-    WantedBits = SavedWantedBits;
-    WantedChannels = SavedWantedChannels;
-    WaveOut1->SetWavType(static_cast<TWavType>(FSavedWavType));
-}
-
-void TForm1::EndStaging() {
-    RestoreStagingSettings();
-    Mp3Staging = false;
-    WaveOut1->AssignOutputStream(nullptr);
-    WaveIn1->AssignInputStream(nullptr);
-    MP3ToWav1->AssignOutputStream(nullptr);
-    StagingStream.reset();
 }

@@ -2,6 +2,8 @@
 // sources decoded first; the comment every file carries and the encoder's handlers.
 #include "app/form1.h"
 
+#include "app/source_kinds.h"
+
 #include "codecs/mp3_to_wav.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
@@ -26,47 +28,32 @@ bool TForm1::WireToVorbisOut(TAudioFileIn* Source) {
 void TForm1::ConvertToOgg(const std::string& Path) {
     // One comment line per file, named so that players show it; a failed run leaves none behind for the next.
     VorbisOut1->SetComments({"COMMENT=Made with Quillaphonetix"});
-    const std::string extension = FileExtension(Path);
-    if (extension != ".wav" && extension != ".ogg" && extension != ".mp3")
+    const TSourceKind* kind = SourceKindOf(Path);
+    if (kind == nullptr)
         return;
-    const std::string output = OutputName(".ogg");
-    if (OutputReplacesSource(output))
-        return;
-    VorbisOut1->AssignOutputStream(nullptr);
-    if (extension == ".mp3") {
-        VorbisOut1->SetFileName(output);
-        MP3ToWav1->SetInputFile(Path);
-        StagingStream = std::make_unique<TMemoryStream>();
-        MP3ToWav1->SetOutputFile("");
-        StartDecode(StagingStream.get());
+    TRowRoute& route = *Route;
+    if (kind->Reader == nullptr) {
+        AddDecodeStage(route, true);
+        AddOutputStage(route, VorbisOut1, false, [this] {
+            ReadStaging();
+            return WireToVorbisOut(WaveIn1);
+        });
         return;
     }
-    TAudioFileIn* source = VorbisIn1;
-    if (extension == ".wav") {
-        WaveIn1->AssignInputStream(nullptr);
-        source = WaveIn1;
-    }
-    source->SetFileName(Path);
-    if (!WireToVorbisOut(source))
-        return;
-    VorbisOut1->SetFileName(output);
-    StartStage(VorbisOut1);
-}
-
-void TForm1::ContinueOggAfterDecoding() {
-    StagingStream->SetPosition(0);
-    WaveIn1->AssignInputStream(StagingStream.get());
-    if (!WireToVorbisOut(WaveIn1)) {
-        EndStaging();
-        return;
-    }
-    StartStage(VorbisOut1);
+    TAudioFileIn* source = kind->Reader(*this);
+    AddOutputStage(route, VorbisOut1, false, [this, source, Path] {
+        if (source == WaveIn1)
+            WaveIn1->AssignInputStream(nullptr);
+        source->SetFileName(Path);
+        if (!WireToVorbisOut(source))
+            return false;
+        Route->FileSource = source;
+        return true;
+    });
 }
 
 void TForm1::VorbisOut1Done() {
-    EndStaging();
-    if (!AbortRequested)
-        SetRowStatus("Done");
+    StageEnded(VorbisOut1);
 }
 
 void TForm1::VorbisOut1Progress() {

@@ -258,6 +258,7 @@ void TForm1::CopyTagSettingsToEncoder(bool Use) {
         tag = {Form2->TitleEdit.Text(),    Form2->ArtistEdit.Text(), Form2->AlbumEdit.Text(),
                Form2->YearEdit.Text(),     Form2->TrackEdit.Text(),  Form2->CommentEdit.Text(),
                Form2->GenreComboBox.Text()};
+    TagWindowValues = {tag[0], tag[1], tag[2], tag[3], tag[4], tag[5], tag[6]};
     MP3Out1->SetId3TagTitle(tag[0]);
     MP3Out1->SetId3TagArtist(tag[1]);
     MP3Out1->SetId3TagAlbum(tag[2]);

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+// How a row's last route ended, or that it runs now. Set only by the row's route; the Status column shows it.
+enum class TRowState { Waiting, Running, Done, Failed, Aborted, Skipped };
+
 struct FileRow {
     std::string Name;
+    // Column text: the running route's percentage, or the text of its outcome ("Done", "Failed" ...).
     std::string Status;
     std::string LengthText;
     std::string SizeText;
@@ -19,7 +23,8 @@ struct FileRow {
     std::string FullPath;
     bool Selected = false;
     int32_t ImageIndex = -1;
-    // The message of the error that ended this row's last run; empty when it did not fail.
+    TRowState State = TRowState::Waiting;
+    // Why the last route failed, was aborted or skipped (the row's tooltip); empty otherwise.
     std::string ErrorText;
 
     // The text of column 0 ("Name") to 5 ("Full path").

@@ -124,37 +124,31 @@ void TBatchConverter::AddFiles(TSlot& First) {
 void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
     TForm1& form = *Slot.Form;
     Slot.File = static_cast<int32_t>(&File - FFiles.data());
-    if (!form.RouteRow(File.Row)) {
-        // A file that cannot be routed fails alone; the others go on.
-        File.Outcome = TOutcome::Failed;
-        File.Reason = form.ListView1.Row(File.Row).ErrorText;
-        if (File.Reason.empty() && !Slot.Services.Messages.empty())
-            File.Reason = Slot.Services.Messages.back();
-        Slot.File = -1;
-        Report(File);
-        return;
-    }
-    const std::string extension = FOptions.Format == "mp3"   ? ".mp3"
-                                  : FOptions.Format == "ogg" ? ".ogg"
-                                                             : ".wav";
-    File.Output = form.OutputName(extension);
+    File.Output = form.OutputPathOf(File.Row);
+    // A file that cannot be routed fails alone; the others go on.
+    form.RouteRow(File.Row);
 }
 
 void TBatchConverter::FinishRow(TSlot& Slot) {
     TFileResult& file = FFiles[static_cast<size_t>(Slot.File)];
     Slot.File = -1;
     const FileRow& row = Slot.Form->ListView1.Row(file.Row);
-    if (!row.ErrorText.empty()) {
-        file.Outcome = TOutcome::Failed;
+    switch (row.State) {
+    case TRowState::Done:
+        file.Outcome = TOutcome::Done;
+        break;
+    case TRowState::Skipped:
+        file.Outcome = TOutcome::Skipped;
         file.Reason = row.ErrorText;
-    } else if (Slot.Form->AbortRequested) {
+        break;
+    case TRowState::Aborted:
         file.Outcome = TOutcome::Failed;
         file.Reason = "aborted";
-    } else if (row.Status == "Done") {
-        file.Outcome = TOutcome::Done;
-    } else {
+        break;
+    default:
         file.Outcome = TOutcome::Failed;
-        file.Reason = "the conversion did not finish";
+        file.Reason = row.ErrorText.empty() ? "the conversion did not finish" : row.ErrorText;
+        break;
     }
     Report(file);
 }
@@ -221,7 +215,29 @@ int TBatchConverter::Run() {
         FSlots.back()->Form->ListView1.Rows() = FSlots.front()->Form->ListView1.Rows();
     }
 
-    size_t next = 0;
+    // Rows writing one output run in list order, each after the one before it has ended: the later
+    // replaces the earlier whatever the number of models, as in the window.
+    const auto outputKey = [&](size_t File) {
+        return std::filesystem::path(FFiles[File].Output).lexically_normal().string();
+    };
+    for (const size_t file : queue)
+        FFiles[file].Output = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
+    const auto nextStartable = [&](std::vector<size_t>& Waiting) {
+        for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
+            const bool ahead = std::any_of(
+                Waiting.begin(), it, [&](size_t Earlier) { return outputKey(Earlier) == outputKey(*it); });
+            const bool running = std::any_of(FSlots.begin(), FSlots.end(), [&](const auto& Slot) {
+                return Slot->File >= 0 && outputKey(static_cast<size_t>(Slot->File)) == outputKey(*it);
+            });
+            if (!ahead && !running) {
+                const size_t file = *it;
+                Waiting.erase(it);
+                return static_cast<int64_t>(file);
+            }
+        }
+        return int64_t{-1};
+    };
+
     bool aborting = false;
     for (;;) {
         if (InterruptRequested && !aborting) {
@@ -231,24 +247,27 @@ int TBatchConverter::Run() {
         }
         bool busy = false;
         for (const auto& slot : FSlots) {
-            if (slot->File >= 0 && !slot->Form->ComponentsRunning())
-                FinishRow(*slot);
-            if (slot->File < 0 && !aborting && next < queue.size())
-                StartRow(*slot, FFiles[queue[next++]]);
+            if (slot->File >= 0) {
+                slot->Form->NoticeSilentStageEnds();
+                if (!slot->Form->ComponentsRunning())
+                    FinishRow(*slot);
+            }
+            if (slot->File < 0 && !aborting)
+                if (const int64_t file = nextStartable(queue); file >= 0)
+                    StartRow(*slot, FFiles[static_cast<size_t>(file)]);
             busy = busy || slot->File >= 0;
         }
-        if (!busy && (aborting || next >= queue.size()))
+        if (!busy && (aborting || queue.empty()))
             break;
         ShowProgress(false);
         MainThread::ProcessMessages();
         MainThread::WaitForMessages(std::chrono::milliseconds(50));
         MainThread::ProcessMessages();
     }
-    for (; next < queue.size(); ++next) {
-        TFileResult& file = FFiles[queue[next]];
-        file.Outcome = TOutcome::Failed;
-        file.Reason = "aborted";
-        Report(file);
+    for (const size_t file : queue) {
+        FFiles[file].Outcome = TOutcome::Failed;
+        FFiles[file].Reason = "aborted";
+        Report(FFiles[file]);
     }
     ShowProgress(true);
     const bool allDone = std::all_of(FFiles.begin(), FFiles.end(),

@@ -43,7 +43,13 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
          [&](auto& o, auto& v) {
              options.Format = OneOf(o, v, {"wav", "mp3", "ogg"});
          }},
-        {"--output-dir", [&](auto&, auto& v) { options.OutputDir = v; }},
+        {"--output-dir",
+         [&](auto& o, auto& v) {
+             // An empty folder would put every file into the root folder.
+             if (v.empty())
+                 throw TUsageError(o + ": the output folder must not be empty");
+             options.OutputDir = v;
+         }},
         {"--bits",
          [&](auto& o, auto& v) {
              options.Bits = OneOf(o, v, {"keep", "8", "16"});

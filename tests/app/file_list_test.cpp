@@ -433,11 +433,15 @@ TEST_F(FileListTest, RemovingTheSelectedRowsOrAllRows) {
     }
 }
 
+// By their outcome, not by a text: a row whose route failed is kept whatever its Status reads.
 TEST_F(FileListTest, RemovingConvertedRowsTakesExactlyTheDoneOnes) {
     PutRows({"a", "bb", "c", "dddd", "e"});
-    const std::vector<std::string> statuses{"Done", "50%", "Done", "done", "Done "};
-    for (int32_t i = 0; i < 5; ++i)
-        Form.ListView1.Row(i).Status = statuses[static_cast<size_t>(i)];
+    const std::vector<TRowState> states{TRowState::Done, TRowState::Running, TRowState::Done,
+                                        TRowState::Failed, TRowState::Aborted};
+    for (int32_t i = 0; i < 5; ++i) {
+        Form.ListView1.Row(i).State = states[static_cast<size_t>(i)];
+        Form.ListView1.Row(i).Status = "Done";
+    }
     Form.RemoveConvertedRows();
     EXPECT_THAT(Names(), ElementsAre("bb", "dddd", "e"));
     EXPECT_EQ(Widths()[TListView::colName], 7 * 4 + 100);

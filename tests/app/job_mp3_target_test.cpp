@@ -30,8 +30,7 @@ protected:
     }
     // Nothing of a staging is left for the next file.
     void ExpectNoStagingLeft() {
-        EXPECT_FALSE(Form->Mp3Staging);
-        EXPECT_EQ(Form->StagingStream, nullptr);
+        EXPECT_EQ(Form->Route, nullptr);
         EXPECT_FALSE(Form->WaveOut1->StreamAssigned());
         EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
     }
@@ -53,7 +52,7 @@ TEST_F(Mp3JobTest, StereoWavAt44100GoesStraightToTheEncoder) {
 TEST_F(Mp3JobTest, MonoWavIsStagedAsStereoAndKeepWritesAMonoFile) {
     AddRow(MakeWav("voice.wav", 1, 44100, 16));
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_TRUE(StreamInfo(Out("voice.mp3")).IsMono());
     EXPECT_EQ(Form->MP3Out1->Mode(), TMP3Mode::MONO);
     EXPECT_EQ(DecodeMp3File(Out("voice.mp3")).Channels, 1);
@@ -64,7 +63,7 @@ TEST_F(Mp3JobTest, StagingThroughTheRateConverterGivesTheWavPageItsChoicesBack) 
     Form->RadioButton15.Click(); // 32000 Hz
     AddRow(MakeWav("slow.wav", 2, 22050, 16));
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     const TDecodedAudio mp3 = DecodeMp3File(Out("slow.mp3"));
     EXPECT_EQ(mp3.SampleRate, 44100);
     EXPECT_NEAR(mp3.ZeroCrossingsPerSecond(), 880, 60);
@@ -95,7 +94,7 @@ TEST_F(Mp3JobTest, StagingDelivers16BitPcmWhateverTheWavPageSays) {
     Form->ComboBox1.Select(2);  // "DviAdPcm"
     AddRow(MakeWav("mono8.wav", 1, 22050, 8));
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_NEAR(DecodeMp3File(Out("mono8.mp3")).ZeroCrossingsPerSecond(), 880, 60);
     EXPECT_EQ(Form->WaveOut1->WavType(), wtDVIADPCM);
     EXPECT_EQ(Form->WantedBits, 8);
@@ -138,11 +137,12 @@ TEST_F(Mp3JobTest, Mp3SourceIsDecodedFirstAndCopiesItsOriginalTag) {
     EXPECT_EQ(tag.AlbumTrack(), 7);
     EXPECT_EQ(tag.Genre(), "Rock");
     EXPECT_NEAR(DecodeMp3File(Out("renamed.mp3")).ZeroCrossingsPerSecond(), 880, 60);
-    // A WAV source copies nothing: the values of the previous file stay, but its own name is the title.
+    // A WAV source without a tag keeps the tag window's values, none of the previous file's; its own
+    // name is the title.
     const TID3v1Tag next = Tag(Out("plain.mp3"));
     EXPECT_EQ(next.SongName(), "plain");
-    EXPECT_EQ(next.Artist(), "Artist");
-    EXPECT_EQ(next.AlbumTrack(), 7);
+    EXPECT_EQ(next.Artist(), "");
+    EXPECT_EQ(next.AlbumTrack(), 0);
 }
 
 TEST_F(Mp3JobTest, IncrementTrackFollowsTheRowPosition) {
@@ -163,7 +163,7 @@ TEST_F(Mp3JobTest, TrackThatIsNotANumberEndsTheJobWithTheConversionError) {
     Tags->IncrementTrackCheckBox.SetChecked(true);
     Convert();
     EXPECT_EQ(Services.Messages, (std::vector<std::string>{"'x5' is not a valid integer value"}));
-    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_EQ(Row(1).Status, "");
     EXPECT_FALSE(std::filesystem::exists(Out("one.mp3")));
     EXPECT_TRUE(Form->TabSheet3.TabVisible() && Form->JvXPButton4.Enabled());
@@ -181,7 +181,7 @@ TEST_F(Mp3JobTest, SourceWithMoreThanTwoChannelsFailsItsRowAndTheJobGoesOn) {
     AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
     Convert();
     EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
-    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_FALSE(std::filesystem::exists(Out("surround.mp3")));
     EXPECT_EQ(Row(1).Status, "Done");
 }
@@ -192,7 +192,7 @@ TEST_F(Mp3JobTest, FailedStagingWriterLeavesNoStagingForTheNextFiles) {
     AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
     Convert();
     EXPECT_NE(Row(0).ErrorText, "");
-    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_EQ(Form->RateConverter1->OutSampleRate(), 32000);
     EXPECT_EQ(Statuses(1), (Sequence{"%", "Done"}));
     EXPECT_EQ(Form->MP3Out1->Input(), Form->WaveIn1); // routed straight, not by the staging rule
@@ -210,10 +210,11 @@ TEST_F(Mp3JobTest, FailedMp3StageLeavesNoStagingForTheNextFiles) {
     AddRow(MakeWav("slow.wav", 2, 22050, 16, 0.05), "missing/slow");
     AddRow(MakeWav("next.wav", 1, 44100, 16, 0.05));
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"})); // the staging writer's
+    // The staging writer's percentages, then the failure of the MP3 stage: never "Done".
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Failed"}));
     EXPECT_NE(Row(0).ErrorText.find("missing/slow.mp3"), std::string::npos) << Row(0).ErrorText;
     EXPECT_EQ(Form->RateConverter1->OutSampleRate(), 44100);
-    EXPECT_EQ(Statuses(1), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(1), (Sequence{"%", "Done"}));
     EXPECT_TRUE(StreamInfo(Out("next.mp3")).IsMono());
     ExpectNoStagingLeft();
 }

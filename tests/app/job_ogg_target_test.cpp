@@ -112,7 +112,7 @@ TEST_F(OggJobTest, SourceWithMoreThanTwoChannelsIsWiredStraightOrRefused) {
     AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
     Form->OggMonoRadio.Click();
     Convert();
-    EXPECT_EQ(Row(1).Status, "");
+    EXPECT_EQ(Row(1).Status, "Failed");
     EXPECT_NE(Row(1).ErrorText.find("4 channels"), std::string::npos) << Row(1).ErrorText;
     EXPECT_FALSE(std::filesystem::exists(Out("mono.ogg")));
     EXPECT_EQ(Row(2).Status, "Done");
@@ -129,7 +129,7 @@ TEST_F(OggJobTest, Mp3SourcesAreDecodedIntoMemoryFirst) {
     EXPECT_EQ(out.Channels, 2);
     EXPECT_EQ(out.SampleRate, 44100);
     EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
-    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_EQ(Form->Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 

@@ -155,7 +155,7 @@ TEST_F(WavJobTest, OutputThatCannotBeCreatedFailsItsRowAndTheJobGoesOn) {
     AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05));
     Form->ListView1.Row(0).Status = "Done";
     Convert();
-    EXPECT_EQ(Row(0).Status, "Done"); // the Status it had
+    EXPECT_EQ(Row(0).Status, "Failed"); // not the Status of an earlier job
     EXPECT_NE(Row(0).ErrorText.find("missing/a.wav"), std::string::npos) << Row(0).ErrorText;
     EXPECT_EQ(Row(1).Status, "Done");
     EXPECT_EQ(Row(1).ErrorText, "");
@@ -179,6 +179,7 @@ TEST_F(WavJobTest, UnreadableSourceEndsTheJobWithItsMessage) {
 
 TEST_F(WavJobTest, AbortStopsTheRunningOutputAndSkipsTheRemainingRows) {
     AddRow(MakeWav("long.wav", 2, 44100, 16, 1.0));
+    const std::string earlier = Dir.Write("out/long.wav", std::vector<uint8_t>(64, 0x42));
     AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
     Form->ListView1.Row(1).Status = "Done";
     OnStatus = [&](int32_t RowIndex, const std::string& Status) {
@@ -187,13 +188,13 @@ TEST_F(WavJobTest, AbortStopsTheRunningOutputAndSkipsTheRemainingRows) {
     };
     Convert();
     EXPECT_TRUE(Form->AbortRequested);
-    EXPECT_EQ(Statuses(0), (Sequence{"%"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Aborted"}));
+    EXPECT_EQ(Row(0).State, TRowState::Aborted);
     EXPECT_EQ(Row(1).Status, "Done");
     EXPECT_FALSE(std::filesystem::exists(Out("next.wav")));
-    // What was written before the stop is a complete file.
-    const TDecodedAudio partial = ReadWavFile(Out("long.wav"));
-    EXPECT_GT(partial.Frames(), 0);
-    EXPECT_LT(partial.Frames(), 44100);
+    // No half file replaces the earlier one, and the temporary file is gone.
+    EXPECT_EQ(FileBytes(earlier), std::vector<uint8_t>(64, 0x42));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(OutFolder), {}), 1);
     EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
 }
 
@@ -232,7 +233,7 @@ TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
     AddRow(MakeWav("other.wav", 2, 44100, 16, 0.05), "other-out");
     Convert();
     EXPECT_NE(Row(0).ErrorText.find("source file itself"), std::string::npos) << Row(0).ErrorText;
-    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_EQ(FileBytes(source), before);
     EXPECT_EQ(Row(1).Status, "Done");
 }
@@ -271,7 +272,7 @@ TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed
     Form->ListView1.Row(0).Status.clear();
     Form->RadioButton7.Click(); // "Mono"
     Convert();
-    EXPECT_EQ(Row(0).Status, "");
+    EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_NE(Row(0).ErrorText.find("3 channels"), std::string::npos) << Row(0).ErrorText;
     EXPECT_FALSE(std::filesystem::exists(Out("surround.wav")));
 }
@@ -282,7 +283,7 @@ TEST_F(WavJobTest, Mp3WithNothingToConvertIsDecodedStraightIntoTheOutputFile) {
     Convert();
     EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_EQ(Form->WaveOut1->Input(), nullptr); // the writer had no part in it
-    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_EQ(Form->Route, nullptr);
     const TDecodedAudio out = ReadWavFile(Out("song.wav"));
     EXPECT_EQ(out.SampleRate, 44100);
     EXPECT_EQ(out.BitsPerSample, 16);
@@ -293,20 +294,20 @@ TEST_F(WavJobTest, Mp3WithNothingToConvertIsDecodedStraightIntoTheOutputFile) {
 
 class StagedMp3Test : public TJobTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(StagedMp3Test, Mp3ThatNeedsConvertingIsStagedAndShowsDoneTwice) {
+TEST_P(StagedMp3Test, Mp3ThatNeedsConvertingIsStagedAndShowsDoneOnlyAtTheEnd) {
     Form->WakeOnCompletion = GetParam();
     AddRow(MakeMp3("song48.mp3", 2, 48000, 0.5));
     AddRow(MakeMp3("mono.mp3", 1, 44100, 0.3));
     Form->RadioButton8.Click(); // "Stereo": the mono one is staged too
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
-    EXPECT_EQ(Statuses(1), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
+    EXPECT_EQ(Statuses(1), (Sequence{"%", "Done"}));
     const TDecodedAudio first = ReadWavFile(Out("song48.wav"));
     EXPECT_EQ(first.SampleRate, 44100);
     EXPECT_NEAR(static_cast<double>(first.Frames()), 0.5 * 44100, 44100 * 0.06);
     EXPECT_NEAR(first.ZeroCrossingsPerSecond(), 880, 60);
     EXPECT_EQ(ReadWavFile(Out("mono.wav")).Channels, 2);
-    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_EQ(Form->Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 
@@ -317,22 +318,20 @@ TEST_F(WavJobTest, Mp3IsStagedWhenTheWavTypeAsksForAdpcm) {
     Form->ComboBox1.Select(2); // "DviAdPcm"
     AddRow(MakeMp3("song.mp3", 2, 44100, 0.3));
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done", "%", "Done"}));
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_EQ(ReadWavFile(Out("song.wav")).WavType, wtDVIADPCM);
 }
 
-TEST_F(WavJobTest, AbortWhileDecodingEndsTheDecodeAndWritesWhatWasDecoded) {
+TEST_F(WavJobTest, AbortWhileDecodingEndsTheDecodeAndLeavesNoFile) {
     AddRow(MakeMp3("long.mp3", 2, 48000, 1.0));
     OnStatus = [&](int32_t, const std::string& Status) {
         if (Status.back() == '%' && Form->MP3ToWav1->IsDecoding() && !Form->AbortRequested)
             Form->JvXPButton1.Click();
     };
     Convert();
-    EXPECT_EQ(Statuses(0), (Sequence{"%"}));
-    const TDecodedAudio out = ReadWavFile(Out("long.wav"));
-    EXPECT_GT(out.Frames(), 0);
-    EXPECT_LT(out.Frames(), 44100 * 9 / 10);
-    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_EQ(Statuses(0), (Sequence{"%", "Aborted"}));
+    EXPECT_TRUE(std::filesystem::is_empty(OutFolder));
+    EXPECT_EQ(Form->Route, nullptr);
 }
 
 TEST_F(WavJobTest, Mp3WithoutAFrameFailsItsRowAndLeavesNoStagingBehind) {
@@ -345,7 +344,7 @@ TEST_F(WavJobTest, Mp3WithoutAFrameFailsItsRowAndLeavesNoStagingBehind) {
                  std::filesystem::file_size(Out("noise.wav")) > 0);
     EXPECT_EQ(Row(1).Status, "Done");
     EXPECT_EQ(Row(1).ErrorText, "");
-    EXPECT_EQ(Form->StagingStream, nullptr);
+    EXPECT_EQ(Form->Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 
@@ -359,26 +358,26 @@ TEST_F(WavJobTest, PauseWithMessagesServesQueuedCallsAndLastsLongerThanAsked) {
 }
 
 TEST_F(WavJobTest, ClosingTheWindowDuringARunStopsItAndWaits) {
-    AddRow(MakeWav("long.wav", 2, 44100, 16, 1.0));
-    AddRow(MakeMp3("song.mp3", 2, 48000, 1.0));
-    Form->CurrentRow = 0;
-    Form->CurrentSourcePath = Row(0).FullPath;
-    Form->ConvertToWav(Row(0).FullPath);
-    Form->CurrentRow = 1;
-    Form->CurrentSourcePath = Row(1).FullPath;
-    Form->ConvertToWav(Row(1).FullPath);
-    ASSERT_TRUE(Form->MP3ToWav1->IsDecoding() || Form->WaveOut1->Busy());
-    Tags.reset();
-    Form.reset();
-    // The stopped writer closed its file with a header the reader takes.
-    const TDecodedAudio partial = ReadWavFile(Out("long.wav"));
-    EXPECT_EQ(partial.Channels, 2);
-    EXPECT_LE(partial.Frames(), 44100);
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded);
+        Form->RemoveAllRows();
+        AddRow(decoded ? MakeMp3("long.mp3", 2, 48000, 1.0) : MakeWav("long.wav", 2, 44100, 16, 1.0));
+        ASSERT_TRUE(Form->RouteRow(0));
+        ASSERT_TRUE(Form->MP3ToWav1->IsDecoding() || Form->WaveOut1->Busy());
+        Tags.reset();
+        Form.reset();
+        // The stopped run leaves neither a half file under the final name nor its temporary file.
+        EXPECT_TRUE(std::filesystem::is_empty(OutFolder));
+        Form = std::make_unique<TForm1>(Services);
+        Form->OutputFolderEdit.SetText(OutFolder);
+        Tags = std::make_unique<TForm2>(*Form);
+    }
 }
 
 } // namespace
 
-// With progress reports off (a front end that shows none) the rows get only their end: staged MP3 and WAV alike.
+// With progress reports off (a front end that shows none) the rows get only their end: staged MP3 and WAV
+// alike.
 TEST_F(WavJobTest, WithoutProgressReportsRowsShowOnlyDone) {
     Form->SetProgressReports(false);
     AddRow(MakeMp3("song.mp3", 2, 48000, 0.5));

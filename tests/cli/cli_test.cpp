@@ -211,6 +211,7 @@ TEST_F(Cli, BadUsageExitsWithTwo) {
                                                       {"--vbr-min", "256", "--vbr-max", "192", wav},
                                                       {"--ogg-max", "96", wav},
                                                       {"--quality", "0", wav},
+                                                      {"-o", "", wav},
                                                       {}}) {
         const TRun run = RunCli(arguments);
         EXPECT_EQ(run.Status, 2) << testing::PrintToString(arguments) << run.Out;
@@ -218,6 +219,23 @@ TEST_F(Cli, BadUsageExitsWithTwo) {
         EXPECT_NE(run.Err.find("quillaphonetix-cli: "), std::string::npos);
     }
     EXPECT_EQ(RunCli({"--help"}).Status, 0);
+}
+
+// Two sources of one name into one folder: with several jobs they still run one after the other in list
+// order, both are reported done, and the later one's conversion is the file left.
+TEST_F(Cli, RowsWithOneOutputRunInListOrderWhateverTheJobs) {
+    std::filesystem::create_directories(Scratch.Path("a"));
+    std::filesystem::create_directories(Scratch.Path("b"));
+    const std::string first = Scratch.Write("a/song.wav", PcmWav(44100, 2, 44100, 0));
+    const std::string second = Scratch.Write("b/song.wav", PcmWav(22050, 1, 44100, 0));
+    for (const std::string jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs);
+        const TRun run = RunCli({"-q", "-j", jobs, "-o", Out, first, second});
+        EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+        EXPECT_EQ(run.Out, "done " + first + " -> " + Out + "/song.wav\ndone " + second + " -> " + Out +
+                               "/song.wav\n");
+        EXPECT_EQ(ReadFile(Out + "/song.wav"), ReadFile(second));
+    }
 }
 
 TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
@@ -279,17 +297,24 @@ TEST_F(Cli, ParallelRunsGiveTheSameFilesAsOneAtATime) {
 TEST_F(Cli, InterruptStopsAndReportsAborted) {
     const std::string wav = Wav("long.wav", 1200);
     const std::string output = Out + "/long.ogg";
+    const std::vector<uint8_t> earlier(100, 0x42);
+    Scratch.Write("out/long.ogg", earlier);
+    // Interrupted once the temporary file beside the output holds data.
     const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, wav}, [&] {
         std::error_code error;
-        const auto size = std::filesystem::file_size(output, error);
-        return !error && size > 4096;
+        for (const auto& entry : std::filesystem::directory_iterator(Out, error))
+            if (entry.path().filename().string().rfind(".long.ogg.", 0) == 0 && entry.file_size(error) > 4096)
+                return true;
+        return false;
     });
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "failed " + wav + ": aborted\n");
-    // The encoder closed its file: it is a readable Ogg Vorbis stream, only shorter.
-    TOggVorbis info;
-    ASSERT_TRUE(info.ReadFileInfo(output));
-    EXPECT_TRUE(info.IsValid());
+    // The earlier file of that name stays as it was, and no temporary file is left.
+    EXPECT_EQ(ReadFile(output), earlier);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Out))
+        ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(TKeyboardTest, ShortcutsAddFilesOpenHelpAndConvertAndEscapeStopsOnlyARunn
     Press(Widget<QWidget>(Form1->OutputFolderEdit), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(Form1->AbortRequested);
-    EXPECT_TRUE(ColumnTexts(1)[0].endsWith('%')) << ColumnTexts(1)[0].toStdString();
+    EXPECT_EQ(ColumnTexts(1)[0], "Aborted");
     EXPECT_EQ(ColumnTexts(1)[1], "");
 
     pressed = true;

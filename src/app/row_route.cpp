@@ -1,0 +1,87 @@
+#include "app/row_route.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A link is replaced where it points, so the link stays and the file it names changes.
+std::string CommitTarget(const std::string& Output) {
+    std::error_code error;
+    if (!fs::is_symlink(Output, error))
+        return Output;
+    const fs::path target = fs::weakly_canonical(Output, error);
+    return error ? Output : target.string();
+}
+
+// Hidden, beside the file it replaces (a rename within one folder is atomic), and unique among the routes
+// of every process: several models may write into one folder at once.
+std::string TemporaryName(const std::string& Target) {
+    static std::atomic<uint32_t> counter{0};
+    std::error_code error;
+    const fs::file_status status = fs::status(Target, error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return Target;
+    const fs::path path(Target);
+    const std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + ".part";
+    return (path.parent_path() / name).string();
+}
+
+} // namespace
+
+TRowRoute::TRowRoute(int32_t ARow, std::string ASourcePath, std::string AOutputPath)
+    : Row(ARow), SourcePath(std::move(ASourcePath)), OutputPath(std::move(AOutputPath)),
+      FCommitPath(CommitTarget(OutputPath)), WritePath(TemporaryName(FCommitPath)) {
+    FSourceStatKnown = ::stat(SourcePath.c_str(), &FSourceStat) == 0;
+}
+
+bool TRowRoute::SourceChanged() const {
+    struct stat now {};
+    if (::stat(SourcePath.c_str(), &now) != 0)
+        return FSourceStatKnown;
+    return !FSourceStatKnown || now.st_size != FSourceStat.st_size || now.st_ino != FSourceStat.st_ino ||
+           now.st_mtim.tv_sec != FSourceStat.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != FSourceStat.st_mtim.tv_nsec;
+}
+
+TRowRoute::~TRowRoute() {
+    RestoreSetAside();
+}
+
+void TRowRoute::SetAside(std::function<void()> Restore) {
+    FSetAside.push_back(std::move(Restore));
+}
+
+void TRowRoute::RestoreSetAside() {
+    // Latest first, so two changes of one value end at the oldest.
+    std::vector<std::function<void()>> restores;
+    restores.swap(FSetAside);
+    for (auto it = restores.rbegin(); it != restores.rend(); ++it)
+        (*it)();
+}
+
+std::string TRowRoute::CommitOutput() {
+    if (WritePath == FCommitPath)
+        return {};
+    if (std::rename(WritePath.c_str(), FCommitPath.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        DiscardOutput();
+        return "The converted file could not be saved as \"" + OutputPath + "\": " + reason;
+    }
+    return {};
+}
+
+void TRowRoute::DiscardOutput() {
+    if (WritePath == FCommitPath)
+        return;
+    std::error_code error;
+    fs::remove(WritePath, error);
+}

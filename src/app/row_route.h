@@ -1,0 +1,86 @@
+// TRowRoute: one row's conversion as the main window runs it. Its stages in order, each wiring a source and
+// its converter chain to a destination (the output file or the staging stream); the settings it sets aside
+// while it runs and restores at its end; the staging stream between two stages; the temporary file the
+// output is written under and renamed from; and the outcome it gives its row.
+#pragma once
+
+#include "app/list_view.h"
+#include "platform/streams.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+class TComponent;
+class TAudioInput;
+
+struct TRouteStage {
+    // The output or the decoder that runs the stage; its end tells the route to take its next step.
+    TComponent* Runner = nullptr;
+    // Wires the stage and starts it once the stage before it ended well; raises when it cannot start, and
+    // ends the route itself when it refuses the source.
+    std::function<void()> Start;
+};
+
+class TRowRoute {
+public:
+    TRowRoute(int32_t ARow, std::string ASourcePath, std::string AOutputPath);
+    ~TRowRoute();
+    TRowRoute(const TRowRoute&) = delete;
+    TRowRoute& operator=(const TRowRoute&) = delete;
+
+    const int32_t Row;
+    const std::string SourcePath;
+    // The name the converted file gets when the whole route succeeded.
+    const std::string OutputPath;
+
+private:
+    // OutputPath, or the file a link of that name points to.
+    const std::string FCommitPath;
+    // The source as the route found it: a file already short then is damaged, not changed.
+    struct stat FSourceStat {};
+    bool FSourceStatKnown = false;
+
+public:
+    // Where the last stage writes: a fresh temporary name beside OutputPath, or OutputPath itself when
+    // that names something other than a regular file (a device or a pipe takes the data as it comes).
+    const std::string WritePath;
+
+    std::vector<TRouteStage> Stages;
+    size_t CurrentStage = 0;
+    // The source reading the row's own file in the running stage: when the stage ends it must have
+    // delivered what it announced, or the file changed under it.
+    TAudioInput* FileSource = nullptr;
+
+    // WAV data made by a first stage and read back by the second; any stream will do.
+    std::unique_ptr<TStream> StagingStream;
+    // A WAV source is resampled into StagingStream before MP3 encoding; read by the converter chain.
+    bool Mp3Staging = false;
+
+    TRowState State = TRowState::Running;
+    std::string Reason;
+    bool Ended() const { return State != TRowState::Running; }
+    // The end has been handled: outcome given, file kept or removed, staging released.
+    bool Closed = false;
+    const TRouteStage* Stage() const {
+        return CurrentStage < Stages.size() ? &Stages[CurrentStage] : nullptr;
+    }
+
+    // Keeps Restore to be run once: at the end of the stage that needed the change, or of the route.
+    void SetAside(std::function<void()> Restore);
+    void RestoreSetAside();
+
+    // Renames the written file over OutputPath; the error's text when that failed, else empty.
+    std::string CommitOutput();
+    // Whether the source file's size or modification time differs from the route's start.
+    bool SourceChanged() const;
+    // Removes the temporary file, whatever it holds; an earlier file of the final name stays.
+    void DiscardOutput();
+
+private:
+    std::vector<std::function<void()>> FSetAside;
+};

@@ -1,0 +1,102 @@
+#include "app/source_kinds.h"
+
+#include "app/form1.h"
+#include "codecs/vorbis_in.h"
+#include "fileinfo/id3v1_tag.h"
+#include "fileinfo/mp3_stream_info.h"
+#include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/wav_file.h"
+#include "wav/wave_in.h"
+
+#include <array>
+
+namespace {
+
+// The spaces are the column's own: "... 44100Hz Mono " and "... 44100Hz  Stereo".
+std::string ChannelModeText(bool Mono) {
+    return Mono ? "Mono " : " Stereo";
+}
+
+std::optional<double> WavPlayTime(const std::string& Path) {
+    TWAVfile info;
+    info.ReadFileInfo(Path);
+    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+std::string WavDescription(const std::string& Path) {
+    TWAVfile info;
+    info.ReadFileInfo(Path);
+    if (!info.IsValid())
+        return {};
+    return "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
+           info.ChannelLayoutName();
+}
+
+std::optional<TTagValues> NoTag(const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<double> OggPlayTime(const std::string& Path) {
+    TOggVorbis info;
+    info.ReadFileInfo(Path);
+    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+std::string OggDescription(const std::string& Path) {
+    TOggVorbis info;
+    info.ReadFileInfo(Path);
+    if (!info.IsValid())
+        return {};
+    return "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
+           ChannelModeText(info.ChannelCount() == 1);
+}
+
+std::optional<double> Mp3PlayTime(const std::string& Path) {
+    TMP3StreamInfo info;
+    info.ReadFileInfo(Path);
+    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+std::string Mp3Description(const std::string& Path) {
+    TMP3StreamInfo info;
+    if (!info.ReadFileInfo(Path))
+        return {};
+    return "Mp3 " + std::to_string(info.BitRate()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
+           ChannelModeText(info.IsMono());
+}
+
+std::optional<TTagValues> Mp3Tag(const std::string& Path) {
+    TID3v1Tag tag;
+    if (!tag.ReadFileInfo(Path))
+        return std::nullopt;
+    return TTagValues{tag.SongName(), tag.Artist(), tag.Album(), tag.Year(), std::to_string(tag.AlbumTrack()),
+                      tag.Comment(),  tag.Genre()};
+}
+
+TAudioFileIn* WaveReader(TForm1& Form) {
+    return Form.WaveIn1;
+}
+
+TAudioFileIn* VorbisReader(TForm1& Form) {
+    return Form.VorbisIn1;
+}
+
+const std::array<TSourceKind, 3> Kinds{{
+    {".wav", WaveReader, WavPlayTime, WavDescription, NoTag},
+    {".ogg", VorbisReader, OggPlayTime, OggDescription, NoTag},
+    {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag},
+}};
+
+} // namespace
+
+const TSourceKind* SourceKindOf(const std::string& Path) {
+    const size_t name = Path.find_last_of('/');
+    const size_t dot = Path.find_last_of('.');
+    if (dot == std::string::npos || (name != std::string::npos && dot < name))
+        return nullptr;
+    const std::string extension = Path.substr(dot);
+    for (const TSourceKind& kind : Kinds)
+        if (extension == kind.Extension)
+            return &kind;
+    return nullptr;
+}
