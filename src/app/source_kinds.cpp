@@ -5,10 +5,14 @@
 #include "fileinfo/id3v1_tag.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/vorbis_comment_tag.h"
 #include "fileinfo/wav_file.h"
+#include "fileinfo/wav_info_tag.h"
+#include "platform/latin1_text.h"
 #include "wav/wave_in.h"
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -32,8 +36,21 @@ std::string WavDescription(const std::string& Path) {
            info.ChannelLayoutName();
 }
 
-std::optional<TTagValues> NoTag(const std::string&) {
-    return std::nullopt;
+// INAM, IART, IPRD, ICRD, ICMT, IGNR and ITRK onto the seven fields. INFO texts carry no character set:
+// UTF-8 where they read as such, else the older programs' Latin-1.
+std::optional<TTagValues> WavTag(const std::string& Path) {
+    const std::map<std::string, std::string> texts = ReadWavInfoTexts(Path);
+    const auto text = [&](const char* Id) {
+        const auto found = texts.find(Id);
+        if (found == texts.end())
+            return std::string();
+        return IsUtf8(found->second) ? found->second : Latin1ToUtf8(found->second);
+    };
+    TTagValues tag{text("INAM"), text("IART"), text("IPRD"), text("ICRD"),
+                   text("ITRK"), text("ICMT"), text("IGNR")};
+    if (tag == TTagValues{})
+        return std::nullopt;
+    return tag;
 }
 
 std::optional<double> OggPlayTime(const std::string& Path) {
@@ -55,6 +72,19 @@ std::optional<double> Mp3PlayTime(const std::string& Path) {
     TMP3StreamInfo info;
     info.ReadFileInfo(Path);
     return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+// TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
+// without any of them is no tag.
+std::optional<TTagValues> OggTag(const std::string& Path) {
+    TVorbisCommentTag comments;
+    if (!comments.ReadFileInfo(Path))
+        return std::nullopt;
+    TTagValues tag{comments.Title(),       comments.Artist(),  comments.Album(), comments.Date(),
+                   comments.TrackNumber(), comments.Comment(), comments.Genre()};
+    if (tag == TTagValues{})
+        return std::nullopt;
+    return tag;
 }
 
 std::string Mp3Description(const std::string& Path) {
@@ -82,8 +112,8 @@ TAudioFileIn* VorbisReader(TForm1& Form) {
 }
 
 const std::array<TSourceKind, 3> Kinds{{
-    {".wav", WaveReader, WavPlayTime, WavDescription, NoTag},
-    {".ogg", VorbisReader, OggPlayTime, OggDescription, NoTag},
+    {".wav", WaveReader, WavPlayTime, WavDescription, WavTag},
+    {".ogg", VorbisReader, OggPlayTime, OggDescription, OggTag},
     {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag},
 }};
 

@@ -5,6 +5,7 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/lame_library.h"
 #include "fileinfo/id3v1_genres.h"
+#include "platform/latin1_text.h"
 
 #include <bit>
 #include <exception>
@@ -184,6 +185,9 @@ void TMP3Out::HandTagToEncoder() {
         tag = FTag;
     }
     tag[TagGenre] = GenreForEncoder(tag[TagGenre]);
+    // ID3v1 holds Latin-1, one byte a character, so the library's cut at the field's size splits none.
+    for (const TTagField field : {TagTitle, TagArtist, TagAlbum, TagYear, TagComment})
+        tag[field] = Utf8ToLatin1(tag[field]);
     lame::id3tag_init(h);
     // Set this late, a long field or an unknown genre would make LAME add a version 2 tag after the audio.
     lame::id3tag_v1_only(h);

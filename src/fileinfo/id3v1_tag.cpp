@@ -2,6 +2,7 @@
 
 #include "platform/byte_fields.h"
 #include "fileinfo/id3v1_genres.h"
+#include "platform/latin1_text.h"
 #include "platform/streams.h"
 
 #include <array>
@@ -17,18 +18,7 @@ std::string TextField(const uint8_t* Field, size_t Size) {
         ++length;
     while (length > 0 && Field[length - 1] == ' ')
         --length;
-    std::string text;
-    text.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t c = Field[i];
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else {
-            text += static_cast<char>(0xC0 | c >> 6);
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    return Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(Field), length));
 }
 
 } // namespace

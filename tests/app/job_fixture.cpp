@@ -133,7 +133,7 @@ TJobTest::~TJobTest() {
 }
 
 std::string TJobTest::MakeWav(const std::string& Name, int32_t Channels, int32_t SampleRate, int32_t Bits,
-                              double Seconds) {
+                              double Seconds, const std::map<std::string, std::string>& Info) {
     const std::vector<int16_t> samples = Tone(Channels, SampleRate, Seconds);
     std::vector<uint8_t> data;
     for (const int16_t sample : samples) {
@@ -146,7 +146,23 @@ std::string TJobTest::MakeWav(const std::string& Name, int32_t Channels, int32_t
     }
     const auto format = PcmFormat(static_cast<uint16_t>(Channels), static_cast<uint32_t>(SampleRate),
                                   static_cast<uint16_t>(Bits));
-    return Dir.Write(Name, TWavImage().Format(format).Data(data).Bytes());
+    TWavImage image;
+    image.Format(format);
+    if (!Info.empty()) {
+        std::vector<uint8_t> list{'I', 'N', 'F', 'O'};
+        for (const auto& [id, text] : Info) {
+            const auto size = static_cast<uint32_t>(text.size() + 1);
+            list.insert(list.end(), id.begin(), id.end());
+            for (int shift = 0; shift < 32; shift += 8)
+                list.push_back(static_cast<uint8_t>(size >> shift));
+            list.insert(list.end(), text.begin(), text.end());
+            list.push_back(0);
+            if (size % 2 != 0)
+                list.push_back(0);
+        }
+        image.Chunk("LIST", list);
+    }
+    return Dir.Write(Name, image.Data(data).Bytes());
 }
 
 std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
@@ -171,10 +187,12 @@ std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t
     return path;
 }
 
-std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds) {
+std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
+                              const std::vector<std::string>& Comments) {
     const std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TVorbisOut encoder(nullptr);
+    encoder.SetComments(Comments);
     encoder.SetInput(&source);
     encoder.SetFileName(path);
     RunToEnd(encoder);

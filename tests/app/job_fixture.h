@@ -48,12 +48,14 @@ protected:
     ~TJobTest() override;
 
     // Sine of 440 Hz, Seconds long, as a PCM WAV file in the scratch folder.
+    // Info: the texts of a LIST chunk of type "INFO" before the data, by their IDs.
     std::string MakeWav(const std::string& Name, int32_t Channels, int32_t SampleRate, int32_t Bits,
-                        double Seconds = 0.25);
+                        double Seconds = 0.25, const std::map<std::string, std::string>& Info = {});
     // Encoded with the project's MP3 encoder; the tag fields given are written as its ID3v1 tag.
     std::string MakeMp3(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
                         const std::optional<TID3v1Fields>& Tag = std::nullopt);
-    std::string MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25);
+    std::string MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
+                        const std::vector<std::string>& Comments = {});
     // An Ogg Vorbis file with more than two channels.
     std::string MakeSurroundOgg(const std::string& Name, int32_t Channels, int32_t SampleRate,
                                 double Seconds = 0.1);

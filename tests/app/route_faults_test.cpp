@@ -131,4 +131,88 @@ TEST_F(RouteFaultTest, EachRowsTagIsItsOwn) {
     }
 }
 
+// "Copy from original" takes the row's own source's tag: an MP3's ID3v1 tag, an Ogg Vorbis file's comments,
+// a WAV file's INFO texts; a source without one leaves the tag window's values.
+TEST_F(RouteFaultTest, CopyFromOriginalTakesEachSourcesOwnTag) {
+    Form->Mp3FormatRadio.Click();
+    Tags->ArtistEdit.SetText("Window artist");
+    Form->CheckBox7.Click(); // "Use tags"
+    Tags->CopyFromOriginalCheckBox.SetChecked(true);
+    TID3v1Fields fields;
+    fields.SongName = "Mp3 title";
+    fields.Artist = "Mp3 artist";
+    fields.Track = 3;
+    AddRow(MakeMp3("a.mp3", 2, 44100, 0.1, fields));
+    AddRow(MakeOgg("b.ogg", 2, 44100, 0.1,
+                   {"title=Ogg title", "ARTIST=Ogg artist", "ALBUM=Ogg album", "DATE=2001", "TRACKNUMBER=9",
+                    "COMMENT=Ogg comment", "GENRE=Jazz"}));
+    AddRow(MakeWav("c.wav", 2, 44100, 16, 0.1,
+                   {{"INAM", "Wav title"},
+                    {"IART", "Wav artist"},
+                    {"IPRD", "Wav album"},
+                    {"ICRD", "1999"},
+                    {"ICMT", "Wav comment"},
+                    {"IGNR", "Blues"},
+                    {"ITRK", "4"}}));
+    AddRow(MakeWav("d.wav", 2, 44100, 16, 0.1));
+    Convert();
+    struct TCase {
+        const char* File;
+        const char *Title, *Artist, *Album, *Year, *Comment, *Genre;
+        int Track;
+    };
+    for (const TCase& c :
+         {TCase{"a.mp3", "Mp3 title", "Mp3 artist", "", "", "", "Rock", 3},
+          TCase{"b.mp3", "Ogg title", "Ogg artist", "Ogg album", "2001", "Ogg comment", "Jazz", 9},
+          TCase{"c.mp3", "Wav title", "Wav artist", "Wav album", "1999", "Wav comment", "Blues", 4},
+          TCase{"d.mp3", "", "Window artist", "", "", "", "", 0}}) {
+        SCOPED_TRACE(c.File);
+        TID3v1Tag tag;
+        ASSERT_TRUE(tag.ReadFileInfo(Out(c.File)));
+        EXPECT_EQ(tag.SongName(), c.Title);
+        EXPECT_EQ(tag.Artist(), c.Artist);
+        EXPECT_EQ(tag.Album(), c.Album);
+        EXPECT_EQ(tag.Year(), c.Year);
+        EXPECT_EQ(tag.Comment(), c.Comment);
+        EXPECT_EQ(tag.Genre(), c.Genre);
+        EXPECT_EQ(tag.AlbumTrack(), c.Track);
+    }
+}
+
+// ID3v1 holds Latin-1: text is converted both ways, so a copy of a copy stays the same, characters outside
+// Latin-1 take their closest form, and a long field is cut at 30 characters.
+TEST_F(RouteFaultTest, TagTextIsLatin1InTheFileAndUtf8InTheProgram) {
+    Form->Mp3FormatRadio.Click();
+    TID3v1Fields fields;
+    fields.SongName = "Café Müller"; // given to the encoder as the program's text
+    AddRow(MakeMp3("first.mp3", 2, 44100, 0.1, fields));
+    Tags->CopyFromOriginalCheckBox.SetChecked(true);
+    Convert();
+    TID3v1Tag tag;
+    ASSERT_TRUE(tag.ReadFileInfo(Out("first.mp3")));
+    EXPECT_EQ(tag.SongName(), "Café Müller");
+    // And once more from the copy.
+    Form->RemoveAllRows();
+    fs::rename(Out("first.mp3"), Dir.Path("second.mp3"));
+    AddRow(Dir.Path("second.mp3"));
+    Convert();
+    ASSERT_TRUE(tag.ReadFileInfo(Out("second.mp3")));
+    EXPECT_EQ(tag.SongName(), "Café Müller");
+    const std::vector<uint8_t> bytes = FileBytes(Out("second.mp3"));
+    const std::string stored(bytes.end() - 125, bytes.end() - 95);
+    EXPECT_EQ(stored.substr(0, 11), "Caf\xE9 M\xFCller");
+
+    Tags->CopyFromOriginalCheckBox.SetChecked(false);
+    std::string accents;
+    for (int i = 0; i < 40; ++i)
+        accents += "é";
+    Tags->TitleEdit.SetText(accents);
+    Tags->ArtistEdit.SetText("Łódź “Œuvre” – Dvořák…");
+    Form->CheckBox7.Click(); // "Use tags"
+    Convert();
+    ASSERT_TRUE(tag.ReadFileInfo(Out("second.mp3")));
+    EXPECT_EQ(tag.SongName(), accents.substr(0, 60)); // 30 characters of two UTF-8 bytes
+    EXPECT_EQ(tag.Artist(), "Lódz \"OEuvre\" - Dvorák...");
+}
+
 } // namespace

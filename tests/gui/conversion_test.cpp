@@ -67,13 +67,13 @@ protected:
     }
 };
 
-// A row's log: percentages, then "Done" (a staged route shows its first stage's "Done" on the way).
+// A row's log: cleared when its route starts, percentages, then "Done" only at the end.
 void ExpectPercentagesThenDone(const QStringList& Log) {
-    ASSERT_GE(Log.size(), 2) << Log.join(",").toStdString();
-    EXPECT_TRUE(Log.front().endsWith('%')) << Log.join(",").toStdString();
+    const qsizetype first = !Log.isEmpty() && Log.front().isEmpty() ? 1 : 0;
+    ASSERT_GE(Log.size() - first, 2) << Log.join(",").toStdString();
     EXPECT_EQ(Log.back(), "Done");
-    for (const QString& status : Log)
-        EXPECT_TRUE(status.endsWith('%') || status == "Done") << Log.join(",").toStdString();
+    for (qsizetype i = first; i + 1 < Log.size(); ++i)
+        EXPECT_TRUE(Log[i].endsWith('%')) << Log.join(",").toStdString();
 }
 
 TEST_F(TConversionTest, WavSourcesConvertToEachTargetAndEachKindOfSourceBackToWav) {
@@ -140,7 +140,7 @@ TEST_F(TConversionTest, AbortStopsTheRunningRowSkipsTheRestAndUnlocksTheOptions)
         }
     });
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(ColumnTexts(1)[0].endsWith('%')) << ColumnTexts(1)[0].toStdString();
+    EXPECT_EQ(ColumnTexts(1)[0], "Aborted");
     EXPECT_EQ(ColumnTexts(1)[1], "");
     EXPECT_EQ(log.count(1), 0u);
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "/short.wav"));
