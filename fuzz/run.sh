@@ -12,7 +12,7 @@ shift $(($# >= 2 ? 2 : 1))
 # The seed corpus and dictionary each target starts from.
 kind_of() {
     case $1 in
-    wave_in | wave_out_append | wav_file | wave_converter) echo wav ;;
+    wave_in | wave_out_append | wav_file | wave_converter | wav_info) echo wav ;;
     ogg_vorbis | vorbis_in) echo ogg ;;
     mp3_info | mp3_to_wav) echo mp3 ;;
     settings_file) echo settings ;;
