@@ -336,7 +336,8 @@ private:
     bool RouteCurrentRow();
     void SetRowStatus(const std::string& Text);
     void ShowOutputProgress(const class TAudioOutput* Output);
-    // The checks every route makes before it writes: its output is no source of the job.
+    // The checks every route makes before it writes: its output is no source of the job and no file made
+    // read-only; true when the route ended refused.
     bool OutputReplacesSource(TRowRoute& ARoute);
     // Ends the route failed when a source of more than two channels would need the converters.
     bool RemixRefused(int32_t Channels, bool Remixed);

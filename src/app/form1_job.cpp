@@ -10,14 +10,17 @@
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
 #include "fileinfo/mp3_stream_info.h"
+#include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 void TForm1::BindJob() {
     JvXPButton4.OnClick = [this] { JvXPButton4Click(); };
@@ -326,6 +329,11 @@ bool TForm1::OutputReplacesSource(TRowRoute& ARoute) {
     if (fs::equivalent(ARoute.OutputPath, ARoute.SourcePath, error) && !error) {
         EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
                                         "\" is the source file itself; it is not converted.");
+        return true;
+    }
+    // A file its owner made read-only stays, as when it was written in place.
+    if (::access(ARoute.OutputPath.c_str(), W_OK) != 0) {
+        EndRoute(TRowState::Failed, EFCreateError(ARoute.OutputPath, SystemErrorText(errno)).what());
         return true;
     }
     // Replacing the source of another row would lose that file before (or after) it is converted.

@@ -30,8 +30,10 @@ std::string TemporaryName(const std::string& Target) {
     if (fs::exists(status) && !fs::is_regular_file(status))
         return Target;
     const fs::path path(Target);
-    const std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter.fetch_add(1)) + ".part";
+    // Short enough for any file system's name limit whatever the final name's length.
+    const std::string name = "." + path.filename().string().substr(0, 200) + "." +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+                             ".part";
     return (path.parent_path() / name).string();
 }
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,18 @@ TEST_F(RouteFaultTest, FailedRunsLeaveTheEarlierFileAsItWasAndNoTemporaryFile) {
     EXPECT_EQ(FileBytes(Out("eight.wav")), earlier);
     EXPECT_EQ(FileBytes(Out("fake.wav")), earlier);
     EXPECT_EQ(FilesInOut(), 2u);
+}
+
+TEST_F(RouteFaultTest, ReadOnlyFileOfTheOutputNameIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write every file";
+    AddRow(MakeWav("song.wav", 2, 44100, 16, 0.05));
+    const std::string earlier = Dir.Write("out/song.wav", std::vector<uint8_t>(10, 1));
+    fs::permissions(earlier, fs::perms::owner_read);
+    Convert();
+    EXPECT_EQ(Row(0).State, TRowState::Failed);
+    EXPECT_NE(Row(0).ErrorText.find("Permission denied"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_EQ(FileBytes(earlier), std::vector<uint8_t>(10, 1));
 }
 
 TEST_F(RouteFaultTest, RenameThatFailsFailsTheRow) {
