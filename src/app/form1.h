@@ -338,7 +338,7 @@ private:
     void ShowOutputProgress(const class TAudioOutput* Output);
     // The checks every route makes before it writes: its output is no source of the job and no file made
     // read-only; true when the route ended refused.
-    bool OutputReplacesSource(TRowRoute& ARoute);
+    bool OutputRefused(TRowRoute& ARoute);
     // Ends the route failed when a source of more than two channels would need the converters.
     bool RemixRefused(int32_t Channels, bool Remixed);
     TAudioInput* SixteenBit(TAudioInput* Source);

@@ -78,7 +78,7 @@ bool TForm1::RouteRow(int32_t Row) {
     ListView1.RowsChanged();
     Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath, OutputPathOf(Row));
     try {
-        if (!OutputReplacesSource(*Route)) {
+        if (!OutputRefused(*Route)) {
             if (WavFormatRadio.Checked())
                 ConvertToWav(CurrentSourcePath);
             else if (Mp3FormatRadio.Checked())
@@ -86,7 +86,7 @@ bool TForm1::RouteRow(int32_t Row) {
             else if (OggFormatRadio.Checked())
                 ConvertToOgg(CurrentSourcePath);
             if (Route->Stages.empty() && !Route->Ended())
-                EndRoute(TRowState::Skipped, "The file is not a .wav, .ogg or .mp3 file.");
+                EndRoute(TRowState::Skipped, "The file is of no kind this program converts.");
             else if (!Route->Ended())
                 StartCurrentStage();
         }
@@ -94,6 +94,7 @@ bool TForm1::RouteRow(int32_t Row) {
         // A file that cannot be routed ends the job; nothing of its route may stay behind, and its file
         // goes only once nothing writes it any more.
         const std::string message = E.what();
+        // Marked ended first, so that the wait is for the components alone.
         Route->State = TRowState::Failed;
         StopComponents();
         WaitUntilIdle();
@@ -321,7 +322,7 @@ std::string TForm1::OutputPathOf(int32_t Row) {
     return folder + ListView1.Row(Row).Name + extension;
 }
 
-bool TForm1::OutputReplacesSource(TRowRoute& ARoute) {
+bool TForm1::OutputRefused(TRowRoute& ARoute) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (!fs::exists(ARoute.OutputPath, error))
