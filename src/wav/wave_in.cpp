@@ -1,5 +1,6 @@
 #include "wav/wave_in.h"
 
+#include "pipeline/channel_layout.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -35,13 +36,6 @@ template <int16_t (*Expand)(uint8_t)> constexpr std::array<int16_t, 256> Expansi
 
 constexpr auto MuLawTable = ExpansionTable<ExpandMuLaw>();
 constexpr auto ALawTable = ExpansionTable<ExpandALaw>();
-
-// The speakers of the usual layouts, for files that do not name them: mono in front, stereo, then the
-// layouts of 3 to 8 channels that WAVE_FORMAT_EXTENSIBLE writers use (3.0, quad, 5.0, 5.1, 6.1, 7.1).
-uint32_t UsualChannelMask(int32_t Channels) {
-    constexpr std::array<uint32_t, 9> masks{0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
-    return Channels >= 0 && Channels < static_cast<int32_t>(masks.size()) ? masks[Channels] : 0;
-}
 
 // Reads up to Count bytes, in as many reads as the stream needs; returns what came.
 int32_t ReadUpTo(TStream& Stream, uint8_t* Bytes, int32_t Count) {
@@ -100,7 +94,7 @@ void TWaveIn::Refuse(std::string Reason) {
     FileSampleRate = 0;
     FileBitsPerSample = 0;
     TotalSamples = 0;
-    FChannelMask = 0;
+    FileChannelMask = 0;
     SetFullBytes(0, 0);
 }
 
@@ -135,8 +129,9 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
     BlockAlign = Header.BlockAlign();
     DataOffset = Header.DataOffset;
     DataStart = Header.DataStart;
-    FChannelMask = Header.Extensible() && Header.ChannelMask() != 0 ? Header.ChannelMask()
-                                                                    : UsualChannelMask(FileChannels);
+    // The speaker of each channel, so that converters and writers keep every channel in its place.
+    FileChannelMask = Header.Extensible() && Header.ChannelMask() != 0 ? Header.ChannelMask()
+                                                                       : DefaultChannelMask(FileChannels);
     if (FileChannels == 0)
         return Refuse("The WAV file's header gives 0 channels");
     if (Header.SampleRate() == 0 || Header.SampleRate() > INT32_MAX)

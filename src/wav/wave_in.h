@@ -27,9 +27,6 @@ public:
 
     // The kind the last header walk found; wtUnsupported also for files whose layout cannot be delivered.
     TWavType WavType() const noexcept { return FWavType; }
-    // The speaker of each channel (WAVE_FORMAT_EXTENSIBLE's mask, or the usual one for the channel count),
-    // so that a writer can keep every channel in its place.
-    uint32_t ChannelMask() const noexcept { return FChannelMask; }
     // The bytes of PCM a whole run delivers, in 64 bits whatever the pipeline's sizes hold.
     int64_t DeliveredBytes() const noexcept { return FFullBytes; }
 
@@ -78,7 +75,6 @@ private:
 
     TWavType FWavType = wtUnsupported;
     std::string FUnsupportedReason;
-    uint32_t FChannelMask = 0;
     // How stored samples become 16-bit ones: passed as they are (8 and 16 bits), reduced, or expanded.
     enum class TSampleCoding { AsStored, Reduced, ALaw, MuLaw };
     TSampleCoding FCoding = TSampleCoding::AsStored;
