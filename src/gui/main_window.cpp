@@ -325,21 +325,26 @@ void TMainWindow::BuildFileList() {
 }
 
 void TMainWindow::AddShortcuts() {
-    const auto press = [this](const QKeySequence& Keys, const TButton& Button, auto When) {
+    const auto press = [this](const QKeySequence& Keys, const TButton& Button) {
         auto* shortcut = new QShortcut(Keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, &Button, When] {
-            auto* widget = Binder.WidgetOf<QAbstractButton>(Button);
-            if (widget != nullptr && widget->isEnabled() && When())
-                widget->click();
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, &Button] { PressButton(Button); });
     };
-    const auto always = [] { return true; };
-    press(QKeySequence::Open, Form.JvXPBar1Items0, always);
-    press(QKeySequence(Qt::CTRL | Qt::Key_Return), Form.JvXPButton4, always);
-    press(QKeySequence(Qt::CTRL | Qt::Key_Enter), Form.JvXPButton4, always);
-    press(QKeySequence::HelpContents, Form.JvXPButton3, always);
-    // Only a running job is stopped: elsewhere Escape is left to what has the focus.
-    press(QKeySequence(Qt::Key_Escape), Form.JvXPButton1, [this] { return Form.JobRunning(); });
+    press(QKeySequence::Open, Form.JvXPBar1Items0);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Return), Form.JvXPButton4);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Enter), Form.JvXPButton4);
+    press(QKeySequence::HelpContents, Form.JvXPButton3);
+}
+
+void TMainWindow::PressButton(const TButton& Button) {
+    auto* widget = Binder.WidgetOf<QAbstractButton>(Button);
+    if (widget != nullptr && widget->isEnabled())
+        widget->click();
+}
+
+// Escape stops a running job; otherwise, and in the Name's editor, it is left to what has the focus.
+bool TMainWindow::EscapeAborts() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return Form.JobRunning() && !(focus != nullptr && FileList->viewport()->isAncestorOf(focus));
 }
 
 void TMainWindow::Place(QWidget* Widget, TAnchor Anchor) {
@@ -379,6 +384,10 @@ bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::KeyPress && Watched == windowHandle()) {
         const auto* key = static_cast<QKeyEvent*>(Event);
         Binder.Run([&] { Form.FormKeyDown(key->key() == Qt::Key_Delete); });
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && EscapeAborts()) {
+            PressButton(Form.JvXPButton1);
+            return true;
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }

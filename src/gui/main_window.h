@@ -60,6 +60,9 @@ private:
     void Place(QWidget* Widget, TAnchor Anchor);
     void PlaceClientParts();
     void AddShortcuts();
+    // Clicks Button's widget as the user would, when it is enabled.
+    void PressButton(const TButton& Button);
+    bool EscapeAborts() const;
     // The window's edges under a point of the border, none elsewhere.
     Qt::Edges EdgesAt(const QPoint& Point) const;
 

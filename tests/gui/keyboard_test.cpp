@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -55,16 +56,28 @@ TEST_F(TKeyboardTest, ShortcutsAddFilesOpenHelpAndConvertAndEscapeStopsOnlyARunn
     Press(Window.get(), Qt::Key_F1);
     EXPECT_EQ(Services.Addresses, std::vector<std::string>{Form1->SiteAddress + "/quillaphonetix_help.html"});
 
-    Press(Window.get(), Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     EXPECT_FALSE(Form1->AbortRequested);
 
     Drop({MakeWav("long.wav", 2, 22050, 3.0), MakeWav("short.wav", 2, 22050, 1.0)});
+    // Outside a job Escape stays the editor's: it cancels the edit.
+    Window->FileList->topLevelItem(0)->setSelected(true);
+    Form1->Editoutputname1.Click();
+    auto* editor = Window->FileList->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "renamed");
+    Press(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Form1->ListView1.Row(0).Name, "long");
+    EXPECT_FALSE(Form1->AbortRequested);
+    Window->FileList->topLevelItem(0)->setSelected(false);
+
     bool pressed = false;
     Form1->ListView1.Subscribe([&] {
         const std::string& status = Form1->ListView1.Count() > 0 ? Form1->ListView1.Row(0).Status : "";
         if (!pressed && Form1->JobRunning() && !status.empty() && status.back() == '%') {
             pressed = true;
-            Press(Window.get(), Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
         }
     });
     Press(Widget<QWidget>(Form1->OutputFolderEdit), Qt::Key_Return, Qt::ControlModifier);
