@@ -11,10 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-// The filter loop is built twice on x86-64, for AVX2 and for the base instruction set; the loader picks the
-// one the processor runs.
-#if defined(__x86_64__) && defined(__ELF__)
+// The filter loop is built twice on x86-64, for AVX2 with fused multiply-adds and for the base instruction
+// set; the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__)
 #define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#elif defined(__x86_64__) && defined(__ELF__)
+#define QPX_VECTOR_CLONES                                                                                    \
+    __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
 #else
 #define QPX_VECTOR_CLONES
 #endif
