@@ -21,6 +21,8 @@ public:
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override {
         const auto n = static_cast<int32_t>(
             std::min<int64_t>({BufferSize, Piece, static_cast<int64_t>(Pcm.size()) - Position()}));
+        if (n <= 0)
+            return 0;
         std::memcpy(Buffer, Pcm.data() + Position(), static_cast<size_t>(n));
         FPosition += n;
         return n;
