@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Side by side: quillaphonetix-cli against the tools people would otherwise use (lame, oggenc, mpg123, sox),
 # on the same generated inputs, in alternating runs; prints each pair's medians and the ratio ours/peer,
-# then the batch comparison and the peak memory of a long MP3 to Ogg Vorbis conversion.
+# then the batch comparison, the peak memory of a long MP3 to Ogg Vorbis conversion, and the rate
+# converter's quality and speed against sox's resampling.
 #
 #   bench/compare.sh BUILD_DIR        (RUNS=N sets the timed runs per side, default 5)
 set -euo pipefail
@@ -213,4 +214,12 @@ if have lame && [[ -x /usr/bin/time ]]; then
     else
         say "compare.sh: the long MP3 to Ogg Vorbis conversion failed."
     fi
+fi
+
+# The rate converter against sox's default resampling: quality and speed for every source rate to every rate
+# of the WAV target, mono and stereo (bench/resample_compare.cpp; RESAMPLE_RUNS=N timed runs per side).
+if [[ -x $BUILD/bench/quillaphonetix-resample-compare ]]; then
+    echo
+    "$BUILD/bench/quillaphonetix-resample-compare" "${RESAMPLE_RUNS:-3}" ||
+        say "compare.sh: the resampling comparison failed."
 fi

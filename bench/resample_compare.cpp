@@ -52,10 +52,15 @@ double Db(double Ratio) {
     return 20 * std::log10(std::max(Ratio, 1e-12));
 }
 
-// A frequency moved to the nearest whole number of cycles in the analysed output frames.
-double Coherent(double Frequency, int32_t OutRate) {
+// A frequency moved to an odd whole number of cycles in the analysed output frames, at most Frequency when
+// Below is set. Odd, so that no tone repeats within fewer frames than are analysed: the rounding of an
+// exactly periodic tone to 16 bits (which both sides do, sox with dither) would otherwise show as harmonics.
+double Coherent(double Frequency, int32_t OutRate, bool Below = false) {
     const double bin = static_cast<double>(OutRate) / AnalysisFrames;
-    return std::max(1.0, std::round(Frequency / bin)) * bin;
+    double cycles = Below ? std::floor(Frequency / bin) : std::round(Frequency / bin);
+    if (std::fmod(cycles, 2.0) == 0)
+        cycles += Below ? -1 : 1;
+    return std::max(1.0, cycles) * bin;
 }
 
 // Tones per channel, each a list of (frequency, amplitude); 16-bit, rounded.
@@ -233,10 +238,10 @@ TQuality Measure(const TConversion& C, TResampler Resample) {
         static_cast<int64_t>(std::ceil((AnalysisFrames + 2.0 * Margin) * C.In / static_cast<double>(C.Out)));
     TQuality q;
 
-    // Tones in the pass band: 1 kHz (a fifth of the lower rate at most) and one at 0.45 x the lower rate.
+    // Tones in the pass band: about 1 kHz (a fifth of the lower rate at most) and one just below 0.45 x the
+    // lower rate.
     const double low = Coherent(std::min(1000.0, 0.2 * lower), C.Out);
-    const double high =
-        Coherent(std::floor(0.45 * lower * AnalysisFrames / C.Out) * C.Out / AnalysisFrames, C.Out);
+    const double high = Coherent(0.45 * lower, C.Out, true);
     std::vector<TTones> sets;
     if (C.Channels == 2) {
         sets.push_back({{low, ToneLevel}});
@@ -264,7 +269,7 @@ TQuality Measure(const TConversion& C, TResampler Resample) {
         for (const double at : {0.05, 0.5}) {
             double f = Coherent(C.Out / 2.0 + at * nyquistGap, C.Out);
             if (f <= C.Out / 2.0)
-                f += static_cast<double>(C.Out) / AnalysisFrames;
+                f += 2.0 * C.Out / AnalysisFrames;
             above.push_back(f);
         }
         const auto leftOver = [&](const std::vector<TTones>& Tones) {
@@ -285,9 +290,7 @@ TQuality Measure(const TConversion& C, TResampler Resample) {
     TTones band;
     constexpr double BandLevel = 0.0316;
     for (int i = 1; i <= 9; ++i)
-        band.emplace_back(
-            Coherent(std::floor(0.05 * i * lower * AnalysisFrames / C.Out) * C.Out / AnalysisFrames, C.Out),
-            BandLevel);
+        band.emplace_back(Coherent(0.05 * i * lower, C.Out, true), BandLevel);
     const std::vector<int16_t> out =
         Resample(C, MakeTones(std::vector<TTones>(static_cast<size_t>(C.Channels), band), C.In, inFrames));
     for (int32_t c = 0; c < C.Channels; ++c) {

@@ -21,6 +21,8 @@ public:
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override {
         const auto n = static_cast<int32_t>(
             std::min<int64_t>({BufferSize, Piece, static_cast<int64_t>(Pcm.size()) - Position()}));
+        if (n <= 0)
+            return 0;
         std::memcpy(Buffer, Pcm.data() + Position(), static_cast<size_t>(n));
         FPosition += n;
         return n;
@@ -72,9 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     converter.EndReading();
     const int64_t frames = static_cast<int64_t>(source.Pcm.size()) / (2 * channels);
-    const int64_t expected = (frames * out + in - 1) / in;
+    // A rate of 0 was ignored by the setter.
+    const int64_t rate = converter.OutSampleRate();
+    const int64_t expected = (frames * rate + in - 1) / in;
     FUZZ_CHECK(static_cast<int64_t>(output.size()) == expected * 2 * channels);
-    if (in == out)
+    if (in == rate)
         FUZZ_CHECK(std::equal(output.begin(), output.end(), source.Pcm.begin()));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "converters/audio_procs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -13,11 +14,17 @@ constexpr double FourPi = 12.56637061436;
 // The modified Bessel function of the first kind, order 0, from its power series; the terms fall below the
 // sum's last bit long before X = 2 * KaiserBeta needs more than 60 of them.
 double BesselI0(double X) {
+    static const std::array<double, 100> inverseSquares = [] {
+        std::array<double, 100> values{};
+        for (size_t k = 1; k < values.size(); ++k)
+            values[k] = 1.0 / static_cast<double>(k * k);
+        return values;
+    }();
     const double quarterSquare = X * X / 4;
     double term = 1;
     double sum = 1;
-    for (int k = 1; k < 100 && term > sum * 1e-17; ++k) {
-        term *= quarterSquare / static_cast<double>(k * k);
+    for (size_t k = 1; k < inverseSquares.size() && term > sum * 1e-17; ++k) {
+        term *= quarterSquare * inverseSquares[k];
         sum += term;
     }
     return sum;
@@ -60,17 +67,36 @@ double TransitionWidth(TFilterWindowType Window) {
 
 void MakePolyphaseKernel(std::span<float> Kernel, int32_t Taps, int32_t Phases, int32_t Lead, double CutOff,
                          double Span, TFilterWindowType Window) {
+    // Every coefficient lies on the grid of offsets k / Phases, and the windowed sinc is even: it is worked
+    // out once for each k >= 0 inside the window, its sine by rotation (exact every 64 steps).
+    const auto reach = static_cast<int64_t>(std::ceil(Span / 2 * Phases));
+    std::vector<double> prototype(static_cast<size_t>(reach + 1), 0.0);
+    const double angle = TwoPi * CutOff / Phases;
+    const double stepCos = std::cos(angle);
+    const double stepSin = std::sin(angle);
+    double sine = 0;
+    double cosine = 1;
+    for (int64_t k = 0; k <= reach; ++k) {
+        if (k % 64 == 0) {
+            sine = std::sin(angle * static_cast<double>(k));
+            cosine = std::cos(angle * static_cast<double>(k));
+        }
+        const double d = static_cast<double>(k) / Phases;
+        if (d < Span / 2) {
+            const double w = WindowValue(Window, d + Span / 2, Span);
+            prototype[static_cast<size_t>(k)] = k != 0 ? sine / d * w : TwoPi * CutOff * w;
+        }
+        const double nextSine = sine * stepCos + cosine * stepSin;
+        cosine = cosine * stepCos - sine * stepSin;
+        sine = nextSine;
+    }
     const size_t rows = Kernel.size() / static_cast<size_t>(Taps);
     std::vector<double> row(static_cast<size_t>(Taps));
     for (size_t r = 0; r < rows; ++r) {
         double sum = 0;
         for (int32_t m = 0; m < Taps; ++m) {
-            const double d = static_cast<double>(r) / Phases + Lead - m;
-            double value = 0;
-            if (std::abs(d) < Span / 2) {
-                const double w = WindowValue(Window, d + Span / 2, Span);
-                value = d != 0 ? std::sin(TwoPi * CutOff * d) / d * w : TwoPi * CutOff * w;
-            }
+            const int64_t k = std::abs(static_cast<int64_t>(r) + int64_t{Phases} * (Lead - m));
+            const double value = k <= reach ? prototype[static_cast<size_t>(k)] : 0.0;
             row[static_cast<size_t>(m)] = value;
             sum += value;
         }

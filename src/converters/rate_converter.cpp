@@ -11,10 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-// The filter loop is built twice on x86-64, for AVX2 and for the base instruction set; the loader picks the
-// one the processor runs.
-#if defined(__x86_64__) && defined(__ELF__)
+// The filter loop is built twice on x86-64, for AVX2 with fused multiply-adds and for the base instruction
+// set; the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__)
 #define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#elif defined(__x86_64__) && defined(__ELF__)
+#define QPX_VECTOR_CLONES                                                                                    \
+    __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
 #else
 #define QPX_VECTOR_CLONES
 #endif
@@ -168,7 +171,57 @@ QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, in
     return frames;
 }
 
+// Count frames of every second window of X (X, X + 2, X + 4 ...) times the kernel, into Out.
+QPX_VECTOR_CLONES void HalveFrames(const float* X, int64_t Count, const float* Kernel, int32_t Taps,
+                                   float* Out) {
+    for (int64_t k = 0; k < Count; k += 2) {
+        const float* second = k + 1 < Count ? X + 2 * k + 2 : X + 2 * k;
+        float sum0 = 0;
+        float sum1 = 0;
+        DotPair(X + 2 * k, second, Kernel, Taps, sum0, sum1);
+        Out[k] = sum0;
+        if (k + 1 < Count)
+            Out[k + 1] = sum1;
+    }
+}
+
+int64_t FloorHalf(int64_t Value) {
+    return Value >= 0 ? Value / 2 : -((1 - Value) / 2);
+}
+
 } // namespace
+
+void TRateConverter::THistory::Reset(int64_t AStride, int32_t Channels, int32_t Lead) {
+    Stride = AStride;
+    Planes.assign(static_cast<size_t>(Stride * Channels), 0.0f);
+    Start = -Lead;
+    Frames = Lead;
+    Fed = 0;
+}
+
+void TRateConverter::THistory::Reserve(int64_t Count) const {
+    if (Frames + Count > Stride)
+        throw std::logic_error("rate converter history overflow");
+}
+
+void TRateConverter::THistory::DropBefore(int64_t First, int32_t Channels) {
+    const int64_t drop = std::min(First - Start, Frames);
+    if (drop <= 0)
+        return;
+    for (int32_t c = 0; c < Channels; ++c) {
+        float* plane = Plane(c);
+        std::memmove(plane, plane + drop, sizeof(float) * static_cast<size_t>(Frames - drop));
+    }
+    Start += drop;
+    Frames -= drop;
+}
+
+void TRateConverter::THistory::AppendZeros(int64_t Count, int32_t Channels) {
+    Reserve(Count);
+    for (int32_t c = 0; c < Channels; ++c)
+        std::fill(Plane(c) + Frames, Plane(c) + Frames + Count, 0.0f);
+    Frames += Count;
+}
 
 void TRateConverter::SetOutSampleRate(int32_t Value) {
     if (Value > 0 && !Busy())
@@ -201,21 +254,32 @@ void TRateConverter::PrepareConversion() {
     FChunkSize =
         ratio > 1 ? static_cast<int32_t>(BufferBytes / static_cast<double>(ratio)) & ~3 : BufferBytes;
     FChunkSize = std::max(FChunkSize - FChunkSize % frameBytes, frameBytes);
+    const int64_t chunkFrames = FChunkSize / frameBytes;
 
-    const int64_t divisor = std::gcd(FInRate, FOutRate);
-    FUp = FOutRate / divisor;
+    // Far downsampling halves the rate first, as often as the kernel then still has at least 2.5 times the
+    // output rate to bring down: each halving costs far less than it saves the kernel.
+    FHalvings.clear();
+    double rate = FInRate;
+    int64_t scale = 1;
+    while (rate >= 2.5 * FOutRate) {
+        AddHalving(rate);
+        rate /= 2;
+        scale *= 2;
+    }
+    const int64_t divisor = std::gcd(int64_t{FInRate}, scale * FOutRate);
+    FUp = scale * FOutRate / divisor;
     FDown = FInRate / divisor;
-    if (!BuildKernel(KernelWidth(), FilterWindow()))
+    if (!BuildKernel(rate, KernelWidth(), FilterWindow()))
         throw EAudioException("Cannot resample " + rates() + " with a kernel of " +
                               std::to_string(KernelWidth()) + " taps");
 
-    // Room for the frames the next output needs, a chunk, and the zeros that flush the tail.
-    FStride = 2 * int64_t{FTaps} + FChunkSize / frameBytes + TapGroup;
-    FHistory.assign(static_cast<size_t>(FStride * FChannels), 0.0f);
-    // The frames before the input's start are zeros.
-    FHistoryStart = -FLead;
-    FHistoryFrames = FLead;
+    // Each history has room for the frames its next output needs, a chunk's worth, and the zeros that
+    // flush the tail.
+    for (THalving& stage : FHalvings)
+        stage.Input.Reset(2 * int64_t{stage.Taps} + chunkFrames + TapGroup, FChannels, stage.Lead);
+    FHistory.Reset(2 * int64_t{FTaps} + chunkFrames + TapGroup, FChannels, FLead);
     FInputFrames = 0;
+    FEmitted = 0;
     FNextWhole = 0;
     FNextPhase = 0;
     FFlushing = false;
@@ -227,10 +291,25 @@ void TRateConverter::PrepareConversion() {
                 : static_cast<int32_t>(RoundHalfEven(size));
 }
 
+// Its pass band must reach the output's, 0.45 times the output rate; what it lets alias must fold down no
+// lower than half the output rate, where the kernel's stop band begins.
+void TRateConverter::AddHalving(double Rate) {
+    const double pass = 0.45 * FOutRate / Rate;
+    const double stop = 0.5 - 0.5 * FOutRate / Rate;
+    const double span = std::ceil(TransitionWidth(fwKaiser) / (stop - pass));
+    THalving stage;
+    stage.Lead = static_cast<int32_t>(std::ceil(span / 2)) - 1;
+    const auto taps = static_cast<int32_t>(std::floor(stage.Lead + span / 2)) + 1;
+    stage.Taps = (taps + TapGroup - 1) / TapGroup * TapGroup;
+    stage.Kernel.assign(static_cast<size_t>(stage.Taps), 0.0f);
+    MakePolyphaseKernel(stage.Kernel, stage.Taps, 1, stage.Lead, (pass + stop) / 2, span, fwKaiser);
+    FHalvings.push_back(std::move(stage));
+}
+
 // The cut-off sits half the window's transition band below the lower rate's Nyquist frequency, so the stop
 // band starts there: nothing above it aliases or images. Kernels too short for that keep at least a quarter
 // of the lower rate. The window spans Width frames of the lower rate.
-bool TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
+bool TRateConverter::BuildKernel(double Rate, int32_t Width, TFilterWindowType Window) {
     if (FInRate == FOutRate) {
         // Every output frame lies on an input frame: the kernel is a unit impulse.
         FTaps = TapGroup;
@@ -241,13 +320,13 @@ bool TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
         FKernel[0] = 1.0f;
         return true;
     }
-    const double lower = std::min(FInRate, FOutRate);
-    const double span = Width * (FInRate / lower);
-    const double cutOff = std::max(0.5 - TransitionWidth(Window) / (2.0 * Width), 0.25) * (lower / FInRate);
+    const double lower = std::min<double>(Rate, FOutRate);
+    const double span = Width * (Rate / lower);
+    const double cutOff = std::max(0.5 - TransitionWidth(Window) / (2.0 * Width), 0.25) * (lower / Rate);
     FLead = static_cast<int32_t>(std::ceil(span / 2)) - 1;
     const auto taps = static_cast<int64_t>(std::floor(FLead + span / 2)) + 1;
     FTaps = static_cast<int32_t>(std::min<int64_t>((taps + TapGroup - 1) / TapGroup * TapGroup, MaxTaps + 1));
-    const double interpolated = std::ceil(InterpolatedPhases * lower / FInRate);
+    const double interpolated = std::ceil(InterpolatedPhases * lower / Rate);
     FInterpolated = static_cast<double>(FUp) > interpolated;
     FPhases = FInterpolated ? static_cast<int64_t>(interpolated) : FUp;
     const int64_t rows = FPhases + (FInterpolated ? 1 : 0);
@@ -262,64 +341,83 @@ bool TRateConverter::BuildKernel(int32_t Width, TFilterWindowType Window) {
 void TRateConverter::ReleaseConversion() {
     FKernel = {};
     FRow = {};
+    FHalvings = {};
     FHistory = {};
 }
 
-void TRateConverter::DropUsedFrames() {
-    const int64_t drop = std::min(FNextWhole - FLead - FHistoryStart, FHistoryFrames);
-    if (drop > 0) {
-        for (int32_t c = 0; c < FChannels; ++c) {
-            float* plane = FHistory.data() + c * FStride;
-            std::memmove(plane, plane + drop, sizeof(float) * static_cast<size_t>(FHistoryFrames - drop));
-        }
-        FHistoryStart += drop;
-        FHistoryFrames -= drop;
-    }
+void TRateConverter::RunHalving(THalving& Stage, THistory& Into, bool Flushing) {
+    THistory& input = Stage.Input;
+    // Flushing: every output frame that lies inside the input, over zeros after its end.
+    if (Flushing)
+        input.AppendZeros(Stage.Taps - 1 - Stage.Lead, FChannels);
+    const int64_t last = Flushing ? (input.Fed + 1) / 2 - 1 : FloorHalf(input.Fed - Stage.Taps + Stage.Lead);
+    const int64_t count = std::max<int64_t>(last - Stage.Next + 1, 0);
+    Into.Reserve(count);
+    for (int32_t c = 0; c < FChannels; ++c)
+        HalveFrames(input.Plane(c) + (2 * Stage.Next - Stage.Lead - input.Start), count, Stage.Kernel.data(),
+                    Stage.Taps, Into.Plane(c) + Into.Frames);
+    Into.Frames += count;
+    Into.Fed += count;
+    Stage.Next += count;
+    input.DropBefore(2 * Stage.Next - Stage.Lead, FChannels);
 }
 
 int32_t TRateConverter::Convert(int32_t Bytes) {
     FConverted = true;
-    DropUsedFrames();
+    FHistory.DropBefore(FNextWhole - FLead, FChannels);
     // A trailing part of a frame (only at the end of a malformed source) is left out.
     const int32_t frames = Bytes / (2 * FChannels);
-    if (FHistoryFrames + frames > FStride)
-        throw std::logic_error("rate converter history overflow");
+    THistory& first = FirstInput();
+    first.Reserve(frames);
     const uint8_t* bytes = FChunk.data();
     for (int32_t c = 0; c < FChannels; ++c) {
-        float* plane = FHistory.data() + c * FStride + FHistoryFrames;
+        float* plane = first.Plane(c) + first.Frames;
         for (int32_t f = 0; f < frames; ++f) {
             const int32_t i = 2 * (f * FChannels + c);
             plane[f] = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
         }
     }
-    FHistoryFrames += frames;
+    first.Frames += frames;
+    first.Fed += frames;
     FInputFrames += frames;
-    // An output frame needs the input frames up to FTaps - 1 - FLead after its own.
-    return Emit(FInputFrames - FTaps + FLead);
+    for (size_t s = 0; s < FHalvings.size(); ++s)
+        RunHalving(FHalvings[s], s + 1 < FHalvings.size() ? FHalvings[s + 1].Input : FHistory, false);
+    // An output frame needs the kernel's input frames up to FTaps - 1 - FLead after its own.
+    return Emit(FHistory.Fed - FTaps + FLead, std::numeric_limits<int64_t>::max());
 }
 
-int32_t TRateConverter::Emit(int64_t LastWhole) {
-    const TFilterRun run{FHistory.data(), FStride, FHistoryStart, FKernel.data(), FTaps,         FLead,
-                         FChannels,       FUp,     FDown,         FPhases,        FInterpolated, FRow.data()};
-    const int64_t room = static_cast<int64_t>(FOutput.size()) / (2 * FChannels);
+int32_t TRateConverter::Emit(int64_t LastWhole, int64_t MaxFrames) {
+    const TFilterRun run{FHistory.Planes.data(),
+                         FHistory.Stride,
+                         FHistory.Start,
+                         FKernel.data(),
+                         FTaps,
+                         FLead,
+                         FChannels,
+                         FUp,
+                         FDown,
+                         FPhases,
+                         FInterpolated,
+                         FRow.data()};
+    const int64_t room = std::min(static_cast<int64_t>(FOutput.size()) / (2 * FChannels), MaxFrames);
     const int64_t frames = FilterFrames(run, FNextWhole, FNextPhase, LastWhole, room, FOutput.data());
+    FEmitted += frames;
     return static_cast<int32_t>(frames * 2 * FChannels);
 }
 
 bool TRateConverter::FlushTail() {
     if (!FFlushing) {
         FFlushing = true;
-        DropUsedFrames();
+        for (size_t s = 0; s < FHalvings.size(); ++s)
+            RunHalving(FHalvings[s], s + 1 < FHalvings.size() ? FHalvings[s + 1].Input : FHistory, true);
+        FHistory.DropBefore(FNextWhole - FLead, FChannels);
         // Zeros after the input's end, as many as the last output frames reach past it.
-        const int64_t zeros = FTaps - 1 - FLead;
-        for (int32_t c = 0; c < FChannels; ++c) {
-            float* plane = FHistory.data() + c * FStride + FHistoryFrames;
-            std::fill(plane, plane + zeros, 0.0f);
-        }
-        FHistoryFrames += zeros;
+        FHistory.AppendZeros(FTaps - 1 - FLead, FChannels);
     }
     // The output frames that lie inside the input: as many as its length at the output rate.
-    const int32_t bytes = Emit(FInputFrames - 1);
+    const auto total =
+        static_cast<int64_t>((static_cast<__int128>(FInputFrames) * FOutRate + FInRate - 1) / FInRate);
+    const int32_t bytes = Emit(FHistory.Fed - 1, total - FEmitted);
     if (bytes == 0)
         return false;
     BufferStart = 1;
@@ -334,7 +432,7 @@ int32_t TRateConverter::ReadData(uint8_t* Buffer, int32_t BufferSize) {
         const int32_t count = TAudioConverter::ReadData(Buffer, BufferSize);
         if (count != 0)
             return count;
-        // A chunk that only filled the filter's look-ahead made nothing yet: read on.
+        // A chunk that only filled the filters' look-ahead made nothing yet: read on.
         if (FConverted && !EndOfInput && !FFlushing)
             continue;
         if (!FlushTail())

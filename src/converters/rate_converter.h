@@ -47,13 +47,41 @@ private:
     // nominal 32768 bytes.
     static constexpr int32_t OutputMargin = 2 * MaxChannels;
 
-    // False when the kernel would be too large.
-    bool BuildKernel(int32_t Width, TFilterWindowType Window);
-    // Forgets the input frames before the first one the next output frame needs.
-    void DropUsedFrames();
-    // Filters output frames, at most what the output buffer holds, while the next one lies at or before
-    // input frame LastWhole; returns the bytes made.
-    int32_t Emit(int64_t LastWhole);
+    // The input frames a filter still needs, one plane of Stride floats per channel; plane index 0 is frame
+    // Start of the filter's input, and frames before that input's start are zeros.
+    struct THistory {
+        std::vector<float> Planes;
+        int64_t Stride = 0;
+        int64_t Start = 0;
+        int64_t Frames = 0; // held, zeros after the end included
+        int64_t Fed = 0;    // frames of the filter's input so far
+        void Reset(int64_t AStride, int32_t Channels, int32_t Lead);
+        float* Plane(int32_t Channel) { return Planes.data() + Channel * Stride; }
+        // Room for Count more frames, at the end of each plane.
+        void Reserve(int64_t Count) const;
+        void DropBefore(int64_t First, int32_t Channels);
+        void AppendZeros(int64_t Count, int32_t Channels);
+    };
+    // Ahead of the kernel when downsampling far: a low-pass that keeps every second frame, output frame k
+    // lying on input frame 2 k. It protects only what the kernel keeps, so it is short.
+    struct THalving {
+        THistory Input;
+        std::vector<float> Kernel;
+        int32_t Taps = 0;
+        int32_t Lead = 0;
+        int64_t Next = 0;
+    };
+
+    // False when the kernel would be too large. Rate is the kernel's input rate.
+    bool BuildKernel(double Rate, int32_t Width, TFilterWindowType Window);
+    void AddHalving(double Rate);
+    // The frames the stage can make into Into; Flushing: the last ones, after the end of its input.
+    void RunHalving(THalving& Stage, THistory& Into, bool Flushing);
+    // Where the input frames go.
+    THistory& FirstInput() { return FHalvings.empty() ? FHistory : FHalvings.front().Input; }
+    // Filters output frames, at most MaxFrames and what the output buffer holds, while the next one lies at
+    // or before frame LastWhole of the kernel's input; returns the bytes made.
+    int32_t Emit(int64_t LastWhole, int64_t MaxFrames);
     // After the end of the input: the next piece of the filter's tail into the output buffer; false when
     // nothing is left.
     bool FlushTail();
@@ -62,8 +90,8 @@ private:
     std::atomic<int32_t> FKernelWidth{30};
     std::atomic<TFilterWindowType> FFilterWindow{fwBlackman};
 
-    // Fixed for the run by PrepareConversion. An output frame lies Down / Up input frames after the one
-    // before it (the rates divided by their greatest common divisor).
+    // Fixed for the run by PrepareConversion. An output frame lies Down / Up frames of the kernel's input
+    // after the one before it.
     int32_t FInRate = 0;
     int32_t FOutRate = 0;
     int32_t FChannels = 0;
@@ -80,15 +108,13 @@ private:
     bool FInterpolated = false;
     // An interpolated kernel's row for the output frame at hand.
     std::vector<float> FRow;
+    std::vector<THalving> FHalvings;
 
-    // The input frames still needed, one plane of FStride floats per channel; plane index 0 is input frame
-    // FHistoryStart. Frames before the input's start are zero.
-    std::vector<float> FHistory;
-    int64_t FStride = 0;
-    int64_t FHistoryStart = 0;
-    int64_t FHistoryFrames = 0;
+    // The kernel's input.
+    THistory FHistory;
     int64_t FInputFrames = 0;
-    // The next output frame's position in the input: input frame FNextWhole plus FNextPhase / FUp.
+    int64_t FEmitted = 0;
+    // The next output frame's position in the kernel's input: frame FNextWhole plus FNextPhase / FUp.
     int64_t FNextWhole = 0;
     int64_t FNextPhase = 0;
     bool FFlushing = false;

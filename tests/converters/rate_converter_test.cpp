@@ -375,7 +375,7 @@ TEST(RateConverter, Errors) {
         {96000, 300, 2, 30, "Cannot resample 96000 Hz to 300 Hz: the rates are more than 256 times apart"},
         {44100, 22050, 65, 30, "Cannot resample 65 channels: at most 64 are supported"},
         {44100, 22050, 0, 30, "Cannot resample 0 channels: at most 64 are supported"},
-        {96000, 8000, 1, 10000, "Cannot resample 96000 Hz to 8000 Hz with a kernel of 10000 taps"},
+        {96000, 8000, 1, 50000, "Cannot resample 96000 Hz to 8000 Hz with a kernel of 50000 taps"},
     };
     for (const auto& c : cases) {
         TBytesSource source(std::vector<uint8_t>(100), 16, c.Channels, c.In);
