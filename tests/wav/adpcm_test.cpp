@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -227,6 +229,44 @@ TEST(AdpcmBlocks, DeliverExactlyTheFramesFactCounts) {
     EXPECT_EQ(reader.Size(), 1200);
     EXPECT_EQ(reader.Position(), 1200);
     EXPECT_EQ(counted, std::vector<int16_t>(all.begin(), all.begin() + 600));
+}
+
+// A "fact" count of 0, one beyond what the data holds, or none at all: the frames the data holds, for both
+// codecs (two IMA blocks of 505 frames; two Microsoft blocks of 500 frames).
+TEST(AdpcmBlocks, FactCountsThatCannotBeRightGiveTheFramesTheDataHolds) {
+    const std::vector<uint8_t> data = PcmBytes(NoiseFrames(256, 1, 5, 30000));
+    std::vector<uint8_t> imaBlocks(data.begin(), data.end());
+    imaBlocks[2] = imaBlocks[258] = 10;
+    std::vector<uint8_t> msBlocks(data.begin(), data.end());
+    msBlocks[0] = msBlocks[256] = 1; // predictor pairs in range
+    struct TCodec {
+        const char* Name;
+        TWavFormat Format;
+        const std::vector<uint8_t>& Blocks;
+        size_t Held;
+    };
+    const TCodec codecs[] = {{"IMA", ImaFormat(1, 8000, 256), imaBlocks, 1010},
+                             {"Microsoft", MsFormat(1, 8000, 256, 500), msBlocks, 1000}};
+    for (const TCodec& codec : codecs) {
+        auto image = [&](std::optional<uint32_t> Fact) {
+            TWavImage wav;
+            wav.Format(codec.Format);
+            if (Fact)
+                wav.Chunk("fact", FactBody(*Fact));
+            return wav.Data(codec.Blocks).Bytes();
+        };
+        const std::vector<int16_t> all = Decoded(image(static_cast<uint32_t>(codec.Held)));
+        ASSERT_EQ(all.size(), codec.Held) << codec.Name;
+        for (const std::optional<uint32_t> fact :
+             {std::optional<uint32_t>(0), std::optional<uint32_t>(100000), std::optional<uint32_t>()}) {
+            SCOPED_TRACE(std::string(codec.Name) + " fact " + (fact ? std::to_string(*fact) : "none"));
+            TImageStream stream(image(fact));
+            TWaveIn reader(nullptr);
+            reader.AssignInputStream(&stream);
+            EXPECT_EQ(PcmSamples(ReadAll(reader, 777)), all);
+            EXPECT_EQ(reader.Size(), static_cast<int64_t>(2 * codec.Held));
+        }
+    }
 }
 
 TEST(AdpcmBlocks, SeekingStartsAtTheBlockThatHoldsTheFrame) {

@@ -1,5 +1,6 @@
 // Interoperability with SoX as a peer: SoX's IMA and Microsoft ADPCM files decode here exactly as SoX decodes
-// them, and SoX decodes our IMA ADPCM files exactly as we do.
+// them, and SoX decodes our IMA ADPCM files exactly as we do; SoX's wider, float and companded files (plain
+// and extensible, up to six channels) read as the audio they hold.
 #include "support/external_program.h"
 #include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
@@ -136,6 +137,59 @@ TEST_P(SoxInterop, SoxDecodesOurImaFilesAsWeDo) {
         ExpectSameDecoding(path, ImaFramesPerBlock(blockSize, Channels));
     }
 }
+
+// The same fixture for formats that take any channel count.
+class SoxFormats : public SoxInterop {};
+
+TEST_P(SoxFormats, WiderFloatAndCompandedFilesReadAsTheAudioTheyHold) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Encoding;
+        TWavType Type;
+        // Companded files decode exactly as SoX decodes them; the others hold our 16-bit signal widened, so
+        // they come back within the dither's step of it.
+        bool AsSoxDecodes;
+    };
+    const std::vector<TCase> cases{
+        {"24-bit", {"-b", "24"}, wtPCM, false},
+        {"32-bit", {"-b", "32"}, wtPCM, false},
+        {"float", {"-e", "floating-point", "-b", "32"}, wtFloat, false},
+        {"double", {"-e", "floating-point", "-b", "64"}, wtFloat, false},
+        {"A-law", {"-e", "a-law"}, wtALaw, true},
+        {"mu-law", {"-e", "u-law"}, wtMuLaw, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = Dir.Path(std::string(c.Name) + ".wav");
+        std::vector<std::string> arguments{Input};
+        arguments.insert(arguments.end(), c.Encoding.begin(), c.Encoding.end());
+        arguments.push_back(path);
+        RunSox(arguments);
+        TProbeWaveIn reader(nullptr);
+        reader.SetFileName(path);
+        const std::vector<int16_t> ours = PcmSamples(ReadAll(reader));
+        EXPECT_EQ(reader.WavType(), c.Type);
+        EXPECT_EQ(reader.Channels(), Channels);
+        EXPECT_EQ(reader.BitsPerSample(), 16);
+        if (Channels == 6) {
+            EXPECT_EQ(reader.ChannelMask(), 0x3Fu); // SoX names the 5.1 speakers
+        }
+        ASSERT_EQ(ours.size(), Signal.size());
+        if (c.AsSoxDecodes) {
+            EXPECT_EQ(ours, SoxDecoding(path));
+            continue;
+        }
+        int32_t worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(ours[i] - Signal[i]));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTwoAndSixChannels, SoxFormats, ::testing::Values(1, 2, 6),
+                         [](const ::testing::TestParamInfo<int32_t>& Info) {
+                             return std::to_string(Info.param) + "Channels";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(MonoAndStereo, SoxInterop, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int32_t>& Info) {
