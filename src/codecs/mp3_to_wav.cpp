@@ -2,13 +2,11 @@
 
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
-#include "platform/byte_fields.h"
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -132,19 +130,7 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
     EstimatedDataSize = EstimateWavDataSize(Bitrate, SampleRate, Channels, InputSize);
     FSuccess = true;
 
-    uint8_t* h = WavHeader.data();
-    std::memcpy(h, "RIFF", 4);
-    PutLE32(h + 4, static_cast<uint32_t>(EstimatedDataSize) + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLE32(h + 16, 16);
-    PutLE16(h + 20, 1);
-    PutLE16(h + 22, static_cast<uint32_t>(Channels));
-    PutLE32(h + 24, static_cast<uint32_t>(SampleRate));
-    PutLE32(h + 28, static_cast<uint32_t>(SampleRate) * static_cast<uint32_t>(Channels) * 2);
-    PutLE16(h + 32, static_cast<uint32_t>(Channels) * 2);
-    PutLE16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    PutLE32(h + 40, static_cast<uint32_t>(EstimatedDataSize));
+    WavHeader.emplace(TWaveFormatFields::Pcm(Channels, SampleRate, 16));
 
     // A memory stream gets its whole size once, so it does not grow in steps while the frames arrive; beyond
     // the limit it grows as the data comes.
@@ -153,7 +139,7 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
         memory->SetPosition(0);
     }
     HeaderPosition = OutputStream->Position();
-    OutputStream->WriteBuffer(WavHeader.data(), WavHeaderSize);
+    WavHeader->Write(*OutputStream, EstimatedDataSize, 0);
     BytesWritten = WavHeaderSize;
     HeaderWritten = true;
 }
@@ -204,16 +190,9 @@ void TMADThread::ReportProgress() {
 void TMADThread::CompleteHeader() {
     if (!HeaderWritten)
         return;
-    const int64_t data =
-        std::min<int64_t>(BytesWritten - WavHeaderSize, std::numeric_limits<uint32_t>::max() - 36);
-    const int64_t end = HeaderPosition + BytesWritten;
-    PutLE32(WavHeader.data() + 4, static_cast<uint32_t>(data + 36));
-    PutLE32(WavHeader.data() + 40, static_cast<uint32_t>(data));
-    OutputStream->SetPosition(HeaderPosition + 4);
-    OutputStream->WriteBuffer(WavHeader.data() + 4, 4);
-    OutputStream->SetPosition(HeaderPosition + 40);
-    OutputStream->WriteBuffer(WavHeader.data() + 40, 4);
-    OutputStream->SetPosition(end);
+    const int64_t data = BytesWritten - WavHeaderSize;
+    WavHeader->Patch(*OutputStream, data, data / (2 * Channels));
+    const int64_t end = OutputStream->Position();
     // The estimate may have been larger than what was decoded: the stream ends where the data ends.
     if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream))
         memory->SetSize(end);

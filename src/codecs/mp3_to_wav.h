@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/bindings/mad_fixed.h"
+#include "fileinfo/wave_header.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 #include "platform/thread.h"
@@ -15,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TMP3ToWav;
@@ -77,7 +79,7 @@ private:
     std::unique_ptr<unsigned char[]> InputBuffer;
     int64_t InputSize = 0;
     bool InputFed = false;
-    std::array<uint8_t, WavHeaderSize> WavHeader{};
+    std::optional<TWaveHeaderWriter> WavHeader;
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.
     int64_t EstimatedDataSize = 0;
     int64_t HeaderPosition = 0;

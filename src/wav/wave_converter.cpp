@@ -1,6 +1,6 @@
 #include "wav/wave_converter.h"
 
-#include "wav/riff_chunks.h"
+#include "fileinfo/wave_header.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -149,18 +149,17 @@ MMRESULT TWaveConverter::ConvertToPcm() {
 }
 
 void TWaveConverter::SaveRiffStream(TStream& Stream) {
-    std::array<uint8_t, 44> header{};
-    std::memcpy(&header[0], "RIFF", 4);
-    std::memcpy(&header[8], "WAVEfmt ", 8);
-    PutLE32(&header[16], 16);
-    std::copy_n(SourceFormat.begin(), 16, &header[20]);
-    std::memcpy(&header[36], "data", 4);
-    PutLE32(&header[40], static_cast<uint32_t>(Size()));
+    TWaveFormatFields format;
+    format.FormatTag = GetLE16(&SourceFormat[0]);
+    format.Channels = GetLE16(&SourceFormat[2]);
+    format.SampleRate = GetLE32(&SourceFormat[4]);
+    format.ByteRate = GetLE32(&SourceFormat[8]);
+    format.BlockAlign = GetLE16(&SourceFormat[12]);
+    format.BitsPerSample = GetLE16(&SourceFormat[14]);
+    TWaveHeaderWriter header(format);
     // Sized once: the image is the largest block of the set-up and should not grow in steps.
-    Stream.SetSize(header.size() + Size());
-    Stream.WriteBuffer(header.data(), static_cast<int32_t>(header.size()));
+    Stream.SetSize(44 + Size());
+    header.Write(Stream, Size(), 0);
     WriteAll(Stream, Memory(), Size());
-    Stream.SetPosition(0);
-    PutLE32(&header[4], static_cast<uint32_t>(Stream.Size() - 8));
-    Stream.WriteBuffer(header.data(), 8);
+    Stream.SetPosition(8);
 }

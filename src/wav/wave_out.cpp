@@ -6,24 +6,6 @@
 #include <filesystem>
 #include <limits>
 
-namespace {
-
-constexpr int32_t PcmHeaderSize = 44;
-constexpr int32_t ImaHeaderSize = 60;
-
-void PutId(uint8_t* Bytes, const char* Id) {
-    std::copy(Id, Id + 4, Bytes);
-}
-
-void WriteLE32At(TStream& Stream, int64_t Position, uint32_t Value) {
-    uint8_t bytes[4];
-    PutLE32(bytes, Value);
-    Stream.SetPosition(Position);
-    Stream.WriteBuffer(bytes, 4);
-}
-
-} // namespace
-
 TWaveOut::TWaveOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
 
 TWaveOut::~TWaveOut() {
@@ -44,9 +26,15 @@ void TWaveOut::SetFileMode(TFileOutputMode Value) {
     FFileMode = Value;
 }
 
+void TWaveOut::SetChannelMask(uint32_t Value) {
+    if (!Busy())
+        FChannelMask = Value;
+}
+
 void TWaveOut::PrepareOutput() {
     EndOfInput = false;
     FAppending = false;
+    FHeader.reset();
     FDataBytes = 0;
     FInputBytes = 0;
     if (!StreamAssigned() && FileName().empty())
@@ -101,6 +89,7 @@ void TWaveOut::StartFile(TAudioInput& Input) {
     const int32_t rate = Input.SampleRate();
     const int32_t bits = Input.BitsPerSample();
     FChannels = channels;
+    FBlockAlign = bits * channels / 8;
     if (FWavType == wtPCM) {
         if (FAppending) {
             if (static_cast<uint32_t>(rate) != ExistingSampleRate || bits != ExistingBitsPerSample ||
@@ -108,7 +97,8 @@ void TWaveOut::StartFile(TAudioInput& Input) {
                 throw EAudioException("Cannot append data in different audio format.");
             FOut->Seek(0, TSeekOrigin::soEnd);
         } else {
-            WritePcmHeader(Input);
+            FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, FChannelMask));
+            FHeader->Write(*FOut, Input.Size(), 0);
         }
         return;
     }
@@ -150,59 +140,14 @@ void TWaveOut::ReadExistingHeader() {
     FactValuePos = header.FactValuePos;
     DataSizePos = header.DataSizePos;
     DataStart = header.DataStart;
-    FRiffSizePos = header.RiffSizePos;
-}
-
-void TWaveOut::WritePcmHeader(TAudioInput& Input) {
-    const int32_t size = Input.Size();
-    const int32_t channels = Input.Channels();
-    const int32_t rate = Input.SampleRate();
-    const int32_t bits = Input.BitsPerSample();
-    const int32_t blockAlign = bits * channels / 8;
-    std::array<uint8_t, PcmHeaderSize> header{};
-    PutId(&header[0], "RIFF");
-    PutLE32(&header[4], static_cast<uint32_t>(AddWrap32(size, 36)));
-    PutId(&header[8], "WAVE");
-    PutId(&header[12], "fmt ");
-    PutLE32(&header[16], 16);
-    PutLE16(&header[20], 1);
-    PutLE16(&header[22], static_cast<uint16_t>(channels));
-    PutLE32(&header[24], static_cast<uint32_t>(rate));
-    PutLE32(&header[28], static_cast<uint32_t>(MulWrap32(rate, blockAlign)));
-    PutLE16(&header[32], static_cast<uint16_t>(blockAlign));
-    PutLE16(&header[34], static_cast<uint16_t>(bits));
-    PutId(&header[36], "data");
-    PutLE32(&header[40], static_cast<uint32_t>(size));
-    FHeaderPos = FOut->Position();
-    FOut->WriteBuffer(header.data(), PcmHeaderSize);
+    FHeader.emplace(header);
 }
 
 void TWaveOut::WriteImaHeader(TAudioInput& Input) {
-    const int32_t channels = FChannels;
-    const int32_t rate = Input.SampleRate();
-    const int64_t frames = std::max<int64_t>(Input.Size() / (Input.BitsPerSample() / 8) / channels, 0);
+    const int64_t frames = std::max<int64_t>(Input.Size() / (Input.BitsPerSample() / 8) / FChannels, 0);
     const int64_t dataSize = (frames + FSamplesPerBlock - 1) / FSamplesPerBlock * FBlockSize;
-    std::array<uint8_t, ImaHeaderSize> header{};
-    PutId(&header[0], "RIFF");
-    PutLE32(&header[4], static_cast<uint32_t>(dataSize + 52));
-    PutId(&header[8], "WAVE");
-    PutId(&header[12], "fmt ");
-    PutLE32(&header[16], 20);
-    PutLE16(&header[20], 17);
-    PutLE16(&header[22], static_cast<uint16_t>(channels));
-    PutLE32(&header[24], static_cast<uint32_t>(rate));
-    PutLE32(&header[28], static_cast<uint32_t>(static_cast<int64_t>(rate) * FBlockSize / FSamplesPerBlock));
-    PutLE16(&header[32], FBlockSize);
-    PutLE16(&header[34], 4);
-    PutLE16(&header[36], 2);
-    PutLE16(&header[38], static_cast<uint16_t>(FSamplesPerBlock));
-    PutId(&header[40], "fact");
-    PutLE32(&header[44], 4);
-    PutLE32(&header[48], static_cast<uint32_t>(frames));
-    PutId(&header[52], "data");
-    PutLE32(&header[56], static_cast<uint32_t>(dataSize));
-    FHeaderPos = FOut->Position();
-    FOut->WriteBuffer(header.data(), ImaHeaderSize);
+    FHeader.emplace(TWaveFormatFields::ImaAdpcm(FChannels, Input.SampleRate(), FBlockSize, FSamplesPerBlock));
+    FHeader->Write(*FOut, dataSize, frames);
 }
 
 bool TWaveOut::WriteNextChunk(bool Abort) {
@@ -256,30 +201,21 @@ bool TWaveOut::WriteImaBlock() {
 }
 
 void TWaveOut::CompleteHeader() {
-    const int64_t end = FOut->Seek(0, TSeekOrigin::soEnd);
+    if (!FHeader)
+        return;
     if (FAppending) {
-        const auto data = static_cast<uint32_t>(end - DataStart);
-        WriteLE32At(*FOut, DataSizePos, data);
-        if (FWavType == wtDVIADPCM)
-            WriteLE32At(*FOut, FactValuePos,
-                        data / FBlockSize *
-                            static_cast<uint32_t>(ImaFramesPerBlock(FBlockSize, ExistingChannels)));
-        if (FRiffSizePos >= 0)
-            WriteLE32At(*FOut, FRiffSizePos, static_cast<uint32_t>(end - FRiffSizePos - 4));
-    } else {
+        const int64_t data = FOut->Seek(0, TSeekOrigin::soEnd) - DataStart;
+        const int64_t frames = FWavType == wtDVIADPCM
+                                   ? data / FBlockSize * ImaFramesPerBlock(FBlockSize, ExistingChannels)
+                                   : (FBlockAlign > 0 ? data / FBlockAlign : 0);
+        FHeader->Patch(*FOut, data, frames);
+    } else if (FWavType == wtPCM) {
         // The sizes of what was written, not what the input announced: an estimate or a stopped run
         // would otherwise leave a header that misdescribes the file.
-        const auto data = static_cast<uint32_t>(FDataBytes);
-        if (FWavType == wtPCM) {
-            WriteLE32At(*FOut, FHeaderPos + 40, data);
-            WriteLE32At(*FOut, FHeaderPos + 4, data + PcmHeaderSize - 8);
-        } else {
-            WriteLE32At(*FOut, FHeaderPos + 48, static_cast<uint32_t>(FInputBytes / 2 / FChannels));
-            WriteLE32At(*FOut, FHeaderPos + 56, data);
-            WriteLE32At(*FOut, FHeaderPos + 4, data + ImaHeaderSize - 8);
-        }
+        FHeader->Patch(*FOut, FDataBytes, FBlockAlign > 0 ? FDataBytes / FBlockAlign : 0);
+    } else {
+        FHeader->Patch(*FOut, FDataBytes, FInputBytes / 2 / FChannels);
     }
-    FOut->SetPosition(end);
 }
 
 void TWaveOut::ReleaseDestination() {

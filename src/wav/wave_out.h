@@ -1,13 +1,16 @@
-// TWaveOut: the pipeline output that writes RIFF WAVE files or memory streams, as PCM or IMA ADPCM, new or
-// appended to an existing file of the same format.
+// TWaveOut: the pipeline output that writes RIFF WAVE files or memory streams, as PCM (of any channel count;
+// more than two as WAVE_FORMAT_EXTENSIBLE with a channel mask) or IMA ADPCM, new or appended to an existing
+// file of the same format; a file whose data outgrows 4 GiB becomes RF64.
 #pragma once
 
+#include "fileinfo/wave_header.h"
 #include "pipeline/audio_output.h"
 #include "wav/ima_adpcm.h"
 #include "wav/riff_chunks.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class TWaveOut : public TAudioFileOut {
 public:
@@ -22,6 +25,10 @@ public:
     void SetBlockSize(uint16_t Value);
     // Stores the mode at any time.
     void SetFileMode(TFileOutputMode Value) override;
+    // The speakers of the channels of a PCM file of more than two channels (WAVE_FORMAT_EXTENSIBLE's
+    // mask); 0 writes the usual layout for the channel count. Ignored during a run.
+    uint32_t ChannelMask() const noexcept { return FChannelMask; }
+    void SetChannelMask(uint32_t Value);
 
 protected:
     // Opens the destination, begins the input's run and writes the header, or checks the existing file
@@ -51,7 +58,6 @@ private:
     // The header or the append position, once the destination is open and the input has begun.
     void StartFile(TAudioInput& Input);
     void ReadExistingHeader();
-    void WritePcmHeader(TAudioInput& Input);
     void WriteImaHeader(TAudioInput& Input);
     void CompleteHeader();
     bool WritePcmChunk();
@@ -60,6 +66,7 @@ private:
 
     TWavType FWavType = wtPCM;
     uint16_t FBlockSize = 512;
+    uint32_t FChannelMask = 0;
     std::array<TImaChannel, 2> FIma{};
 
     // The run's destination and what has gone into it.
@@ -67,9 +74,10 @@ private:
     TStream* FOut = nullptr;
     bool FInputReading = false;
     bool FAppending = false;
-    int64_t FHeaderPos = 0;
-    int64_t FRiffSizePos = 0;
+    // The header of the run's file: written at the start, or found in the file appended to.
+    std::optional<TWaveHeaderWriter> FHeader;
     int32_t FChannels = 0;
+    int32_t FBlockAlign = 0;
     int32_t FSamplesPerBlock = 0;
     int64_t FDataBytes = 0;
     int64_t FInputBytes = 0;

@@ -263,10 +263,10 @@ TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed
     EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
     EXPECT_EQ(Form->WaveOut1->Input(), Form->VorbisIn1);
     const std::vector<uint8_t> header = FileBytes(Out("surround.wav"));
-    ASSERT_GE(header.size(), 44u);
+    ASSERT_GE(header.size(), 68u);
     EXPECT_EQ(header[22], 3); // channels of the "fmt " chunk
-    // Every frame arrived: 0.1 s of three 16-bit channels.
-    EXPECT_EQ(header.size() - 44, 4410u * 3 * 2);
+    // Every frame arrived: 0.1 s of three 16-bit channels, after the 68-byte WAVE_FORMAT_EXTENSIBLE header.
+    EXPECT_EQ(header.size() - 68, 4410u * 3 * 2);
 
     std::filesystem::remove(Out("surround.wav"));
     Form->ListView1.Row(0).Status.clear();
