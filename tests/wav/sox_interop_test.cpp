@@ -191,6 +191,37 @@ INSTANTIATE_TEST_SUITE_P(OneTwoAndSixChannels, SoxFormats, ::testing::Values(1, 
                              return std::to_string(Info.param) + "Channels";
                          });
 
+// Our six-channel output (WAVE_FORMAT_EXTENSIBLE with the mask it was given), as SoX reads it.
+TEST(SoxReadsOurs, SixChannelOutputKeepsEveryChannelInItsPlace) {
+    const std::string sox = FindProgram("sox");
+    if (sox.empty())
+        GTEST_SKIP() << "sox is not on PATH";
+    TScratchDir dir;
+    const std::vector<int16_t> signal = NoiseFrames(3000, 6, 77, 20000);
+    const std::string input =
+        dir.Write("in.wav", TWavImage().Format(PcmFormat(6, 48000, 16)).Data(PcmBytes(signal)).Bytes());
+    TWaveIn source(nullptr);
+    source.SetFileName(input);
+    TWaveOut output(nullptr);
+    std::atomic<int32_t> done{0};
+    output.OnDone = [&done](TComponent*) { ++done; };
+    output.SetChannelMask(0x60F); // 5.1 with side surrounds
+    output.SetInput(&source);
+    const std::string ours = dir.Path("ours.wav");
+    output.SetFileName(ours);
+    output.StartOutput();
+    ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
+    TFileStream file(ours, fmOpenRead);
+    const TWaveHeader header = ReadWaveHeader(file);
+    EXPECT_TRUE(header.Extensible());
+    EXPECT_EQ(header.ChannelMask(), 0x60Fu);
+    const std::string back = dir.Path("back.wav");
+    ASSERT_EQ(RunProgram({sox, ours, "-e", "signed-integer", "-b", "16", back}), 0);
+    TWaveIn reader(nullptr);
+    reader.SetFileName(back);
+    EXPECT_EQ(PcmSamples(ReadAll(reader)), signal);
+}
+
 INSTANTIATE_TEST_SUITE_P(MonoAndStereo, SoxInterop, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int32_t>& Info) {
                              return Info.param == 1 ? "Mono" : "Stereo";
