@@ -4,6 +4,7 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/mp3_out.h"
 #include "codecs/vorbis_out.h"
+#include "fileinfo/wave_header.h"
 #include "fuzz_support.h"
 #include "wav/ms_adpcm.h"
 #include "wav/wave_out.h"
@@ -41,6 +42,23 @@ TBytes Wav(TWavType Type, int32_t Bits, int32_t Channels, int32_t Rate, int32_t 
     writer.SetWavType(Type);
     writer.SetBlockSize(Block);
     return Written(writer, source);
+}
+
+// Sample formats the program reads but does not write: a header of those fields and Bytes of pattern data.
+TBytes FormatWav(const TWaveFormatFields& Format, int32_t Bytes) {
+    TMemoryStream stream;
+    TWaveHeaderWriter header(Format);
+    header.Write(stream, Bytes, 0);
+    for (int32_t i = 0; i < Bytes; ++i) {
+        const auto byte = static_cast<uint8_t>(i * 37 + 11);
+        stream.WriteBuffer(&byte, 1);
+    }
+    return TBytes(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+TWaveFormatFields WithTag(TWaveFormatFields Format, uint16_t Tag) {
+    Format.FormatTag = Tag;
+    return Format;
 }
 
 // Microsoft ADPCM has no writer in the program: a header in the reader's layout with the seven standard
@@ -203,6 +221,10 @@ int main(int argc, char** argv) {
     Save(wav, "ms_adpcm_stereo.wav", MsAdpcmWav(2));
     const TBytes frames = Mp3(1, 22050, 2000, false, false);
     Save(wav, "mp3_in_wav.wav", Mp3InWav(frames));
+    Save(wav, "pcm16_six_extensible.wav", Wav(wtPCM, 16, 6, 48000, 100));
+    Save(wav, "pcm24_stereo.wav", FormatWav(TWaveFormatFields::Pcm(2, 48000, 24), 600));
+    Save(wav, "float32_stereo.wav", FormatWav(WithTag(TWaveFormatFields::Pcm(2, 48000, 32), 3), 800));
+    Save(wav, "alaw_mono.wav", FormatWav(WithTag(TWaveFormatFields::Pcm(1, 8000, 8), 6), 400));
 
     const fs::path mp3 = root / "mp3";
     Save(mp3, "cbr_mono_tagged.mp3", Mp3(1, 22050, 3000, false, true));
