@@ -48,11 +48,6 @@ uint32_t Field32(int64_t Value) {
 
 } // namespace
 
-uint32_t UsualChannelMask(int32_t Channels) {
-    constexpr std::array<uint32_t, 9> masks{0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
-    return Channels >= 0 && Channels < static_cast<int32_t>(masks.size()) ? masks[Channels] : 0;
-}
-
 TWaveFormatFields TWaveFormatFields::Pcm(int32_t Channels, int32_t SampleRate, int32_t BitsPerSample,
                                          uint32_t ChannelMask) {
     TWaveFormatFields format;
@@ -63,7 +58,7 @@ TWaveFormatFields TWaveFormatFields::Pcm(int32_t Channels, int32_t SampleRate, i
     // 32-bit arithmetic, as the header field holds it.
     format.ByteRate = static_cast<uint32_t>(SampleRate) * format.BlockAlign;
     format.BitsPerSample = static_cast<uint16_t>(BitsPerSample);
-    format.ChannelMask = Channels > 2 ? (ChannelMask != 0 ? ChannelMask : UsualChannelMask(Channels)) : 0;
+    format.ChannelMask = Channels > 2 ? ChannelMask : 0;
     return format;
 }
 

@@ -22,17 +22,12 @@ struct TWaveFormatFields {
     // WAVE_FORMAT_EXTENSIBLE only: the speakers of the channels.
     uint32_t ChannelMask = 0;
 
-    // PCM of that shape; more than two channels are written as WAVE_FORMAT_EXTENSIBLE with ChannelMask
-    // (the usual one for the count when 0).
+    // PCM of that shape; more than two channels are written as WAVE_FORMAT_EXTENSIBLE with ChannelMask.
     static TWaveFormatFields Pcm(int32_t Channels, int32_t SampleRate, int32_t BitsPerSample,
                                  uint32_t ChannelMask = 0);
     static TWaveFormatFields ImaAdpcm(int32_t Channels, int32_t SampleRate, int32_t BlockSize,
                                       int32_t SamplesPerBlock);
 };
-
-// The speakers of the usual layouts of 1 to 8 channels (mono in front, stereo, 3.0, quad, 5.0, 5.1, 6.1,
-// 7.1); 0 for other counts.
-uint32_t UsualChannelMask(int32_t Channels);
 
 class TWaveHeaderWriter {
 public:

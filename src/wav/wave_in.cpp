@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -95,15 +94,12 @@ void TWaveIn::Refuse(std::string Reason) {
     FileBitsPerSample = 0;
     TotalSamples = 0;
     FileChannelMask = 0;
-    SetFullBytes(0, 0);
+    SetFrames(0, 0);
 }
 
-void TWaveIn::SetFullBytes(int64_t Frames, int32_t BytesPerSample) {
-    FFullBytes = Frames * BytesPerSample * FileChannels;
-    using TSize = decltype(FSize.load());
-    FSize = static_cast<TSize>(std::min<int64_t>(FFullBytes, std::numeric_limits<TSize>::max()));
-    using TFrames = decltype(TotalSamples);
-    TotalSamples = static_cast<TFrames>(std::min<int64_t>(Frames, std::numeric_limits<TFrames>::max()));
+void TWaveIn::SetFrames(int64_t Frames, int32_t BytesPerSample) {
+    FSize = Frames * BytesPerSample * FileChannels;
+    TotalSamples = Frames;
 }
 
 void TWaveIn::TakeHeader(const TWaveHeader& Header) {
@@ -144,7 +140,7 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
     case wtALaw:
     case wtMuLaw:
         if (TakeSampleLayout(Header))
-            SetFullBytes(Header.DataBytes / BlockAlign, FileBitsPerSample / 8);
+            SetFrames(Header.DataBytes / BlockAlign, FileBitsPerSample / 8);
         break;
     case wtDVIADPCM:
     case wtMSADPCM: {
@@ -169,7 +165,7 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
             return Refuse("The ADPCM block layout of this WAV file is not supported");
         FileBitsPerSample = 16;
         FactSamples = static_cast<int64_t>(std::min<uint64_t>(Header.StatedFrames(), INT64_MAX));
-        SetFullBytes(AdpcmFrames(Header, frames), 2);
+        SetFrames(AdpcmFrames(Header, frames), 2);
         break;
     }
     case wtACM:
@@ -251,9 +247,6 @@ void TWaveIn::BeginReading() {
         EndReading();
         throw EAudioException(reason);
     }
-    // A sample range sets the run's size; the whole data is counted in 64 bits.
-    FRunBytes = StartSample() != 0 || EndSample() != -1 ? std::max<int64_t>(Size(), 0) : FFullBytes;
-    FRunDelivered = 0;
     FReduction.Restart();
 }
 
@@ -298,12 +291,11 @@ int32_t TWaveIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     std::memcpy(Buffer, DataBuffer.data() + BufferStart - 1, static_cast<size_t>(count));
     BufferStart += count;
     FPosition += count;
-    FRunDelivered += count;
     return count;
 }
 
 bool TWaveIn::Refill() {
-    const int64_t left = FRunBytes - FRunDelivered;
+    const int64_t left = Size() - Position();
     BufferStart = 1;
     BufferEnd = 0;
     int32_t n = 0;

@@ -27,8 +27,6 @@ public:
 
     // The kind the last header walk found; wtUnsupported also for files whose layout cannot be delivered.
     TWavType WavType() const noexcept { return FWavType; }
-    // The bytes of PCM a whole run delivers, in 64 bits whatever the pipeline's sizes hold.
-    int64_t DeliveredBytes() const noexcept { return FFullBytes; }
 
 protected:
     void OpenSource() override;
@@ -61,7 +59,8 @@ private:
     int64_t AdpcmFrames(const TWaveHeader& Header, int32_t PerBlock) const;
     // Takes a PCM, float or companded layout; false (refused) when its sample size cannot be read.
     bool TakeSampleLayout(const TWaveHeader& Header);
-    void SetFullBytes(int64_t Frames, int32_t BytesPerSample);
+    // TotalSamples, and Size for BytesPerSample bytes of each delivered sample.
+    void SetFrames(int64_t Frames, int32_t BytesPerSample);
 
     // Fills DataBuffer from the source; false when the data has ended.
     bool Refill();
@@ -80,10 +79,6 @@ private:
     TSampleCoding FCoding = TSampleCoding::AsStored;
     TWideSampleFormat FWideFormat = TWideSampleFormat::Int24;
     TSampleReduction FReduction;
-    // Bytes a whole run delivers and, within a run, what it may still deliver and has delivered.
-    int64_t FFullBytes = 0;
-    int64_t FRunBytes = 0;
-    int64_t FRunDelivered = 0;
     // The stream being read: the file OpenSource opened, the assigned stream, or DecodedStream.
     TStream* FSource = nullptr;
     std::unique_ptr<TFileStream> FFileStream;

@@ -38,7 +38,7 @@ void TWaveIn::SetUpAcmSource() {
     DecodedStream = std::move(image);
     FSource = DecodedStream.get();
     TakeHeader(ReadWaveHeader(*FSource));
-    if (FWavType != wtPCM || FFullBytes == 0)
+    if (FWavType != wtPCM || Size() == 0)
         return Refuse(reason);
     FWavType = wtACM;
 }

@@ -1,5 +1,6 @@
 #include "wav/wave_out.h"
 
+#include "pipeline/channel_layout.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -97,7 +98,11 @@ void TWaveOut::StartFile(TAudioInput& Input) {
                 throw EAudioException("Cannot append data in different audio format.");
             FOut->Seek(0, TSeekOrigin::soEnd);
         } else {
-            FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, FChannelMask));
+            // The speakers set for this output, else those of the input, else the usual ones.
+            uint32_t mask = FChannelMask != 0 ? FChannelMask : Input.ChannelMask();
+            if (mask == 0)
+                mask = DefaultChannelMask(channels);
+            FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, mask));
             FHeader->Write(*FOut, Input.Size(), 0);
         }
         return;

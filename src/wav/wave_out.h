@@ -26,7 +26,7 @@ public:
     // Stores the mode at any time.
     void SetFileMode(TFileOutputMode Value) override;
     // The speakers of the channels of a PCM file of more than two channels (WAVE_FORMAT_EXTENSIBLE's
-    // mask); 0 writes the usual layout for the channel count. Ignored during a run.
+    // mask); 0 takes the input's, or the usual layout of the channel count. Ignored during a run.
     uint32_t ChannelMask() const noexcept { return FChannelMask; }
     void SetChannelMask(uint32_t Value);
 

@@ -25,7 +25,7 @@ TEST(WaveHeaderWriter, WritesHeadersTheWalkReadsBackFieldByField) {
     const THeaderCase cases[] = {
         {"PCM stereo", TWaveFormatFields::Pcm(2, 44100, 16), 176400, 0, 44, WAVE_FORMAT_PCM, 0},
         {"PCM mono 8-bit of unknown size", TWaveFormatFields::Pcm(1, 8000, 8), -1, 0, 44, WAVE_FORMAT_PCM, 0},
-        {"5.1 as extensible", TWaveFormatFields::Pcm(6, 48000, 16), 5760, 0, 68, WAVE_FORMAT_EXTENSIBLE,
+        {"5.1 as extensible", TWaveFormatFields::Pcm(6, 48000, 16, 0x3F), 5760, 0, 68, WAVE_FORMAT_EXTENSIBLE,
          0x3F},
         {"7.1 with its own mask", TWaveFormatFields::Pcm(8, 48000, 16, 0x6FF), 768, 0, 68,
          WAVE_FORMAT_EXTENSIBLE, 0x6FF},

@@ -28,7 +28,7 @@ TEST(LongRecordings, ThreeGigabytesOfPcmAreReadToTheirEnd) {
     TProbeWaveIn reader(nullptr);
     reader.SetFileName(SparseWav(dir, TWaveFormatFields::Pcm(2, 44100, 16), data, 0, tail));
     EXPECT_EQ(reader.Channels(), 2);
-    EXPECT_EQ(reader.DeliveredBytes(), data);
+    EXPECT_EQ(reader.Size(), data);
     EXPECT_EQ(reader.TotalSamples, data / 4);
     reader.SetStartSample(static_cast<int32_t>(data / 4 - 1000));
     EXPECT_EQ(ReadAll(reader), tail);
@@ -47,8 +47,8 @@ TEST(LongRecordings, ImaAdpcmPastTwoGigabytesOfPcmIsReadToItsEnd) {
                                  blocks * perBlock, last));
     EXPECT_EQ(reader.Channels(), 1);
     EXPECT_EQ(reader.WavType(), wtDVIADPCM);
-    EXPECT_GT(reader.DeliveredBytes(), int64_t{1} << 31);
-    EXPECT_EQ(reader.DeliveredBytes(), blocks * perBlock * 2);
+    EXPECT_GT(reader.Size(), int64_t{1} << 31);
+    EXPECT_EQ(reader.Size(), blocks * perBlock * 2);
     EXPECT_EQ(reader.FactSamples, blocks * perBlock);
     reader.SetStartSample(static_cast<int32_t>((blocks - 1) * perBlock));
     const std::vector<uint8_t> pcm = ReadAll(reader);

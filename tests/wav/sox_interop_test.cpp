@@ -1,6 +1,7 @@
 // Interoperability with SoX as a peer: SoX's IMA and Microsoft ADPCM files decode here exactly as SoX decodes
 // them, and SoX decodes our IMA ADPCM files exactly as we do; SoX's wider, float and companded files (plain
 // and extensible, up to six channels) read as the audio they hold.
+#include "pipeline/channel_layout.h"
 #include "support/external_program.h"
 #include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
@@ -172,7 +173,9 @@ TEST_P(SoxFormats, WiderFloatAndCompandedFilesReadAsTheAudioTheyHold) {
         EXPECT_EQ(reader.Channels(), Channels);
         EXPECT_EQ(reader.BitsPerSample(), 16);
         if (Channels == 6) {
-            EXPECT_EQ(reader.ChannelMask(), 0x3Fu); // SoX names the 5.1 speakers
+            // SoX names the 5.1 speakers where the format has room for them; 0 stands for those too.
+            const uint32_t mask = reader.ChannelMask();
+            EXPECT_EQ(mask == 0 ? DefaultChannelMask(6) : mask, 0x3Fu);
         }
         ASSERT_EQ(ours.size(), Signal.size());
         if (c.AsSoxDecodes) {
