@@ -63,8 +63,12 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& Bytes, size_t From, size_
     return {Bytes.begin() + From, Bytes.begin() + From + Count};
 }
 
-uint32_t Field32(const std::vector<uint8_t>& Bytes, size_t Offset) {
-    return GetLE32(&Bytes[Offset]);
+// The header fields of a written file, as the chunk walk reads them.
+TWaveHeader HeaderOf(const std::vector<uint8_t>& Bytes) {
+    TMemoryStream stream;
+    stream.Write(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    stream.SetPosition(0);
+    return ReadWaveHeader(stream);
 }
 
 std::vector<uint8_t> PcmImage(uint16_t Channels, uint32_t Rate, const std::vector<uint8_t>& Data) {
@@ -177,14 +181,14 @@ TEST(WaveOutIma, StereoHeaderAndBlocks) {
     RunToEnd(output, events);
     const std::vector<uint8_t> written(stream.Memory(), stream.Memory() + stream.Size());
     ASSERT_EQ(written.size(), 60u + 10 * 1024);
-    EXPECT_EQ(Field32(written, 4), 10u * 1024 + 52);
-    EXPECT_EQ(GetLE16(&written[22]), 2);
-    EXPECT_EQ(Field32(written, 24), 22050u);
-    EXPECT_EQ(Field32(written, 28), 22050u * 1024 / 1017);
-    EXPECT_EQ(GetLE16(&written[32]), 1024);
-    EXPECT_EQ(GetLE16(&written[38]), 1017);
-    EXPECT_EQ(Field32(written, 48), 10000u);
-    EXPECT_EQ(Field32(written, 56), 10u * 1024);
+    EXPECT_EQ(HeaderOf(written).RiffSize, 10u * 1024 + 52);
+    EXPECT_EQ(HeaderOf(written).Channels(), 2);
+    EXPECT_EQ(HeaderOf(written).SampleRate(), 22050u);
+    EXPECT_EQ(HeaderOf(written).ByteRate(), 22050u * 1024 / 1017);
+    EXPECT_EQ(HeaderOf(written).BlockAlign(), 1024);
+    EXPECT_EQ(HeaderOf(written).SamplesPerBlock(), 1017);
+    EXPECT_EQ(HeaderOf(written).FactValue, 10000u);
+    EXPECT_EQ(HeaderOf(written).DataSize, 10u * 1024);
     EXPECT_EQ(ReadBack(written).size(), 40000u);
 }
 
@@ -216,13 +220,13 @@ TEST(WaveOut, EmptyInputLeavesOnlyTheHeader) {
         const std::vector<uint8_t> written(stream.Memory(), stream.Memory() + stream.Size());
         if (type == wtPCM) {
             ASSERT_EQ(written.size(), 44u);
-            EXPECT_EQ(Field32(written, 4), 36u);
-            EXPECT_EQ(Field32(written, 40), 0u);
+            EXPECT_EQ(HeaderOf(written).RiffSize, 36u);
+            EXPECT_EQ(HeaderOf(written).DataSize, 0u);
         } else {
             ASSERT_EQ(written.size(), 60u);
-            EXPECT_EQ(Field32(written, 4), 52u);
-            EXPECT_EQ(Field32(written, 48), 0u);
-            EXPECT_EQ(Field32(written, 56), 0u);
+            EXPECT_EQ(HeaderOf(written).RiffSize, 52u);
+            EXPECT_EQ(HeaderOf(written).FactValue, 0u);
+            EXPECT_EQ(HeaderOf(written).DataSize, 0u);
         }
     }
 }
@@ -244,13 +248,13 @@ TEST(WaveOut, StoppedRunHeaderDescribesWhatWasWritten) {
         const std::vector<uint8_t> written(stream.Memory(), stream.Memory() + stream.Size());
         if (type == wtPCM) {
             ASSERT_EQ(written.size(), 44u + 16384);
-            EXPECT_EQ(Field32(written, 40), 16384u);
-            EXPECT_EQ(Field32(written, 4), 16384u + 36);
+            EXPECT_EQ(HeaderOf(written).DataSize, 16384u);
+            EXPECT_EQ(HeaderOf(written).RiffSize, 16384u + 36);
         } else {
             ASSERT_EQ(written.size(), 60u + 512);
-            EXPECT_EQ(Field32(written, 56), 512u);
-            EXPECT_EQ(Field32(written, 48), 505u); // the stereo frames actually read
-            EXPECT_EQ(Field32(written, 4), 512u + 52);
+            EXPECT_EQ(HeaderOf(written).DataSize, 512u);
+            EXPECT_EQ(HeaderOf(written).FactValue, 505u); // the stereo frames actually read
+            EXPECT_EQ(HeaderOf(written).RiffSize, 512u + 52);
         }
         EXPECT_EQ(ReadBack(written).size(), type == wtPCM ? 16384u : 505u * 4);
     }
@@ -383,8 +387,8 @@ TEST_F(WaveOutAppend, PcmFollowsTheLastByteAndTheSizesCoverIt) {
     ASSERT_EQ(written.size(), existing.size() + 400);
     EXPECT_EQ(Slice(written, 44, 1000), PatternBytes(1000, 7));
     EXPECT_EQ(Slice(written, 1044, 400), PatternBytes(400));
-    EXPECT_EQ(Field32(written, 40), 1400u);
-    EXPECT_EQ(Field32(written, 4), written.size() - 8);
+    EXPECT_EQ(HeaderOf(written).DataSize, 1400u);
+    EXPECT_EQ(HeaderOf(written).RiffSize, written.size() - 8);
     EXPECT_EQ(ReadBack(written), Concat(PatternBytes(1000, 7), PatternBytes(400)));
 }
 
@@ -400,8 +404,8 @@ TEST_F(WaveOutAppend, AChunkAfterDataIsCoveredByTheNewDataSize) {
     ASSERT_EQ(written.size(), existing.size() + 400);
     EXPECT_EQ(Slice(written, 8, 32), Slice(existing, 8, 32));
     EXPECT_EQ(Slice(written, existing.size(), 400), PatternBytes(400));
-    EXPECT_EQ(Field32(written, 40), 1000u + 28 + 400);
-    EXPECT_EQ(Field32(written, 4), written.size() - 8);
+    EXPECT_EQ(HeaderOf(written).DataSize, 1000u + 28 + 400);
+    EXPECT_EQ(HeaderOf(written).RiffSize, written.size() - 8);
 }
 
 TEST_F(WaveOutAppend, ImaKeepsTheFilesBlockSizeAndCountsWholeBlocks) {
@@ -422,9 +426,9 @@ TEST_F(WaveOutAppend, ImaKeepsTheFilesBlockSizeAndCountsWholeBlocks) {
     EXPECT_EQ(events.Done, 3);
     EXPECT_EQ(output.BlockSize(), 256);
     ASSERT_EQ(written.size(), 60u + 4 * 256);
-    EXPECT_EQ(Field32(written, 56), 4u * 256);
-    EXPECT_EQ(Field32(written, 48), 4u * 505);
-    EXPECT_EQ(Field32(written, 4), written.size() - 8);
+    EXPECT_EQ(HeaderOf(written).DataSize, 4u * 256);
+    EXPECT_EQ(HeaderOf(written).FactValue, 4u * 505);
+    EXPECT_EQ(HeaderOf(written).RiffSize, written.size() - 8);
     EXPECT_EQ(ReadBack(written).size(), 4u * 505 * 2);
 }
 
@@ -435,7 +439,7 @@ TEST_F(WaveOutAppend, MissingOrEmptyFilesGetAFreshHeader) {
         TPatternSource source(nullptr, 400, 400);
         const std::vector<uint8_t> written = Append(name, source);
         ASSERT_EQ(written.size(), 444u);
-        EXPECT_EQ(Field32(written, 40), 400u);
+        EXPECT_EQ(HeaderOf(written).DataSize, 400u);
         EXPECT_EQ(ReadBack(written), PatternBytes(400));
     }
 }
@@ -563,7 +567,7 @@ TEST_F(WaveOutFailure, InputErrorEndsTheRunAndTheHeaderKeepsWhatWasWritten) {
     ExpectRunFailed("read failed");
     const std::vector<uint8_t> written(stream.Memory(), stream.Memory() + stream.Size());
     ASSERT_EQ(written.size(), 44u + 2 * 16384);
-    EXPECT_EQ(Field32(written, 40), 2u * 16384);
+    EXPECT_EQ(HeaderOf(written).DataSize, 2u * 16384);
 }
 
 TEST_F(WaveOutFailure, FolderThatCannotBeWritten) {
