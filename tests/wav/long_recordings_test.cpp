@@ -3,7 +3,11 @@
 #include "support/scratch_files.h"
 #include "wave_probe.h"
 
+#include "support/pipeline_doubles.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -54,6 +58,76 @@ TEST(LongRecordings, ImaAdpcmPastTwoGigabytesOfPcmIsReadToItsEnd) {
     const std::vector<uint8_t> pcm = ReadAll(reader);
     ASSERT_EQ(pcm.size(), static_cast<size_t>(perBlock * 2));
     EXPECT_EQ(GetSample16(pcm.data()), 1234);
+}
+
+// Hours of silence that cost nothing to make: every read hands out the caller's buffer as it is.
+class TSilenceSource : public TAudioInput {
+public:
+    explicit TSilenceSource(int64_t Bytes) : TAudioInput(nullptr), FBytes(Bytes) {}
+    int32_t BitsPerSample() override { return 16; }
+    int32_t Channels() override { return 2; }
+    int32_t SampleRate() override { return 44100; }
+    int32_t ReadData(uint8_t*, int32_t BufferSize) override {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(BufferSize, FBytes - Position()));
+        FPosition = Position() + n;
+        return n;
+    }
+    void BeginReading() override {
+        FSize = FBytes;
+        FPosition = 0;
+        FBusy = true;
+    }
+    void EndReading() override { FBusy = false; }
+
+private:
+    const int64_t FBytes;
+};
+
+// A file whose whole-chunk writes of silence only move past the bytes, leaving a hole: the output's data
+// costs no disk. Its length is set once, when the run is over (Finish).
+class TSparseFileStream : public TFileStream {
+public:
+    using TFileStream::TFileStream;
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        if (Count < 16384)
+            return TFileStream::Write(Buffer, Count);
+        FEnd = std::max(FEnd, Seek(Count, TSeekOrigin::soCurrent));
+        return Count;
+    }
+    void Finish() { SetSize(std::max(FEnd, Size())); }
+
+private:
+    int64_t FEnd = 0;
+};
+
+TEST(LongRecordings, WavOutputPastFourGibibytesBecomesRf64) {
+    TScratchDir dir;
+    constexpr int64_t data = (int64_t{4} << 30) + 16384 * 100; // past the 32-bit sizes
+    TSilenceSource source(data);
+    const std::string path = dir.Path("long.wav");
+    TSparseFileStream file(path, fmCreate);
+    TWaveOut output(nullptr);
+    std::atomic<int32_t> done{0};
+    output.OnDone = [&done](TComponent*) { ++done; };
+    output.AssignOutputStream(&file);
+    output.SetInput(&source);
+    output.StartOutput();
+    ASSERT_TRUE(WaitUntil([&] { return done == 1; }, std::chrono::minutes(5)));
+    output.SetInput(nullptr);
+    file.Finish();
+
+    file.SetPosition(0);
+    const TWaveHeader header = ReadWaveHeader(file);
+    ASSERT_TRUE(header.DataFound);
+    EXPECT_TRUE(header.Rf64);
+    EXPECT_EQ(header.DataSize, static_cast<uint64_t>(data));
+    EXPECT_EQ(header.DataBytes, data);
+    EXPECT_EQ(header.StatedFrames(), static_cast<uint64_t>(data / 4));
+    EXPECT_EQ(file.Size(), header.DataStart + data);
+    TProbeWaveIn reader(nullptr);
+    reader.SetFileName(path);
+    EXPECT_EQ(reader.Channels(), 2);
+    EXPECT_EQ(reader.Size(), data);
 }
 
 } // namespace
