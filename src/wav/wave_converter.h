@@ -13,7 +13,7 @@ class TWaveConverter : public TMemoryStream {
 public:
     static constexpr uint32_t FormatRecordSize = 129;
     using TFormatRecord = std::array<uint8_t, FormatRecordSize>;
-    // The most PCM a WAV image may hold: the image's length has to fit the pipeline's 32-bit sizes.
+    // The most PCM a WAV image may hold: the conversion keeps all of it in memory, with 32-bit lengths.
     static constexpr uint32_t MaxPcmBytes = std::numeric_limits<int32_t>::max() - 44;
 
     TWaveConverter();
