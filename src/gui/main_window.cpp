@@ -3,6 +3,7 @@
 #include "gui/artwork.h"
 #include "gui/binder.h"
 #include "gui/file_list_widget.h"
+#include "gui/job_status_line.h"
 #include "gui/spin_widget.h"
 #include "gui/window_parts.h"
 
@@ -315,8 +316,11 @@ void TMainWindow::BuildFileList() {
     Placed<QPushButton>(Binder, group, Form.JvXPButton6, QRect(6, 22, 28, 24))
         ->setToolTip("Move the selected file down the list");
     FileList = new TFileListWidget(Form.ListView1, Binder, group);
-    FileList->setGeometry(40, 20, 570, 136);
+    FileList->setGeometry(40, 20, 570, 120);
     Place(FileList, TAnchor::WidthAndHeight);
+    auto* status = new TJobStatusLine(Form, group);
+    status->setGeometry(42, 142, 566, 16);
+    Place(status, TAnchor::BottomAndWidth);
 
     auto* popup = new QMenu(this);
     for (TMenuItem* item : {&Form.Addfile1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
@@ -367,6 +371,9 @@ void TMainWindow::PlaceClientParts() {
             break;
         case TAnchor::WidthAndHeight:
             where.adjust(0, 0, wider, taller);
+            break;
+        case TAnchor::BottomAndWidth:
+            where.adjust(0, taller, wider, taller);
             break;
         }
         placement.Widget->setGeometry(where);

@@ -50,8 +50,9 @@ protected:
 
 private:
     // How a part of the client area placed for the default size follows a larger window: it moves with the
-    // right edge, takes the width, or takes the width and the height.
-    enum class TAnchor { Right, Width, WidthAndHeight };
+    // right edge, takes the width, takes the width and the height, or moves with the bottom edge taking the
+    // width.
+    enum class TAnchor { Right, Width, WidthAndHeight, BottomAndWidth };
     struct TPlacement {
         QWidget* Widget;
         QRect AtDefaultSize;

@@ -4,9 +4,11 @@
 #include "window_fixture.h"
 
 #include "fileinfo/wav_file.h"
+#include "gui/job_status_line.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +60,11 @@ protected:
         return Window->Pages->widget(0)->isEnabled() && Window->Pages->isTabVisible(1) &&
                Window->Pages->isTabVisible(2) && Window->Pages->isTabVisible(3) &&
                Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+    }
+
+    QString StatusLine() const {
+        const auto* line = Window->findChild<QLabel*>("JobStatus");
+        return line == nullptr ? QString("(none)") : line->text();
     }
 
     void TypeOutputFolder(const std::string& Folder) {
@@ -145,10 +152,53 @@ TEST_F(TConversionTest, AbortStopsTheRunningRowSkipsTheRestAndUnlocksTheOptions)
     EXPECT_EQ(log.count(1), 0u);
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "/short.wav"));
     EXPECT_TRUE(OptionsUnlocked());
+    EXPECT_EQ(StatusLine(), "Aborted after 0 of 2 files");
 
     // The next job converts again.
     Convert(Form1->WavFormatRadio);
     EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Done"}));
+    EXPECT_EQ(StatusLine(), "2 files converted");
+}
+
+// One count after the job, not a message per row; each failed row says why in its tooltip.
+TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
+    const std::string own = OutputFolder() + "/own.wav";
+    std::filesystem::copy_file(MakeWav("a.wav", 1, 8000, 1.0), own);
+    Drop({MakeWav("first.wav", 1, 8000, 1.0), own, MakeWav("last.wav", 1, 8000, 1.0)});
+    QStringList seen;
+    Convert(Form1->WavFormatRadio, [&](int, const QString&) { seen << StatusLine(); });
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Failed", "Done"}));
+    EXPECT_TRUE(seen.contains("Converting file 3 of 3")) << seen.join(",").toStdString();
+    EXPECT_EQ(StatusLine(), "1 of 3 files failed");
+    EXPECT_TRUE(Services.Messages.empty());
+    const QString why = Window->FileList->topLevelItem(1)->toolTip(1);
+    EXPECT_TRUE(why.contains("source file itself")) << why.toStdString();
+    EXPECT_TRUE(Window->FileList->topLevelItem(0)->toolTip(1).isEmpty());
+
+    // Converted rows that leave the list still count as done.
+    Form1->RemoveConvertedCheckBox.Click();
+    Convert(Form1->WavFormatRadio);
+    EXPECT_EQ(ColumnTexts(0), (QStringList{"own"}));
+    EXPECT_EQ(StatusLine(), "1 of 3 files failed");
+}
+
+TEST(JobSummaryTest, TellsFailuresSkipsAndAbortOfTheJobsFiles) {
+    struct Case {
+        int Files, Done, Failed, Skipped;
+        bool Aborted;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {40, 37, 3, 0, false, "3 of 40 files failed"},
+        {40, 40, 0, 0, false, "40 files converted"},
+        {1, 1, 0, 0, false, "1 file converted"},
+        {1, 0, 1, 0, false, "1 of 1 file failed"},
+        {5, 3, 1, 1, false, "1 of 5 files failed; 1 of 5 files skipped"},
+        {40, 12, 0, 0, true, "Aborted after 12 of 40 files"},
+        {40, 12, 2, 0, true, "2 of 40 files failed; aborted after 12 of 40 files"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.Aborted), c.Text);
 }
 
 TEST_F(TConversionTest, ARowWhoseRunFailedShowsItsErrorAsTooltip) {

@@ -121,7 +121,7 @@ TEST_F(TWindowLayoutTest, MaximizeFillsTheScreenAndRestoresWithTheListFollowing)
     EXPECT_EQ(Window->FileList->width(), 570 + screen.width() - 639);
     maximize->click();
     EXPECT_EQ(Window->size(), QSize(650, 560));
-    EXPECT_EQ(Window->FileList->height(), 136 + 5);
+    EXPECT_EQ(Window->FileList->height(), 120 + 5);
     // A double click on the title bar does what the maximize button does.
     QTest::mouseDClick(Window->TitleBar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
     EXPECT_EQ(Window->size(), screen);
