@@ -5,6 +5,7 @@
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
 #include "support/external_program.h"
+#include "support/id3_images.h"
 #include "support/pcm_bytes.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
@@ -279,8 +280,9 @@ TEST_F(FlacTest, SampleRangesStartAndEndOnTheirSamplesAndLoopRestarts) {
     EXPECT_EQ(PcmSamples(bytes), expected);
 }
 
-// Damaged sources fail with the reason instead of ending early as if they were complete.
-TEST_F(FlacTest, DamagedSourcesFailWithTheirReason) {
+// Damaged sources fail with the reason instead of ending early as if they were complete; a leading tag and a
+// header without a sample count are read.
+TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const std::vector<int16_t> samples = NoiseFrames(200000, 2, 9, 10000);
     auto* source = new TPcmSource(&Owner, samples, 2, 44100);
     auto* out = new TFLACOut(&Owner);
@@ -320,6 +322,14 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReason) {
         }
         reader->ResetInput();
     }
+
+    // A leading ID3v2 tag, as some taggers write one, is stepped over.
+    std::vector<uint8_t> tagged = ID3v2TagImage(1024);
+    tagged.insert(tagged.end(), good.begin(), good.end());
+    auto* behindTag = new TFLACIn(&Owner);
+    const auto tagStream = MemoryStreamOf(tagged);
+    behindTag->AssignInputStream(tagStream.get());
+    EXPECT_EQ(DecodeSamples(*behindTag), samples);
 
     // A header without a sample count (a stream written where the encoder could not seek back): the run's
     // length is unknown, and every frame is read.
