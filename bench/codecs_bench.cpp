@@ -1,12 +1,16 @@
-// The codec components against plain loops over the same library calls: MP3 and Ogg Vorbis encoding,
-// MP3 decoding and Ogg Vorbis decoding. Each pair is measured three ways: the component alone, the plain
+// The codec components against plain loops over the same library calls: MP3, Ogg Vorbis, FLAC and Opus
+// encoding and decoding. Each pair is measured three ways: the component alone, the plain
 // loop alone, and both in alternation, which gives the ratio of each round's two runs.
 #include "bench_support.h"
 #include "plain_codec_loops.h"
 
 #include "codecs/audio_vorbis.h"
+#include "codecs/flac_in.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "codecs/opus_in.h"
+#include "codecs/opus_out.h"
 #include "platform/main_thread.h"
 
 #include <algorithm>
@@ -50,6 +54,24 @@ const std::vector<uint8_t>& OggImage() {
         return bytes;
     }();
     return ogg;
+}
+
+const std::vector<uint8_t>& FlacImage() {
+    static const std::vector<uint8_t> flac = [] {
+        std::vector<uint8_t> bytes;
+        PlainFlacEncode(DecoderMusic(), Rate, bytes);
+        return bytes;
+    }();
+    return flac;
+}
+
+const std::vector<uint8_t>& OpusImage() {
+    static const std::vector<uint8_t> opus = [] {
+        std::vector<uint8_t> bytes;
+        PlainOpusEncode(DecoderMusic(), Rate, bytes);
+        return bytes;
+    }();
+    return opus;
 }
 
 // Each pair: the component and the plain loop set up once, one run of either, and the PCM bytes that the
@@ -155,6 +177,56 @@ private:
     int64_t FBytes = 0;
 };
 
+// FLAC and Opus encoding with the defaults the window shows: level 5; 128 kbit/s VBR.
+template <class TOut, void (*PlainEncode)(const std::vector<uint8_t>&, int32_t, std::vector<uint8_t>&)>
+class TFileOutEncoding {
+public:
+    TFileOutEncoding() : FOut(new TOut(&FOwner)) {
+        FOut->SetSuspendWhenIdle(false);
+        FOut->SetInput(new TBufferSource(&FOwner, EncoderInput(), Rate, 2));
+        FOut->AssignOutputStream(&FStream);
+    }
+    void Component(benchmark::State& State) {
+        FStream.SetSize(0);
+        RunOutput(State, *FOut);
+    }
+    void Plain() { PlainEncode(EncoderInput(), Rate, FBytes); }
+    int64_t PcmBytes() const { return static_cast<int64_t>(EncoderInput().size()); }
+
+private:
+    // The stream outlives the components that write or read it.
+    TMemoryStream FStream;
+    TComponent FOwner{nullptr};
+    TOut* FOut;
+    std::vector<uint8_t> FBytes;
+};
+
+using TFlacEncoding = TFileOutEncoding<TFLACOut, PlainFlacEncode>;
+using TOpusEncoding = TFileOutEncoding<TOpusOut, PlainOpusEncode>;
+
+template <class TIn, const std::vector<uint8_t>& (*Image)(),
+          int64_t (*PlainDecode)(const std::vector<uint8_t>&)>
+class TFileInDecoding {
+public:
+    TFileInDecoding() : FIn(new TIn(&FOwner)) {
+        LoadStream(FStream, Image());
+        FIn->AssignInputStream(&FStream);
+    }
+    void Component(benchmark::State&) { FBytes = DrainInput(*FIn); }
+    void Plain() { FBytes = PlainDecode(Image()); }
+    int64_t PcmBytes() const { return FBytes; }
+
+private:
+    // The stream outlives the components that write or read it.
+    TMemoryStream FStream;
+    TComponent FOwner{nullptr};
+    TIn* FIn;
+    int64_t FBytes = 0;
+};
+
+using TFlacDecoding = TFileInDecoding<TFLACIn, FlacImage, PlainFlacDecode>;
+using TOpusDecoding = TFileInDecoding<TOpusIn, OpusImage, PlainOpRead>;
+
 template <class TPair>
 void SetPairCounters(benchmark::State& State, TPair& Pair, const TProcessClock& Clock) {
     const int64_t bytes = Pair.PcmBytes();
@@ -229,6 +301,10 @@ const bool Registered = [] {
     RegisterPair<TVorbisEncoding>("VorbisEncode", "TVorbisOut", "PlainLibvorbis");
     RegisterPair<TMP3Decoding>("MP3Decode", "TMP3ToWav", "PlainLibmad");
     RegisterPair<TVorbisDecoding>("VorbisDecode", "TVorbisIn", "PlainOvRead");
+    RegisterPair<TFlacEncoding>("FlacEncode", "TFLACOut", "PlainLibFLAC");
+    RegisterPair<TOpusEncoding>("OpusEncode", "TOpusOut", "PlainLibopusenc");
+    RegisterPair<TFlacDecoding>("FlacDecode", "TFLACIn", "PlainLibFLAC");
+    RegisterPair<TOpusDecoding>("OpusDecode", "TOpusIn", "PlainOpRead");
     return true;
 }();
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Side by side: quillaphonetix-cli against the tools people would otherwise use (lame, oggenc, mpg123, sox),
+# Side by side: quillaphonetix-cli against the tools people would otherwise use (lame, oggenc, mpg123, sox,
+# flac, opusenc),
 # on the same generated inputs, in alternating runs; prints each pair's medians and the ratio ours/peer,
 # then the batch comparison, the peak memory of a long MP3 to Ogg Vorbis conversion, and the rate
 # converter's quality and speed against sox's resampling.
@@ -21,7 +22,7 @@ if [[ ! -x $CLI ]]; then
 fi
 
 # The peers, installed from Debian when missing: command, package.
-PEERS=(lame:lame oggenc:vorbis-tools sox:sox mpg123:mpg123 /usr/bin/time:time)
+PEERS=(lame:lame oggenc:vorbis-tools sox:sox mpg123:mpg123 flac:flac opusenc:opus-tools /usr/bin/time:time)
 install_peers() {
     local missing=() entry
     for entry in "${PEERS[@]}"; do
@@ -154,6 +155,13 @@ ours_rate() { ours -f wav --rate 44100 -o "$1" "$IN/music22.wav"; }
 sox_rate() { sox "$IN/music22.wav" "$1/music22.wav" rate 44100; }
 ours_ima() { ours -f wav --wav-type ima -o "$1" "$IN/music.wav"; }
 sox_ima() { sox "$IN/music.wav" -e ima-adpcm "$1/music.wav"; }
+# The same settings on both sides: level 5 with a seek point every 10 s; 128 kbit/s VBR at complexity 10.
+ours_flac() { ours -f flac --flac-level 5 -o "$1" "$IN/music.wav"; }
+flac_5() { flac -s -5 -o "$1/music.flac" "$IN/music.wav"; }
+ours_opus() { ours -f opus --opus-bitrate 128 -o "$1" "$IN/music.wav"; }
+opusenc_128() { opusenc --quiet --bitrate 128 "$IN/music.wav" "$1/music.opus"; }
+# Whether the command line offers an option yet.
+cli_offers() { "$CLI" --help 2>&1 | grep -q -- "$1"; }
 
 ours_batch() { ours -f mp3 --bitrate 128 -j "$NPROC" -o "$1" "${BATCH[@]}"; }
 lame_loop() {
@@ -185,6 +193,15 @@ if have mpg123 && [[ -f $MP3_IN ]]; then
 fi
 compare "WAV 22050->44100 Hz" "sox ... rate 44100" ours_rate sox_rate
 compare "WAV->IMA ADPCM WAV" "sox -e ima-adpcm" ours_ima sox_ima
+for target in flac opus; do
+    if ! cli_offers "--$target-"; then
+        say "compare.sh: the command line has no $target target yet; its comparison is left out."
+    elif [[ $target == flac ]] && have flac; then
+        compare "WAV->FLAC level 5" "flac -5" ours_flac flac_5
+    elif [[ $target == opus ]] && have opusenc; then
+        compare "WAV->Opus 128 kbit/s VBR" "opusenc --bitrate 128" ours_opus opusenc_128
+    fi
+done
 if have lame; then
     compare "Batch WAV->MP3, -j $NPROC" "lame, sequential loop" ours_batch lame_loop
     compare "Batch WAV->MP3, -j $NPROC" "lame under xargs -P $NPROC" ours_batch lame_xargs

@@ -4,8 +4,15 @@
 #include "codecs/mp3_to_wav.h"
 #include "wav/riff_chunks.h"
 
+#include <benchmark/benchmark.h>
+
+#include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
 #include <lame/lame.h>
 #include <mad.h>
+#include <opusenc.h>
+#include <opusfile.h>
 #include <vorbis/vorbisenc.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -22,6 +29,8 @@ namespace {
 // The chunk sizes of TMP3Out (16384 bytes) and TVorbisOut (65536 bytes) in stereo frames.
 constexpr int32_t LameChunkFrames = 4096;
 constexpr int32_t VorbisChunkFrames = 16384;
+// TFLACOut and TOpusOut read 65536 bytes per chunk too.
+constexpr int32_t FlacOpusChunkFrames = 16384;
 
 void Append(std::vector<uint8_t>& Out, const void* Bytes, size_t Count) {
     const auto* p = static_cast<const uint8_t*>(Bytes);
@@ -272,5 +281,190 @@ int64_t PlainOvRead(const std::vector<uint8_t>& Ogg, int32_t PieceSize) {
         total += n;
     }
     ov_clear(&vf);
+    return total;
+}
+
+namespace {
+
+struct TFlacJob {
+    const std::vector<uint8_t>* In = nullptr;
+    size_t Position = 0;
+    std::vector<uint8_t>* Out = nullptr;
+    int64_t Bytes = 0;
+    std::vector<uint8_t> Frame;
+};
+
+FLAC__StreamEncoderWriteStatus FlacWrite(const FLAC__StreamEncoder*, const FLAC__byte Buffer[], size_t Bytes,
+                                         uint32_t, uint32_t, void* Client) {
+    auto* job = static_cast<TFlacJob*>(Client);
+    if (job->Position == job->Out->size())
+        Append(*job->Out, Buffer, Bytes);
+    else
+        std::memcpy(job->Out->data() + job->Position, Buffer, Bytes);
+    job->Position += Bytes;
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus FlacSeek(const FLAC__StreamEncoder*, FLAC__uint64 Offset, void* Client) {
+    static_cast<TFlacJob*>(Client)->Position = static_cast<size_t>(Offset);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus FlacTell(const FLAC__StreamEncoder*, FLAC__uint64* Offset, void* Client) {
+    *Offset = static_cast<TFlacJob*>(Client)->Position;
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderReadStatus FlacRead(const FLAC__StreamDecoder*, FLAC__byte Buffer[], size_t* Bytes,
+                                       void* Client) {
+    auto* job = static_cast<TFlacJob*>(Client);
+    *Bytes = std::min(*Bytes, job->In->size() - job->Position);
+    std::memcpy(Buffer, job->In->data() + job->Position, *Bytes);
+    job->Position += *Bytes;
+    return *Bytes > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
+                      : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+}
+
+FLAC__StreamDecoderWriteStatus FlacDecoded(const FLAC__StreamDecoder*, const FLAC__Frame* Frame,
+                                           const FLAC__int32* const Buffer[], void* Client) {
+    auto* job = static_cast<TFlacJob*>(Client);
+    const uint32_t channels = Frame->header.channels;
+    const uint32_t frames = Frame->header.blocksize;
+    job->Frame.resize(size_t{frames} * channels * 2);
+    uint8_t* out = job->Frame.data();
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c, out += 2)
+            PutSample16(out, static_cast<int16_t>(Buffer[c][i]));
+    job->Bytes += static_cast<int64_t>(job->Frame.size());
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+} // namespace
+
+void PlainFlacEncode(const std::vector<uint8_t>& Pcm, int32_t SampleRate, std::vector<uint8_t>& Out) {
+    Out.clear();
+    TFlacJob job;
+    job.Out = &Out;
+    const auto frames = static_cast<uint32_t>(Pcm.size() / 4);
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, 2);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+    FLAC__stream_encoder_set_sample_rate(encoder, static_cast<uint32_t>(SampleRate));
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, frames);
+    FLAC__StreamMetadata* table = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
+    FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
+        table, static_cast<uint32_t>(SampleRate) * 10, frames);
+    FLAC__metadata_object_seektable_template_sort(table, true);
+    FLAC__stream_encoder_set_metadata(encoder, &table, 1);
+    if (FLAC__stream_encoder_init_stream(encoder, FlacWrite, FlacSeek, FlacTell, nullptr, &job) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        throw std::runtime_error("FLAC__stream_encoder_init_stream failed");
+    static std::array<FLAC__int32, 2 * FlacOpusChunkFrames> samples;
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = std::min<uint32_t>(FlacOpusChunkFrames, frames - done);
+        const uint8_t* pcm = Pcm.data() + size_t{done} * 4;
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            samples[i] = GetSample16(pcm + 2 * i);
+        if (!FLAC__stream_encoder_process_interleaved(encoder, samples.data(), n))
+            throw std::runtime_error("FLAC__stream_encoder_process_interleaved failed");
+        done += n;
+    }
+    FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    FLAC__metadata_object_delete(table);
+}
+
+int64_t PlainFlacDecode(const std::vector<uint8_t>& Flac) {
+    TFlacJob job;
+    job.In = &Flac;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (FLAC__stream_decoder_init_stream(decoder, FlacRead, nullptr, nullptr, nullptr, nullptr, FlacDecoded,
+                                         nullptr, FlacError, &job) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        throw std::runtime_error("FLAC__stream_decoder_init_stream failed");
+    FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    return job.Bytes;
+}
+
+namespace {
+
+int OpusWrite(void* User, const unsigned char* Bytes, opus_int32 Length) {
+    Append(*static_cast<std::vector<uint8_t>*>(User), Bytes, static_cast<size_t>(Length));
+    return 0;
+}
+
+int OpusClose(void*) {
+    return 0;
+}
+
+int OpusRead(void* Stream, unsigned char* Buffer, int Bytes) {
+    auto* s = static_cast<TMemorySource*>(Stream);
+    const size_t n = std::min(static_cast<size_t>(Bytes), s->Bytes.size() - s->Position);
+    std::memcpy(Buffer, s->Bytes.data() + s->Position, n);
+    s->Position += n;
+    return static_cast<int>(n);
+}
+
+int OpusSeek(void* Stream, opus_int64 Offset, int Whence) {
+    return MemorySeek(Stream, Offset, Whence);
+}
+
+opus_int64 OpusTell(void* Stream) {
+    return MemoryTell(Stream);
+}
+
+} // namespace
+
+void PlainOpusEncode(const std::vector<uint8_t>& Pcm, int32_t SampleRate, std::vector<uint8_t>& Out) {
+    Out.clear();
+    OggOpusComments* comments = ope_comments_create();
+    const OpusEncCallbacks callbacks{OpusWrite, OpusClose};
+    int error = 0;
+    OggOpusEnc* encoder = ope_encoder_create_callbacks(&callbacks, &Out, comments, SampleRate, 2, 0, &error);
+    if (encoder == nullptr)
+        throw std::runtime_error("ope_encoder_create_callbacks failed");
+    ope_encoder_ctl(encoder, OPUS_SET_BITRATE(128000));
+    ope_encoder_ctl(encoder, OPUS_SET_VBR(1));
+    ope_encoder_ctl(encoder, OPUS_SET_VBR_CONSTRAINT(0));
+    ope_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(10));
+    static std::array<opus_int16, 2 * FlacOpusChunkFrames> samples;
+    const auto frames = static_cast<int32_t>(Pcm.size() / 4);
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(FlacOpusChunkFrames, frames - done);
+        const uint8_t* pcm = Pcm.data() + static_cast<size_t>(done) * 4;
+        for (int32_t i = 0; i < 2 * n; ++i)
+            samples[static_cast<size_t>(i)] = GetSample16(pcm + 2 * i);
+        ope_encoder_write(encoder, samples.data(), n);
+        done += n;
+    }
+    ope_encoder_drain(encoder);
+    ope_encoder_destroy(encoder);
+    ope_comments_destroy(comments);
+}
+
+int64_t PlainOpRead(const std::vector<uint8_t>& Opus) {
+    static std::array<opus_int16, 5760 * 2> pcm;
+    static std::array<uint8_t, 5760 * 4> bytes;
+    TMemorySource source{Opus};
+    const OpusFileCallbacks callbacks{OpusRead, OpusSeek, OpusTell, nullptr};
+    OggOpusFile* file = op_open_callbacks(&source, &callbacks, nullptr, 0, nullptr);
+    if (file == nullptr)
+        throw std::runtime_error("op_open_callbacks failed");
+    int64_t total = 0;
+    for (;;) {
+        const int n = op_read(file, pcm.data(), static_cast<int>(pcm.size()), nullptr);
+        if (n == OP_HOLE)
+            continue;
+        if (n <= 0)
+            break;
+        for (int i = 0; i < 2 * n; ++i)
+            PutSample16(&bytes[static_cast<size_t>(2 * i)], pcm[static_cast<size_t>(i)]);
+        benchmark::DoNotOptimize(bytes.data());
+        total += 4 * n;
+    }
+    op_free(file);
     return total;
 }

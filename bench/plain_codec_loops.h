@@ -20,3 +20,18 @@ int64_t PlainMadDecode(const std::string& Mp3File, std::vector<uint8_t>& Out);
 
 // The Ogg Vorbis image through ov_read in pieces of PieceSize; returns the PCM bytes.
 int64_t PlainOvRead(const std::vector<uint8_t>& Ogg, int32_t PieceSize);
+
+// 16-bit stereo PCM to FLAC at compression level 5 with a seek point every ten seconds, written through the
+// stream encoder's callbacks into Out; chunks of TFLACOut's size.
+void PlainFlacEncode(const std::vector<uint8_t>& Pcm, int32_t SampleRate, std::vector<uint8_t>& Out);
+
+// The FLAC image through the stream decoder, frame by frame, to 16-bit interleaved PCM; returns the PCM
+// bytes.
+int64_t PlainFlacDecode(const std::vector<uint8_t>& Flac);
+
+// 16-bit stereo PCM to Ogg Opus at 128 kbit/s VBR, complexity 10, through libopusenc's callbacks into Out;
+// chunks of TOpusOut's size.
+void PlainOpusEncode(const std::vector<uint8_t>& Pcm, int32_t SampleRate, std::vector<uint8_t>& Out);
+
+// The Ogg Opus image through op_read in 120 ms pieces; returns the PCM bytes.
+int64_t PlainOpRead(const std::vector<uint8_t>& Opus);

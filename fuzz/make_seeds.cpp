@@ -1,8 +1,11 @@
 // Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
-// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/settings and DIR/rate (run it with fuzz/seeds and commit the result).
+// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/settings and DIR/rate (run it with fuzz/seeds and
+// commit the result).
 #include "app/settings_file.h"
 #include "codecs/bindings/codec_libraries.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
 #include "fileinfo/wave_header.h"
 #include "fuzz_support.h"
@@ -195,6 +198,22 @@ TBytes RateSeed(uint16_t In, uint16_t Out, int32_t Channels, int32_t Width, int3
     return bytes;
 }
 
+TBytes Flac(int32_t Bits, int32_t Channels, int32_t Rate, int32_t Frames, int32_t Level) {
+    TFuzzSource source(Bits, Channels, Rate, Frames);
+    TFLACOut encoder(nullptr);
+    encoder.SetCompressionLevel(Level);
+    encoder.SetComments({"TITLE=Seed", "ARTIST=Quillaphonetix"});
+    return Written(encoder, source);
+}
+
+TBytes Opus(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Kbps) {
+    TFuzzSource source(16, Channels, Rate, Frames);
+    TOpusOut encoder(nullptr);
+    encoder.SetBitrate(Kbps);
+    encoder.SetComments({"TITLE=Seed", "COMMENT=Made with Quillaphonetix"});
+    return Written(encoder, source);
+}
+
 void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) {
     fs::create_directories(Folder);
     TFileStream file((Folder / Name).string(), fmCreate);
@@ -240,6 +259,17 @@ int main(int argc, char** argv) {
     Save(rate, "down_mono", RateSeed(48000, 44100, 1, 30, 2, 3, 40, 900));
     Save(rate, "down_far_six", RateSeed(48000, 8000, 6, 64, 0, 200, 7, 300));
     Save(rate, "equal_three", RateSeed(11025, 11025, 3, 6, 1, 1, 1, 200));
+
+    const fs::path flac = root / "flac";
+    Save(flac, "stereo16_44100.flac", Flac(16, 2, 44100, 3000, 5));
+    Save(flac, "mono8_8000.flac", Flac(8, 1, 8000, 2000, 0));
+    Save(flac, "six16_48000.flac", Flac(16, 6, 48000, 1000, 8));
+    Save(flac, "leading_tag.flac", WithLeadingTag(Flac(16, 1, 22050, 1500, 5)));
+
+    const fs::path opus = root / "opus";
+    Save(opus, "stereo_48000.opus", Opus(2, 48000, 3000, 32));
+    Save(opus, "mono_44100.opus", Opus(1, 44100, 2000, 16));
+    Save(opus, "six_48000.opus", Opus(6, 48000, 1000, 64));
 
     const fs::path settings = root / "settings";
     fs::create_directories(settings);

@@ -15,6 +15,9 @@ kind_of() {
     wave_in | wave_out_append | wav_file | wave_converter | wav_info) echo wav ;;
     ogg_vorbis | vorbis_in) echo ogg ;;
     mp3_info | mp3_to_wav) echo mp3 ;;
+    flac_in) echo flac ;;
+    opus_in) echo opus ;;
+    flac_opus_info) echo flac opus ;;
     settings_file) echo settings ;;
     rate_converter) echo rate ;;
     *) echo "fuzz/run.sh: no seeds for $1" >&2 && return 1 ;;
@@ -32,12 +35,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_ma
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
 for target in "${targets[@]}"; do
-    kind=$(kind_of "$target")
+    kinds=$(kind_of "$target")
     work="$build/fuzz-work/$target"
     mkdir -p "$work/corpus" "$work/artifacts"
-    cp -n "$here/seeds/$kind"/* "$work/corpus/"
+    for kind in $kinds; do
+        cp -n "$here/seeds/$kind"/* "$work/corpus/"
+    done
+    # A target reading several kinds has a dictionary of them all.
+    dict="$here/dicts/${kinds// /_}.dict"
     # Sizes read from a file must never make an allocation far beyond the file: 64 MiB is an error.
-    "$build/fuzz/${target}_fuzz" "$work/corpus" -dict="$here/dicts/$kind.dict" -max_total_time="$seconds" \
+    "$build/fuzz/${target}_fuzz" "$work/corpus" -dict="$dict" -max_total_time="$seconds" \
         -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=64 -max_len=16384 -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1 &
     pids+=($!)

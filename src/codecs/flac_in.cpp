@@ -1,6 +1,7 @@
 #include "codecs/flac_in.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "platform/byte_fields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -255,14 +256,19 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
         self->FCallbackError = std::current_exception();
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    uint8_t* out = self->FFrame.data() + self->FFrameEnd;
+    uint8_t* const out = self->FFrame.data() + self->FFrameEnd;
     const int32_t bits = self->FStreamBits;
-    for (size_t i = 0; i < frames; ++i) {
-        for (size_t c = 0; c < channels; ++c, out += 2) {
-            // Fewer than 16 bits widen exactly; more are reduced with dither.
-            const auto value = static_cast<uint16_t>(self->FReduction.FromInteger(Buffer[c][i], bits));
-            out[0] = static_cast<uint8_t>(value);
-            out[1] = static_cast<uint8_t>(value >> 8);
+    const size_t stride = channels * 2;
+    for (size_t c = 0; c < channels; ++c) {
+        const FLAC__int32* in = Buffer[c];
+        uint8_t* slot = out + 2 * c;
+        // 16 bits, the common case, go straight through; fewer widen exactly, more are reduced with dither.
+        if (bits == 16) {
+            for (size_t i = 0; i < frames; ++i, slot += stride)
+                PutSample16(slot, static_cast<int16_t>(in[i]));
+        } else {
+            for (size_t i = 0; i < frames; ++i, slot += stride)
+                PutSample16(slot, self->FReduction.FromInteger(in[i], bits));
         }
     }
     self->FFrameEnd += bytes;

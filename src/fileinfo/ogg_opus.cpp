@@ -33,7 +33,8 @@ bool TOggOpus::ReadFileInfo(const std::string& FileName) {
     FPreSkip = GetLE16(&head[10]);
     FInputSampleRate = static_cast<int32_t>(std::min<uint32_t>(GetLE32(&head[12]), INT32_MAX));
     const int64_t granule = LastOggGranule(file, fileSize, first.Serial);
-    FSampleCount = std::max<int64_t>(granule - FPreSkip, 0);
+    // A damaged page may carry any granule, negative ones included.
+    FSampleCount = granule > FPreSkip ? granule - FPreSkip : 0;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
 #include "support/external_program.h"
+#include "support/id3_images.h"
 #include "support/pcm_bytes.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
@@ -279,8 +280,9 @@ TEST_F(FlacTest, SampleRangesStartAndEndOnTheirSamplesAndLoopRestarts) {
     EXPECT_EQ(PcmSamples(bytes), expected);
 }
 
-// Damaged sources fail with the reason instead of ending early as if they were complete.
-TEST_F(FlacTest, DamagedSourcesFailWithTheirReason) {
+// Damaged sources fail with the reason instead of ending early as if they were complete; a leading tag and a
+// header without a sample count are read.
+TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const std::vector<int16_t> samples = NoiseFrames(200000, 2, 9, 10000);
     auto* source = new TPcmSource(&Owner, samples, 2, 44100);
     auto* out = new TFLACOut(&Owner);
@@ -321,6 +323,27 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReason) {
         reader->ResetInput();
     }
 
+    // A leading ID3v2 tag, as some taggers write one, is stepped over.
+    std::vector<uint8_t> tagged = ID3v2TagImage(1024);
+    tagged.insert(tagged.end(), good.begin(), good.end());
+    auto* behindTag = new TFLACIn(&Owner);
+    const auto tagStream = MemoryStreamOf(tagged);
+    behindTag->AssignInputStream(tagStream.get());
+    EXPECT_EQ(DecodeSamples(*behindTag), samples);
+
+    // A header without a sample count (a stream written where the encoder could not seek back): the run's
+    // length is unknown, and every frame is read.
+    std::vector<uint8_t> uncounted = good;
+    for (size_t i = 8 + 13; i < 8 + 18; ++i)
+        uncounted[i] = static_cast<uint8_t>(i == 8 + 13 ? uncounted[i] & 0xF0 : 0);
+    auto* reader = new TFLACIn(&Owner);
+    const auto stream = MemoryStreamOf(uncounted);
+    reader->AssignInputStream(stream.get());
+    reader->BeginReading();
+    EXPECT_EQ(reader->Size(), -1);
+    reader->EndReading();
+    EXPECT_EQ(DecodeSamples(*reader), samples);
+
     auto* missing = ReaderOf(Dir.Path("missing.flac"));
     EXPECT_THROW(missing->BeginReading(), EAudioException);
     EXPECT_EQ(missing->SampleRate(), 0);
@@ -340,12 +363,16 @@ TEST_F(FlacTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
          "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input has 24-bit samples "
          "in 2 channels"},
         {"nine channels", 16, 9, "nine.flac", "The FLAC encoder takes 8- or 16-bit samples"},
+        {"no sample rate", 16, 2, "norate.flac",
+         "The FLAC encoder cannot be set up for 16-bit samples at 0 Hz in 2 channels"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto* source = new TPatternSource(&Owner, 40000, 4096);
         source->Bits = c.Bits;
         source->ChannelCount = c.Channels;
+        if (std::string(c.Name) == "no sample rate")
+            source->Rate = 0;
         auto* out = new TFLACOut(&Owner);
         out->Comments().push_back("TITLE=x");
         if (c.FileName != nullptr)

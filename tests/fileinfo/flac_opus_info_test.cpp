@@ -174,10 +174,13 @@ TEST_F(FlacOpusInfo, OpusHeaderAndLength) {
     TOggOpus nine;
     ASSERT_TRUE(nine.ReadFileInfo(Write(OpusFile(9, 48000, 0, 96000))));
     EXPECT_FALSE(nine.IsValid());
-    TOggOpus empty;
-    ASSERT_TRUE(empty.ReadFileInfo(Write(OpusFile(2, 48000, 312, 0))));
-    EXPECT_EQ(empty.SampleCount(), 0);
-    EXPECT_FALSE(empty.IsValid());
+    // A last granule below the pre-skip, down to the lowest a damaged page can carry, is no length.
+    for (const int64_t granule : {int64_t{0}, int64_t{100}, INT64_MIN}) {
+        TOggOpus empty;
+        ASSERT_TRUE(empty.ReadFileInfo(Write(OpusFile(2, 48000, 312, granule))));
+        EXPECT_EQ(empty.SampleCount(), 0);
+        EXPECT_FALSE(empty.IsValid());
+    }
 }
 
 TEST_F(FlacOpusInfo, FilesThatAreNotOpus) {

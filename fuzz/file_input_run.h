@@ -1,0 +1,46 @@
+// One run of a file source over fuzzed bytes, whole and over a sample range, checking that it never hands
+// out more than its Size and ends cleanly whatever the bytes say.
+#pragma once
+
+#include "fuzz_support.h"
+#include "pipeline/audio_input.h"
+#include "platform/exceptions.h"
+
+#include <algorithm>
+#include <array>
+
+inline void ReadFuzzedRun(TAudioFileIn& Reader) {
+    try {
+        Reader.BeginReading();
+    } catch (const Exception&) {
+        FUZZ_CHECK(!Reader.Busy());
+        return;
+    }
+    const int64_t size = Reader.Size();
+    std::array<uint8_t, 3001> buffer{};
+    int64_t total = 0;
+    try {
+        for (int32_t n; (n = Reader.ReadData(buffer.data(), buffer.size())) > 0;)
+            total += n;
+    } catch (const Exception&) {
+        // Damaged data ends the run with an error.
+    }
+    FUZZ_CHECK(size < 0 || total <= size);
+    Reader.EndReading();
+    FUZZ_CHECK(!Reader.Busy());
+}
+
+// The parameters, a whole run and a run over the middle third of the stream's frames.
+inline void FuzzFileInput(TAudioFileIn& Reader) {
+    const int32_t channels = Reader.Channels();
+    Reader.SampleRate();
+    FUZZ_CHECK(Reader.BitsPerSample() == 0 || Reader.BitsPerSample() == 16);
+    Reader.DurationSeconds();
+    ReadFuzzedRun(Reader);
+    if (channels > 0) {
+        const int64_t frames = std::max<int64_t>(Reader.Size(), 0) / 2 / channels;
+        Reader.SetStartSample(frames / 3);
+        Reader.SetEndSample(frames / 3 + std::max<int64_t>(frames / 3, 1));
+        ReadFuzzedRun(Reader);
+    }
+}
