@@ -301,6 +301,48 @@ TQuality Measure(const TConversion& C, TResampler Resample) {
     return q;
 }
 
+// One -6 dBFS tone through one side: the tone's level in the output (dBFS; the highest bin when the tone
+// lies above the new Nyquist frequency and must be gone) and the highest other bin (dBFS).
+std::pair<double, double> ToneThrough(const TConversion& C, double Tone, TResampler Resample) {
+    const auto inFrames =
+        static_cast<int64_t>(std::ceil((AnalysisFrames + 2.0 * Margin) * C.In / static_cast<double>(C.Out)));
+    const double f = Coherent(Tone, C.Out);
+    const std::vector<int16_t> out = Resample(C, MakeTones({{{f, ToneLevel}}}, C.In, inFrames));
+    const std::vector<double> s = Spectrum(out, 1, 0);
+    if (f > C.Out / 2.0)
+        return {Db(HighestOtherBin(s, SIZE_MAX)), Db(HighestOtherBin(s, SIZE_MAX))};
+    const size_t bin = BinOf(f, C.Out);
+    return {Db(s[bin]), Db(HighestOtherBin(s, bin))};
+}
+
+// The single tones that showed the old conversion's faults, measured again on both sides.
+void PrintSingleTones() {
+    struct {
+        int32_t In, Out;
+        double Tone;
+    } const cases[] = {{48000, 44100, 1000},
+                       {48000, 44100, 15000},
+                       {48000, 44100, 23000},
+                       {44100, 22050, 15000},
+                       {22050, 44100, 10000}};
+    std::printf("%6s %6s %7s | %14s %14s | %14s %14s\n", "from", "to", "tone Hz", "ours tone dBFS",
+                "worst other", "sox tone dBFS", "worst other");
+    for (const auto& c : cases) {
+        const TConversion conversion{c.In, c.Out, 1};
+        const auto [oursTone, oursOther] = ToneThrough(conversion, c.Tone, OursInMemory);
+        const auto [soxTone, soxOther] = ToneThrough(conversion, c.Tone, SoxFromFiles);
+        // The tone's level, or a note that it lies above the new Nyquist frequency.
+        const auto level = [&](double Db) {
+            char text[32];
+            std::snprintf(text, sizeof text, c.Tone > c.Out / 2.0 ? "(above Nyquist)" : "%.2f", Db);
+            return std::string(text);
+        };
+        std::printf("%6d %6d %7.0f | %14s %14.1f | %14s %14.1f\n", c.In, c.Out, c.Tone,
+                    level(oursTone).c_str(), oursOther, level(soxTone).c_str(), soxOther);
+    }
+    std::printf("\n");
+}
+
 // One file-to-file conversion of the speed input by our components (TWaveIn, TRateConverter, TWaveOut on
 // its worker thread); returns the processor time of the process.
 double OursFromFiles(const TConversion& C, const std::string& In, const std::string& Out) {
@@ -390,6 +432,7 @@ int main(int argc, char** argv) {
             "largest pass-band error up to 0.45 x the lower rate;\ncpu: processor time for %.0f s of music "
             "WAV to WAV, medians of %d alternating runs\n\n",
             SpeedSeconds, runs);
+        PrintSingleTones();
         std::printf("%6s %6s %2s | %8s %9s %7s | %8s %9s %7s | %8s %8s %6s\n", "from", "to", "ch", "spur dB",
                     "alias dBFS", "pass dB", "spur dB", "alias dBFS", "pass dB", "ours ms", "sox ms",
                     "ratio");

@@ -286,9 +286,8 @@ void TRateConverter::PrepareConversion() {
 
     const auto inputSize = input.Size();
     const double size = static_cast<double>(inputSize) * ratio;
-    FSize = inputSize == -1 || size > std::numeric_limits<int32_t>::max()
-                ? -1
-                : static_cast<int32_t>(RoundHalfEven(size));
+    // A size beyond what the count can hold cannot be told.
+    FSize = inputSize == -1 || size >= 0x1p62 ? -1 : RoundHalfEven(size);
 }
 
 // Its pass band must reach the output's, 0.45 times the output rate; what it lets alias must fold down no
