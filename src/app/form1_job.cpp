@@ -280,7 +280,6 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
         route.DiscardOutput();
     }
     route.State = State;
-    route.Reason = reason;
     if (route.Row < 0 || route.Row >= ListView1.Count())
         return;
     FileRow& row = ListView1.Row(route.Row);

@@ -61,8 +61,8 @@ public:
     // A WAV source is resampled into StagingStream before MP3 encoding; read by the converter chain.
     bool Mp3Staging = false;
 
+    // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;
-    std::string Reason;
     bool Ended() const { return State != TRowState::Running; }
     // The end has been handled: outcome given, file kept or removed, staging released.
     bool Closed = false;
