@@ -76,6 +76,8 @@ void TMADThread::Decode() {
     MAD::mad_decoder_finish(&Decoder);
     if (CallbackError)
         std::rethrow_exception(CallbackError);
+    if (FRateChange)
+        BytesWritten += FRateChange->Flush(*OutputStream);
     CompleteHeader();
 }
 
@@ -145,12 +147,6 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
 }
 
 void TMADThread::WriteFrame(const mad_pcm& Pcm) {
-    // Frames of another rate (joined files) would play at the wrong speed in a file of the first rate.
-    if (static_cast<int32_t>(Pcm.samplerate) != SampleRate)
-        throw EAudioException("The MP3 stream changes its sample rate from " +
-                              std::to_string(static_cast<uint32_t>(SampleRate)) + " to " +
-                              std::to_string(Pcm.samplerate) +
-                              " Hz; a stream of more than one rate cannot be converted");
     const int32_t length = std::min<int32_t>(Pcm.length, 1152);
     const mad_fixed_t* left = Pcm.samples[0];
     uint8_t* out = FrameBuffer.data();
@@ -167,6 +163,16 @@ void TMADThread::WriteFrame(const mad_pcm& Pcm) {
             PutSample(out, left[i]);
     }
     const auto bytes = static_cast<int32_t>(out - FrameBuffer.data());
+    // Frames of another rate (joined files) would play at the wrong speed in a file of the first rate.
+    const auto rate = static_cast<int32_t>(Pcm.samplerate);
+    if (rate != SampleRate) {
+        if (!FRateChange)
+            FRateChange = std::make_unique<TRateChange>(SampleRate, Channels);
+        BytesWritten += FRateChange->Add(FrameBuffer.data(), bytes, rate, *OutputStream);
+        return;
+    }
+    if (FRateChange)
+        BytesWritten += FRateChange->Flush(*OutputStream);
     OutputStream->WriteBuffer(FrameBuffer.data(), bytes);
     BytesWritten += bytes;
 }

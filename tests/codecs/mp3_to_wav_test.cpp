@@ -391,28 +391,56 @@ TEST_F(MP3ToWav, MissingLibraryRefusesTheComponent) {
 
 namespace {
 
-// Joined files of two rates: the second part is never written at the first part's speed.
-TEST_F(MP3ToWav, AStreamThatChangesItsRateIsRefusedWithBothRates) {
-    TMP3Out encoder(nullptr);
-    std::vector<uint8_t> joined =
-        EncodeMp3(encoder, TwoToneFrames(44100, 2, 44100, 440), 2, 44100, Dir.Path("first.mp3"));
-    encoder.SetSampleRate(sr22kHz);
-    const std::vector<uint8_t> second =
-        EncodeMp3(encoder, TwoToneFrames(22050, 2, 22050, 440), 2, 22050, Dir.Path("second.mp3"));
-    joined.insert(joined.end(), second.begin(), second.end());
+// Sign changes of the left channel per second of Frames frames from First on.
+double Crossings(const TWavData& Wav, int32_t First, int32_t Frames) {
+    int32_t count = 0;
+    for (int32_t i = First + 1; i < First + Frames; ++i)
+        count += (Wav.Samples[2 * static_cast<size_t>(i)] < 0) !=
+                 (Wav.Samples[2 * static_cast<size_t>(i) - 2] < 0);
+    return count * static_cast<double>(Wav.SampleRate) / Frames;
+}
 
-    TMemoryStream stream;
-    TMP3ToWav decoder(nullptr);
-    std::atomic<bool> done{false};
-    decoder.OnDone = [&](TComponent*, bool) { done = true; };
-    decoder.SetInputFile(Dir.Write("joined.mp3", joined));
-    decoder.AssignOutputStream(&stream);
-    decoder.StartDecoding();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
-    EXPECT_FALSE(done);
-    EXPECT_EQ(decoder.DecodeError(),
-              "The MP3 stream changes its sample rate from 44100 to 22050 Hz; a stream "
-              "of more than one rate cannot be converted");
+// Joined files of two rates: the second part is resampled to the first part's rate, never written at its
+// speed.
+TEST_F(MP3ToWav, AStreamThatChangesItsRateIsResampledToItsFirstRate) {
+    struct TCase {
+        const char* Name;
+        int32_t FirstRate;
+        TMP3SampleRate First;
+        int32_t SecondRate;
+        TMP3SampleRate Second;
+    };
+    const std::vector<TCase> cases{
+        {"down from 44100 to 22050 Hz", 44100, sr44kHz, 22050, sr22kHz},
+        {"up from 22050 to 48000 Hz", 22050, sr22kHz, 48000, sr48kHz},
+    };
+    for (const TCase& c : cases) {
+        TMP3Out encoder(nullptr);
+        encoder.SetSampleRate(c.First);
+        std::vector<uint8_t> joined = EncodeMp3(encoder, TwoToneFrames(2 * c.FirstRate, 2, c.FirstRate, 440),
+                                                2, c.FirstRate, Dir.Path("first.mp3"));
+        encoder.SetSampleRate(c.Second);
+        const std::vector<uint8_t> second =
+            EncodeMp3(encoder, TwoToneFrames(2 * c.SecondRate, 2, c.SecondRate, 660), 2, c.SecondRate,
+                      Dir.Path("second.mp3"));
+        joined.insert(joined.end(), second.begin(), second.end());
+        // The first part again: back at the first rate after the stretch.
+        joined.insert(joined.end(), joined.begin(),
+                      joined.begin() + static_cast<std::ptrdiff_t>(joined.size() - second.size()));
+
+        const TDecodeResult result = DecodeToMemory(Dir.Write("joined.mp3", joined));
+        EXPECT_TRUE(result.DoneCalled) << c.Name;
+        const TWavData wav = ParseWav(result.Bytes);
+        ExpectHeaderDescribesData(result.Bytes);
+        EXPECT_EQ(wav.SampleRate, static_cast<uint32_t>(c.FirstRate)) << c.Name;
+        // Six seconds of audio at the first rate, give or take the codec's delay and padding per part.
+        EXPECT_NEAR(wav.Frames(), 6 * c.FirstRate, 3 * 2 * 1152 * c.FirstRate / 22050) << c.Name;
+        // Each part plays its own tone at its own speed.
+        const int32_t half = c.FirstRate / 2;
+        EXPECT_NEAR(Crossings(wav, half, half), 880, 30) << c.Name;
+        EXPECT_NEAR(Crossings(wav, 2 * c.FirstRate + half, half), 1320, 30) << c.Name;
+        EXPECT_NEAR(Crossings(wav, 4 * c.FirstRate + half, half), 880, 30) << c.Name;
+    }
 }
 
 } // namespace
