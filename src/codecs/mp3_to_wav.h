@@ -79,6 +79,8 @@ private:
     // The whole file followed by MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
     std::unique_ptr<unsigned char[]> InputBuffer;
     int64_t InputSize = 0;
+    // Where the stream's first real frame starts, past a leading tag and junk.
+    int64_t StreamStart = 0;
     bool InputFed = false;
     std::optional<TWaveHeaderWriter> WavHeader;
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.

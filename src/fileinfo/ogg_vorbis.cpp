@@ -1,7 +1,7 @@
 #include "fileinfo/ogg_vorbis.h"
 
-#include "platform/byte_fields.h"
 #include "fileinfo/leading_tag.h"
+#include "platform/byte_fields.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
 
