@@ -16,17 +16,27 @@ namespace {
 
 using namespace VorbisTests;
 
+// A source whose channels carry a speaker layout of their own.
+class TMaskedSource : public TPcmSource {
+public:
+    using TPcmSource::TPcmSource;
+    uint32_t ChannelMask() override { return Mask; }
+    uint32_t Mask = 0;
+};
+
 class VorbisLayoutTest : public VorbisTest {
 protected:
     // One link of Frames frames, a sine of its own frequency on every channel.
-    std::vector<uint8_t> Encode(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Serial = 0) {
+    std::vector<uint8_t> Encode(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Serial = 0,
+                                uint32_t Mask = 0) {
         std::vector<int16_t> samples(static_cast<size_t>(Frames) * Channels);
         for (int32_t c = 0; c < Channels; ++c) {
             const std::vector<int16_t> tone = SineFrames(Frames, 1, Rate, Frequency(c), 8000);
             for (int32_t i = 0; i < Frames; ++i)
                 samples[static_cast<size_t>(i) * Channels + c] = tone[static_cast<size_t>(i)];
         }
-        auto* pcm = new TPcmSource(&Owner, samples, Channels, Rate);
+        auto* pcm = new TMaskedSource(&Owner, samples, Channels, Rate);
+        pcm->Mask = Mask;
         auto* out = new TVorbisOut(&Owner);
         out->SetCompression(0.4f);
         out->SetSerial(Serial);
@@ -133,6 +143,24 @@ TEST_F(VorbisLayoutTest, SurroundChannelsKeepTheirPlacesThroughEncoderAndReader)
             inPlace[static_cast<size_t>(i)] = i;
         EXPECT_EQ(ToneOrder(decoded, c.Channels, 44100), inPlace) << c.Channels;
     }
+}
+
+// 5.1 with its surround pair at the sides takes the rear channels; a layout Vorbis has no place for is
+// refused with its mask.
+TEST_F(VorbisLayoutTest, ChannelMasksTheEncoderTakesAndRefuses) {
+    const std::vector<uint8_t> sides = Encode(6, 44100, 22050, 0, 0x60F);
+    EXPECT_EQ(ToneOrder(DecodeRaw(sides), 6, 44100), (std::vector<int32_t>{0, 2, 1, 4, 5, 3}));
+
+    auto* pcm = new TMaskedSource(&Owner, SineFrames(4410, 4, 44100, 440), 4, 44100);
+    pcm->Mask = 0x0F; // L R C LFE
+    auto* out = new TVorbisOut(&Owner);
+    TMemoryStream stream;
+    out->AssignOutputStream(&stream);
+    const TRunResult run = RunOutput(*out, *pcm);
+    EXPECT_FALSE(run.Done);
+    EXPECT_EQ(run.Error,
+              "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's 4 channels "
+              "have the channel mask 0xF");
 }
 
 TEST_F(VorbisLayoutTest, ChainedLinksAllDecode) {
