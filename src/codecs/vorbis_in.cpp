@@ -125,7 +125,7 @@ void TVorbisIn::OpenSource() {
     const int64_t frames = VorbisFile::ov_pcm_total(&FDecoder, -1);
     FRawSize = VorbisFile::ov_raw_total(&FDecoder, -1);
     const int64_t bytes = ClaimedPcmBytes(frames, FileChannels, FRawSize);
-    TotalSamples = bytes < 0 ? 0 : Wrap32(frames);
+    TotalSamples = bytes < 0 ? 0 : frames;
     FSize = bytes;
     CurrentSection = -1;
     ++OpenCount;
