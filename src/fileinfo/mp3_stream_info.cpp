@@ -68,14 +68,14 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
         if (found.Offset >= 0 || wholeStream)
             break;
     }
-    if (found.Offset < 0)
+    if (found.Offset < 0) {
+        FRefusalReason = "no MPEG audio frames in the first megabyte";
         return false;
+    }
     const TMpegFrameHeader& header = found.Header;
     const auto first = static_cast<int32_t>(found.Offset);
     const int32_t bitrate = MpegFrameBitrate(header);
     const int32_t samplesPerFrame = SamplesPerMpegFrame(header);
-    if (bitrate <= 0)
-        return false;
 
     const int32_t frameBytes = std::min(header.Length, startLength - first);
     const TagLib::MPEG::XingHeader vbrHeader(Bytes(&start[static_cast<size_t>(first)], frameBytes));

@@ -198,6 +198,7 @@ TEST(Mp3StreamInfo, OtherFilesHaveNoStream) {
         EXPECT_EQ(info.PlayLength(), 0) << name;
         EXPECT_EQ(info.BitRate(), 0) << name;
         EXPECT_EQ(info.SampleRate(), 0) << name;
+        EXPECT_EQ(info.RefusalReason(), "no MPEG audio frames in the first megabyte") << name;
     }
 }
 
