@@ -16,7 +16,6 @@ inline void ReadFuzzedRun(TAudioFileIn& Reader) {
         FUZZ_CHECK(!Reader.Busy());
         return;
     }
-    const int64_t size = Reader.Size();
     std::array<uint8_t, 3001> buffer{};
     int64_t total = 0;
     try {
@@ -25,6 +24,9 @@ inline void ReadFuzzedRun(TAudioFileIn& Reader) {
     } catch (const Exception&) {
         // Damaged data ends the run with an error.
     }
+    // Against the Size at the end: a source whose stream claims a wrong length (an Ogg Vorbis file's
+    // granule positions) decodes to the end of its data and grows its Size with what it delivered.
+    const int64_t size = Reader.Size();
     FUZZ_CHECK(size < 0 || total <= size);
     Reader.EndReading();
     FUZZ_CHECK(!Reader.Busy());

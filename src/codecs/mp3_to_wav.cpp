@@ -2,6 +2,7 @@
 
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
+#include "fileinfo/mpeg_frame_sync.h"
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 
@@ -19,6 +20,20 @@ void PutSample(uint8_t*& Out, mad_fixed_t Sample) {
 }
 
 constexpr int64_t ReadPiece = int64_t{1} << 30;
+
+// Junk in front of the first frame (a damaged tag, another file's tail) is passed over up to this much, as
+// players do; libmad alone would take a false sync in it for the first frame and its rate.
+constexpr int64_t JunkSearchBytes = int64_t{1} << 20;
+
+// The size of an ID3v2 tag at the start of the data, 0 when there is none or it claims more than the data.
+int64_t LeadingTagBytes(const uint8_t* Data, int64_t Size) {
+    if (Size < 10 || std::memcmp(Data, "ID3", 3) != 0)
+        return 0;
+    const int64_t size = (int64_t{Data[6] & 0x7F} << 21) + (int64_t{Data[7] & 0x7F} << 14) +
+                         (int64_t{Data[8] & 0x7F} << 7) + (Data[9] & 0x7F) + 10 +
+                         ((Data[5] & 0x10) != 0 ? 10 : 0);
+    return size > Size ? 0 : size;
+}
 
 // The most memory an estimate may set aside before any audio is decoded: the first frame alone decides the
 // estimate, and a damaged or mixed file's first frame can claim many times what the file will give.
@@ -76,6 +91,8 @@ void TMADThread::Decode() {
     MAD::mad_decoder_finish(&Decoder);
     if (CallbackError)
         std::rethrow_exception(CallbackError);
+    if (FRateChange)
+        BytesWritten += FRateChange->Flush(*OutputStream);
     CompleteHeader();
 }
 
@@ -91,6 +108,10 @@ void TMADThread::ReadInput() {
         done += piece;
     }
     std::memset(InputBuffer.get() + InputSize, 0, MAD_BUFFER_GUARD);
+    const int64_t tag = LeadingTagBytes(InputBuffer.get(), InputSize);
+    const TMpegStreamStart start = FindMpegStream(InputBuffer.get(), InputSize, tag, JunkSearchBytes, true);
+    // Without a stream that frames follow, libmad looks for what it can decode in the whole data.
+    StreamStart = start.Offset >= 0 ? start.Offset : 0;
 }
 
 mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
@@ -98,8 +119,9 @@ mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
     if (self->InputFed)
         return MAD_FLOW_STOP;
     self->InputFed = true;
-    MAD::mad_stream_buffer(Stream, self->InputBuffer.get(),
-                           static_cast<unsigned long>(self->InputSize) + MAD_BUFFER_GUARD);
+    MAD::mad_stream_buffer(Stream, self->InputBuffer.get() + self->StreamStart,
+                           static_cast<unsigned long>(self->InputSize - self->StreamStart) +
+                               MAD_BUFFER_GUARD);
     return self->Continue();
 }
 
@@ -145,12 +167,6 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
 }
 
 void TMADThread::WriteFrame(const mad_pcm& Pcm) {
-    // Frames of another rate (joined files) would play at the wrong speed in a file of the first rate.
-    if (static_cast<int32_t>(Pcm.samplerate) != SampleRate)
-        throw EAudioException("The MP3 stream changes its sample rate from " +
-                              std::to_string(static_cast<uint32_t>(SampleRate)) + " to " +
-                              std::to_string(Pcm.samplerate) +
-                              " Hz; a stream of more than one rate cannot be converted");
     const int32_t length = std::min<int32_t>(Pcm.length, 1152);
     const mad_fixed_t* left = Pcm.samples[0];
     uint8_t* out = FrameBuffer.data();
@@ -167,6 +183,16 @@ void TMADThread::WriteFrame(const mad_pcm& Pcm) {
             PutSample(out, left[i]);
     }
     const auto bytes = static_cast<int32_t>(out - FrameBuffer.data());
+    // Frames of another rate (joined files) would play at the wrong speed in a file of the first rate.
+    const auto rate = static_cast<int32_t>(Pcm.samplerate);
+    if (rate != SampleRate) {
+        if (!FRateChange)
+            FRateChange = std::make_unique<TRateChange>(SampleRate, Channels);
+        BytesWritten += FRateChange->Add(FrameBuffer.data(), bytes, rate, *OutputStream);
+        return;
+    }
+    if (FRateChange)
+        BytesWritten += FRateChange->Flush(*OutputStream);
     OutputStream->WriteBuffer(FrameBuffer.data(), bytes);
     BytesWritten += bytes;
 }

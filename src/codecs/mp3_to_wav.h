@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/bindings/mad_fixed.h"
+#include "codecs/rate_change.h"
 #include "fileinfo/wave_header.h"
 #include "platform/component.h"
 #include "platform/streams.h"
@@ -78,6 +79,8 @@ private:
     // The whole file followed by MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
     std::unique_ptr<unsigned char[]> InputBuffer;
     int64_t InputSize = 0;
+    // Where the stream's first real frame starts, past a leading tag and junk.
+    int64_t StreamStart = 0;
     bool InputFed = false;
     std::optional<TWaveHeaderWriter> WavHeader;
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.
@@ -85,6 +88,8 @@ private:
     int64_t HeaderPosition = 0;
     int64_t BytesWritten = 0; // header included, counted from HeaderPosition
     std::array<uint8_t, 1152 * 2 * 2> FrameBuffer{};
+    // Frames of another rate than the first, on their way to the first rate; made at the first such frame.
+    std::unique_ptr<TRateChange> FRateChange;
     // An error raised inside a callback, carried past libmad and raised again once the decoder returns.
     std::exception_ptr CallbackError;
     std::string FErrorText;

@@ -29,6 +29,10 @@ std::string RefusalReason(int Result) {
 // The most frames one Vorbis packet decodes to: half of the largest block size.
 constexpr int64_t MaxFramesPerPacket = 4096;
 
+int16_t SampleAt(const uint8_t* Bytes) {
+    return static_cast<int16_t>(Bytes[0] | (Bytes[1] << 8));
+}
+
 // ov_read hands out frames in Vorbis order; the pipeline carries them in WAV order.
 void ReorderToWav(uint8_t* Bytes, int32_t Count, int32_t Channels) {
     if (VorbisOrderIsWavOrder(Channels))
@@ -125,24 +129,33 @@ void TVorbisIn::OpenSource() {
     const int64_t frames = VorbisFile::ov_pcm_total(&FDecoder, -1);
     FRawSize = VorbisFile::ov_raw_total(&FDecoder, -1);
     const int64_t bytes = ClaimedPcmBytes(frames, FileChannels, FRawSize);
-    TotalSamples = bytes < 0 ? 0 : Wrap32(frames);
+    TotalSamples = bytes < 0 ? 0 : frames;
     FSize = bytes;
     CurrentSection = -1;
     ++OpenCount;
 }
 
 std::string TVorbisIn::LinkMismatch() {
+    FRateChange.reset();
+    FJoined.SetSize(0);
+    FJoinedRead = 0;
+    bool differ = false;
     const long links = VorbisFile::ov_streams(&FDecoder);
     for (long link = 1; link < links; ++link) {
         const vorbis_info* info = VorbisFile::ov_info(&FDecoder, static_cast<int>(link));
-        if (info->rate != FileSampleRate)
-            return "chains Ogg Vorbis streams at " + std::to_string(static_cast<uint32_t>(FileSampleRate)) +
-                   " and " + std::to_string(static_cast<unsigned long>(info->rate)) +
-                   " Hz; links of another sample rate cannot be joined to the first";
-        if (info->channels != FileChannels)
+        // Mono and stereo links mix either way; other layouts have no mix to the first link's.
+        if (info->channels != FileChannels && std::max(info->channels, FileChannels) > 2)
             return "chains Ogg Vorbis streams of " + ChannelsText(FileChannels) + " and " +
                    ChannelsText(info->channels) + ", which cannot be joined";
+        if (info->rate != FileSampleRate && FileChannels > 2)
+            return "chains Ogg Vorbis streams of " + ChannelsText(FileChannels) + " at " +
+                   std::to_string(static_cast<uint32_t>(FileSampleRate)) + " and " +
+                   std::to_string(static_cast<unsigned long>(info->rate)) +
+                   " Hz; surround links of another rate cannot be joined";
+        differ = differ || info->channels != FileChannels || info->rate != FileSampleRate;
     }
+    if (differ)
+        FRateChange = std::make_unique<TRateChange>(FileSampleRate, FileChannels);
     return {};
 }
 
@@ -202,11 +215,69 @@ void TVorbisIn::FillBuffer() {
 
 long TVorbisIn::DecodePiece(int32_t Room) {
     uint8_t* out = FReadBuffer.data() + BufferEnd;
+    if (FRateChange)
+        return DecodeJoinedPiece(out, Room);
     const long n =
         VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(out), Room, 0, 2, 1, &CurrentSection);
     if (n > 0)
         ReorderToWav(out, static_cast<int32_t>(n), FileChannels);
     return n;
+}
+
+long TVorbisIn::DecodeJoinedPiece(uint8_t* Out, int32_t Room) {
+    const int32_t frameBytes = 2 * FileChannels;
+    for (;;) {
+        const int64_t waiting = FJoined.Size() - FJoinedRead;
+        if (waiting > 0) {
+            const auto count = static_cast<int32_t>(std::min<int64_t>(waiting, Room - Room % frameBytes));
+            std::memcpy(Out, FJoined.Memory() + FJoinedRead, static_cast<size_t>(count));
+            FJoinedRead += count;
+            if (FJoinedRead == FJoined.Size()) {
+                FJoined.SetSize(0);
+                FJoinedRead = 0;
+            }
+            return count;
+        }
+        const long n = VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(FLinkPiece.data()),
+                                           ReadBufferSize - ReadBufferSize % 4, 0, 2, 1, &CurrentSection);
+        if (n <= 0) {
+            // The end of the data: what a last link of another rate left is resampled first.
+            if (n == 0 && FRateChange->Gathering()) {
+                FRateChange->Flush(FJoined);
+                continue;
+            }
+            return n;
+        }
+        const vorbis_info* info = VorbisFile::ov_info(&FDecoder, CurrentSection);
+        auto bytes = static_cast<int32_t>(n);
+        const uint8_t* piece = FLinkPiece.data();
+        if (info->channels != FileChannels) {
+            uint8_t* mixed = FMixedPiece.data();
+            if (info->channels == 1) {
+                for (int32_t i = 0; i < bytes; i += 2, mixed += 4) {
+                    std::memcpy(mixed, piece + i, 2);
+                    std::memcpy(mixed + 2, piece + i, 2);
+                }
+            } else {
+                for (int32_t i = 0; i + 4 <= bytes; i += 4, mixed += 2) {
+                    const auto sample =
+                        static_cast<uint16_t>((SampleAt(piece + i) + SampleAt(piece + i + 2)) / 2);
+                    mixed[0] = static_cast<uint8_t>(sample);
+                    mixed[1] = static_cast<uint8_t>(sample >> 8);
+                }
+            }
+            bytes = static_cast<int32_t>(mixed - FMixedPiece.data());
+            piece = FMixedPiece.data();
+        } else {
+            ReorderToWav(FLinkPiece.data(), bytes, FileChannels);
+        }
+        if (info->rate != FileSampleRate) {
+            FRateChange->Add(piece, bytes, static_cast<int32_t>(info->rate), FJoined);
+        } else {
+            FRateChange->Flush(FJoined);
+            FJoined.WriteBuffer(piece, bytes);
+        }
+    }
 }
 
 void TVorbisIn::ReestimateSize(int64_t Decoded) {

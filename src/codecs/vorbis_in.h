@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/bindings/vorbisfile_library.h"
+#include "codecs/rate_change.h"
 #include "pipeline/audio_input.h"
 
 #include <array>
@@ -47,6 +48,9 @@ private:
     void FillBuffer();
     // Decodes one piece at BufferEnd, in WAV channel order; the library's result when nothing came.
     long DecodePiece(int32_t Room);
+    // The same for a chain whose links differ: each piece is mixed to the first link's channels and
+    // resampled to its rate on the way.
+    long DecodeJoinedPiece(uint8_t* Out, int32_t Room);
     // Once the decode has passed the length the stream claimed, the length is estimated anew from the share
     // of the stream read so far.
     void ReestimateSize(int64_t Decoded);
@@ -55,6 +59,13 @@ private:
 
     std::array<uint8_t, ReadBufferSize> FReadBuffer;
     int64_t FRawSize = 0;
+    // A chain whose links differ in rate or channels: the pieces in the first link's layout wait in
+    // FJoined (read from FJoinedRead on) until they are handed out.
+    std::unique_ptr<TRateChange> FRateChange;
+    std::array<uint8_t, ReadBufferSize> FLinkPiece;
+    std::array<uint8_t, 2 * ReadBufferSize> FMixedPiece;
+    TMemoryStream FJoined;
+    int64_t FJoinedRead = 0;
     OggVorbis_File FDecoder{};
     int CurrentSection = -1;
     bool EndOfFile = false;

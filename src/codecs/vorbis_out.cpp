@@ -5,6 +5,7 @@
 #include "codecs/bindings/ogg_library.h"
 #include "codecs/bindings/vorbisenc_library.h"
 #include "codecs/vorbis_channel_order.h"
+#include "pipeline/channel_layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,17 @@ constexpr std::array<int32_t, 16> BitRates{-1,     45000,  48000,  56000,  64000
 
 inline float SampleAt(const uint8_t* Bytes) {
     return static_cast<float>(static_cast<int16_t>(Bytes[0] | (Bytes[1] << 8))) * (1.0f / 32768.0f);
+}
+
+// Vorbis calls the surround pair of its four-, five- and six-channel layouts rear; a WAV file may place
+// it at the sides (5.1 as ffmpeg writes it), which takes the same channels.
+bool VorbisLayoutTakes(int32_t Channels, uint32_t Mask) {
+    const uint32_t usual = DefaultChannelMask(Channels);
+    const uint32_t back = spBackLeft | spBackRight;
+    const uint32_t side = spSideLeft | spSideRight;
+    if (Channels <= 2 || Mask == 0 || Mask == usual)
+        return true;
+    return Channels >= 4 && Channels <= 6 && (usual & back) == back && Mask == ((usual & ~back) | side);
 }
 
 std::string ChannelText(int32_t Count) {
@@ -98,6 +110,13 @@ void TVorbisOut::PrepareOutput() {
             throw EAudioException(
                 "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has " +
                 std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+        if (!VorbisLayoutTakes(channels, input.ChannelMask())) {
+            char mask[16];
+            std::snprintf(mask, sizeof mask, "0x%X", input.ChannelMask());
+            throw EAudioException(
+                "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's " +
+                ChannelText(channels) + " have the channel mask " + mask);
+        }
         if (StreamAssigned()) {
             FDestination = FStream;
         } else {

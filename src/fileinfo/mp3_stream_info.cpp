@@ -1,15 +1,12 @@
 #include "fileinfo/mp3_stream_info.h"
 
-#include "platform/byte_fields.h"
 #include "fileinfo/leading_tag.h"
+#include "fileinfo/mpeg_frame_sync.h"
+#include "platform/byte_fields.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
 
 #include <taglib/apefooter.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/mpegfile.h>
-#include <taglib/mpegheader.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/xingheader.h>
 
 #include <algorithm>
@@ -57,53 +54,52 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
     const int64_t fileSize = file.Size();
     const int64_t streamStart = LeadingTagSize(file, fileSize);
 
-    // TagLib finds and checks the first frame within the bytes read here, not in the whole file: the first
-    // few kilobytes, and only when they hold no frame, the first megabyte.
+    // The first frame is looked for in the first few kilobytes, and only when they hold none, in the first
+    // megabyte; junk in front of it is passed over.
     std::vector<uint8_t> start;
     int32_t startLength = 0;
-    long first = -1;
+    TMpegStreamStart found;
     for (const int32_t window : {StreamStartBytes, JunkSearchBytes}) {
         start.assign(static_cast<size_t>(window), 0);
         file.Seek(streamStart, TSeekOrigin::soBeginning);
         startLength = std::max(file.Read(start.data(), window), 0);
-        TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
-        TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
-        first = mpeg.firstFrameOffset();
-        if (first >= 0 || startLength < window)
+        const bool wholeStream = startLength < window;
+        found = FindMpegStream(start.data(), startLength, 0, startLength, wholeStream);
+        if (found.Offset >= 0 || wholeStream)
             break;
     }
-    if (first < 0)
+    if (found.Offset < 0) {
+        FRefusalReason = "no MPEG audio frames in the first megabyte";
         return false;
-    TagLib::ByteVectorStream startStream(Bytes(start.data(), startLength));
-    TagLib::MPEG::File mpeg(&startStream, TagLib::ID3v2::FrameFactory::instance(), false);
-    const TagLib::MPEG::Header header(&mpeg, first, false);
-    if (!header.isValid() || header.sampleRate() <= 0 || header.bitrate() <= 0)
-        return false;
+    }
+    const TMpegFrameHeader& header = found.Header;
+    const auto first = static_cast<int32_t>(found.Offset);
+    const int32_t bitrate = MpegFrameBitrate(header);
+    const int32_t samplesPerFrame = SamplesPerMpegFrame(header);
 
-    const int32_t frameBytes = std::min(header.frameLength(), startLength - static_cast<int32_t>(first));
+    const int32_t frameBytes = std::min(header.Length, startLength - first);
     const TagLib::MPEG::XingHeader vbrHeader(Bytes(&start[static_cast<size_t>(first)], frameBytes));
     if (vbrHeader.isValid() && vbrHeader.totalFrames() > 0) {
-        FPlayTime =
-            static_cast<double>(vbrHeader.totalFrames()) * header.samplesPerFrame() / header.sampleRate();
+        FPlayTime = static_cast<double>(vbrHeader.totalFrames()) * samplesPerFrame / header.SampleRate;
         // The byte total counts the header's own frame, which holds no audio; an "Info" header marks a
         // constant-bitrate stream, whose rate is the frames' own.
-        const int64_t audioBytes = static_cast<int64_t>(vbrHeader.totalSize()) - header.frameLength();
+        const int64_t audioBytes = static_cast<int64_t>(vbrHeader.totalSize()) - header.Length;
         const auto frame = start.begin() + first;
         const auto sideInfoEnd = frame + std::min<int32_t>(frameBytes, 40);
         const char info[] = {'I', 'n', 'f', 'o'};
         const bool constantRate =
             std::search(frame, sideInfoEnd, std::begin(info), std::end(info)) != sideInfoEnd;
         FBitRate = constantRate || audioBytes <= 0
-                       ? header.bitrate()
+                       ? bitrate
                        : static_cast<int32_t>(RoundHalfEven(audioBytes * 8.0 / FPlayTime / 1000));
     } else {
         // Constant bitrate: the stream's bytes at the first frame's rate.
         const int64_t streamBytes = AudioEnd(file, fileSize) - (streamStart + first);
-        FPlayTime = streamBytes > 0 ? streamBytes * 8.0 / (header.bitrate() * 1000.0) : 0;
-        FBitRate = header.bitrate();
+        FPlayTime = streamBytes > 0 ? streamBytes * 8.0 / (bitrate * 1000.0) : 0;
+        FBitRate = bitrate;
     }
-    FSampleRate = header.sampleRate();
-    FIsMono = header.channelMode() == TagLib::MPEG::Header::SingleChannel;
+    FSampleRate = header.SampleRate;
+    FIsMono = header.Mono;
     return true;
 }
 

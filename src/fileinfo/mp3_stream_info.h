@@ -14,6 +14,8 @@ public:
     bool ReadFileInfo(const std::string& FileName);
 
     bool IsValid() const { return FSampleRate != 0; }
+    // Why the file has no usable stream, for the list to tell; empty when it has one.
+    const std::string& RefusalReason() const { return FRefusalReason; }
     // Seconds, not rounded, and to the nearest whole second (halves to even); 0 when not valid.
     double PlayTime() const { return FPlayTime; }
     int32_t PlayLength() const;
@@ -30,4 +32,5 @@ private:
     int32_t FBitRate = 0;
     int32_t FSampleRate = 0;
     bool FIsMono = false;
+    std::string FRefusalReason;
 };

@@ -1,7 +1,7 @@
 #include "fileinfo/ogg_vorbis.h"
 
-#include "platform/byte_fields.h"
 #include "fileinfo/leading_tag.h"
+#include "platform/byte_fields.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
 
@@ -15,17 +15,19 @@ constexpr int32_t IdentificationBytes = 30;
 // The last page is looked for in 50 windows of 251 bytes, 241 bytes apart, so each overlaps the next by 10.
 constexpr int64_t TailSearchBytes = 50 * 241 + 10;
 
-// Low 32 bits of the granule position of the last page starting at least 10 bytes before the end; 0 when
-// none starts in the last 12060 bytes. The windows, searched from the end backward, amount to one backward
-// scan over that stretch; bytes before the file's start do not take part.
-int32_t LastGranule(TStream& File, int64_t FileSize) {
+// The whole granule position (hours of audio pass 2^31 samples) of the last page starting at least 10 bytes
+// before the end; 0 when none starts in the last 12060 bytes. The windows, searched from the end backward,
+// amount to one backward scan over that stretch; bytes before the file's start do not take part.
+int64_t LastGranule(TStream& File, int64_t FileSize) {
     std::array<uint8_t, TailSearchBytes> tail{};
     const int64_t start = std::max<int64_t>(FileSize - TailSearchBytes, 0);
     File.Seek(start, TSeekOrigin::soBeginning);
     const int32_t length = File.Read(tail.data(), static_cast<int32_t>(FileSize - start));
     for (int32_t k = length - 10; k >= 0; --k)
         if (HasBytes(&tail[static_cast<size_t>(k)], "OggS", 4))
-            return static_cast<int32_t>(GetLE32(&tail[static_cast<size_t>(k) + 6]));
+            // A page cut off by the end of the file gives only the low half it holds.
+            return k + 14 <= length ? static_cast<int64_t>(GetLE64(&tail[static_cast<size_t>(k) + 6]))
+                                    : static_cast<int32_t>(GetLE32(&tail[static_cast<size_t>(k) + 6]));
     return 0;
 }
 
@@ -49,7 +51,7 @@ bool TOggVorbis::ReadFileInfo(const std::string& FileName) {
         return false;
 
     FIsOggVorbis = true;
-    FFileLength = Wrap32(fileSize);
+    FFileLength = fileSize;
     FLeadingTagSize = tagSize;
     FChannelCount = packet[11];
     FSampleRate = static_cast<int32_t>(GetLE32(&packet[12]));
@@ -62,8 +64,7 @@ double TOggVorbis::PlayTime() const {
     if (FSampleCount > 0)
         return FSampleRate > 0 ? static_cast<double>(FSampleCount) / FSampleRate : 0;
     if (FNominalKbps != 0 && FChannelCount != 0)
-        return static_cast<double>(int64_t{FFileLength} - FLeadingTagSize) / FNominalKbps / FChannelCount /
-               125 * 2;
+        return static_cast<double>(FFileLength - FLeadingTagSize) / FNominalKbps / FChannelCount / 125 * 2;
     return 0;
 }
 
@@ -72,7 +73,7 @@ uint16_t TOggVorbis::AverageKbps() const {
     if (seconds <= 0)
         return 0;
     return static_cast<uint16_t>(
-        RoundHalfEven(static_cast<double>(int64_t{FFileLength} - FLeadingTagSize) / seconds / 125));
+        RoundHalfEven(static_cast<double>(FFileLength - FLeadingTagSize) / seconds / 125));
 }
 
 // Every layout Vorbis defines (one to eight channels) converts, not only mono, stereo and 5.1.

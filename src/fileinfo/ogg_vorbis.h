@@ -12,11 +12,12 @@ public:
     // True when the file is an Ogg Vorbis stream; raises EFOpenError when the file cannot be opened.
     bool ReadFileInfo(const std::string& FileName);
 
-    int32_t FileLength() const { return FFileLength; }
+    int64_t FileLength() const { return FFileLength; }
     uint8_t ChannelCount() const { return FChannelCount; }
     int32_t SampleRate() const { return FSampleRate; }
     uint16_t NominalKbps() const { return FNominalKbps; }
-    int32_t SampleCount() const { return FSampleCount; }
+    // The last page's whole granule position: hours of audio pass 2^31 samples.
+    int64_t SampleCount() const { return FSampleCount; }
     int32_t LeadingTagSize() const { return FLeadingTagSize; }
 
     // Seconds, not rounded: from the last granule position, else estimated from the nominal bitrate.
@@ -30,10 +31,10 @@ public:
 
 private:
     bool FIsOggVorbis = false;
-    int32_t FFileLength = 0;
+    int64_t FFileLength = 0;
     uint8_t FChannelCount = 0;
     int32_t FSampleRate = 0;
     uint16_t FNominalKbps = 0;
-    int32_t FSampleCount = 0;
+    int64_t FSampleCount = 0;
     int32_t FLeadingTagSize = 0;
 };

@@ -1,6 +1,7 @@
 #include "mp3_test_support.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "codecs/bindings/lame_library.h"
 #include "codecs/bindings/mad_library.h"
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
@@ -8,8 +9,10 @@
 #include "support/pipeline_doubles.h"
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <thread>
 
 namespace {
@@ -391,28 +394,120 @@ TEST_F(MP3ToWav, MissingLibraryRefusesTheComponent) {
 
 namespace {
 
-// Joined files of two rates: the second part is never written at the first part's speed.
-TEST_F(MP3ToWav, AStreamThatChangesItsRateIsRefusedWithBothRates) {
-    TMP3Out encoder(nullptr);
-    std::vector<uint8_t> joined =
-        EncodeMp3(encoder, TwoToneFrames(44100, 2, 44100, 440), 2, 44100, Dir.Path("first.mp3"));
-    encoder.SetSampleRate(sr22kHz);
-    const std::vector<uint8_t> second =
-        EncodeMp3(encoder, TwoToneFrames(22050, 2, 22050, 440), 2, 22050, Dir.Path("second.mp3"));
-    joined.insert(joined.end(), second.begin(), second.end());
+// Sign changes of the left channel per second of Frames frames from First on.
+double Crossings(const TWavData& Wav, int32_t First, int32_t Frames) {
+    int32_t count = 0;
+    for (int32_t i = First + 1; i < First + Frames; ++i)
+        count += (Wav.Samples[2 * static_cast<size_t>(i)] < 0) !=
+                 (Wav.Samples[2 * static_cast<size_t>(i) - 2] < 0);
+    return count * static_cast<double>(Wav.SampleRate) / Frames;
+}
 
-    TMemoryStream stream;
-    TMP3ToWav decoder(nullptr);
-    std::atomic<bool> done{false};
-    decoder.OnDone = [&](TComponent*, bool) { done = true; };
-    decoder.SetInputFile(Dir.Write("joined.mp3", joined));
-    decoder.AssignOutputStream(&stream);
-    decoder.StartDecoding();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
-    EXPECT_FALSE(done);
-    EXPECT_EQ(decoder.DecodeError(),
-              "The MP3 stream changes its sample rate from 44100 to 22050 Hz; a stream "
-              "of more than one rate cannot be converted");
+// Joined files of two rates: the second part is resampled to the first part's rate, never written at its
+// speed.
+TEST_F(MP3ToWav, AStreamThatChangesItsRateIsResampledToItsFirstRate) {
+    struct TCase {
+        const char* Name;
+        int32_t FirstRate;
+        TMP3SampleRate First;
+        int32_t SecondRate;
+        TMP3SampleRate Second;
+    };
+    const std::vector<TCase> cases{
+        {"down from 44100 to 22050 Hz", 44100, sr44kHz, 22050, sr22kHz},
+        {"up from 22050 to 48000 Hz", 22050, sr22kHz, 48000, sr48kHz},
+    };
+    for (const TCase& c : cases) {
+        TMP3Out encoder(nullptr);
+        encoder.SetSampleRate(c.First);
+        std::vector<uint8_t> joined = EncodeMp3(encoder, TwoToneFrames(2 * c.FirstRate, 2, c.FirstRate, 440),
+                                                2, c.FirstRate, Dir.Path("first.mp3"));
+        encoder.SetSampleRate(c.Second);
+        const std::vector<uint8_t> second =
+            EncodeMp3(encoder, TwoToneFrames(2 * c.SecondRate, 2, c.SecondRate, 660), 2, c.SecondRate,
+                      Dir.Path("second.mp3"));
+        joined.insert(joined.end(), second.begin(), second.end());
+        // The first part again: back at the first rate after the stretch.
+        joined.insert(joined.end(), joined.begin(),
+                      joined.begin() + static_cast<std::ptrdiff_t>(joined.size() - second.size()));
+
+        const TDecodeResult result = DecodeToMemory(Dir.Write("joined.mp3", joined));
+        EXPECT_TRUE(result.DoneCalled) << c.Name;
+        const TWavData wav = ParseWav(result.Bytes);
+        ExpectHeaderDescribesData(result.Bytes);
+        EXPECT_EQ(wav.SampleRate, static_cast<uint32_t>(c.FirstRate)) << c.Name;
+        // Six seconds of audio at the first rate, give or take the codec's delay and padding per part.
+        EXPECT_NEAR(wav.Frames(), 6 * c.FirstRate, 3 * 2 * 1152 * c.FirstRate / 22050) << c.Name;
+        // Each part plays its own tone at its own speed.
+        const int32_t half = c.FirstRate / 2;
+        EXPECT_NEAR(Crossings(wav, half, half), 880, 30) << c.Name;
+        EXPECT_NEAR(Crossings(wav, 2 * c.FirstRate + half, half), 1320, 30) << c.Name;
+        EXPECT_NEAR(Crossings(wav, 4 * c.FirstRate + half, half), 880, 30) << c.Name;
+    }
+}
+
+// A free-format stream (no bitrate index in its headers) of three seconds of 440 Hz, made with LAME itself.
+std::vector<uint8_t> FreeFormatMp3() {
+    lame::LoadLameLibrary();
+    lame_t flags = lame::lame_init();
+    lame::lame_set_in_samplerate(flags, 44100);
+    lame::lame_set_num_channels(flags, 2);
+    lame::lame_set_bWriteVbrTag(flags, 0);
+    lame::lame_set_free_format(flags, 1);
+    lame::lame_set_brate(flags, 200);
+    EXPECT_GE(lame::lame_init_params(flags), 0);
+    std::vector<int16_t> pcm = TwoToneFrames(3 * 44100, 2, 44100, 440);
+    std::vector<uint8_t> mp3(1 << 20);
+    int n = lame::lame_encode_buffer_interleaved(flags, pcm.data(), 3 * 44100, mp3.data(),
+                                                 static_cast<int>(mp3.size()));
+    n += lame::lame_encode_flush(flags, mp3.data() + n, static_cast<int>(mp3.size()) - n);
+    lame::lame_close(flags);
+    lame::UnloadLameLibrary();
+    mp3.resize(static_cast<size_t>(n));
+    return mp3;
+}
+
+// Junk before the first frame is passed over and a free-format stream decodes, each at its true rate.
+TEST_F(MP3ToWav, StreamsBehindJunkAndFreeFormatStreamsDecode) {
+    TMP3Out encoder(nullptr);
+    encoder.SetSampleRate(sr44kHz);
+    const std::vector<uint8_t> plain =
+        EncodeMp3(encoder, TwoToneFrames(3 * 44100, 2, 44100, 440), 2, 44100, Dir.Path("plain.mp3"));
+    const std::vector<uint8_t> free = FreeFormatMp3();
+    ASSERT_EQ(free[2] >> 4, 0); // the bitrate index of a free-format frame
+    // Noise that holds false frame headers: alone, libmad takes one of them for an 8000 Hz first frame
+    // (seed 1), or loses half the stream after them (seed 2).
+    const auto noise = [](uint32_t Seed) {
+        std::mt19937 random(Seed);
+        std::vector<uint8_t> bytes(500000);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        return bytes;
+    };
+    const auto behind = [](std::vector<uint8_t> Junk, const std::vector<uint8_t>& Stream) {
+        Junk.insert(Junk.end(), Stream.begin(), Stream.end());
+        return Junk;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    };
+    const std::vector<TCase> cases{
+        {"a megabyte of zeros", behind(std::vector<uint8_t>(1 << 20, 0), plain)},
+        {"noise that looks like an 8000 Hz frame", behind(noise(1), plain)},
+        {"noise that makes the decoder lose its way", behind(noise(2), plain)},
+        {"free format", free},
+        {"free format behind noise", behind(noise(1), free)},
+    };
+    for (const TCase& c : cases) {
+        const TDecodeResult result = DecodeToMemory(Dir.Write("junk.mp3", c.Bytes));
+        EXPECT_TRUE(result.DoneCalled) << c.Name;
+        const TWavData wav = ParseWav(result.Bytes);
+        EXPECT_EQ(wav.SampleRate, 44100u) << c.Name;
+        EXPECT_EQ(wav.Channels, 2) << c.Name;
+        EXPECT_NEAR(wav.Frames(), 3 * 44100, 3 * 1152) << c.Name;
+        EXPECT_NEAR(Crossings(wav, 22050, 44100), 880, 20) << c.Name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "support/pipeline_doubles.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -12,8 +14,16 @@
 
 namespace VorbisTests {
 
+// libvorbisenc loses one block per encoder set up for six channels (vorbis_info_clear does not free it; a
+// plain libvorbis program shows the same). The leak checker is told to pass over that library's leaks only,
+// and it is kept mapped until the check so that its frames carry its name.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisenc.so.2\n";
+}
+
 void VorbisTest::SetUpTestSuite() {
     LoadCodecLibraries();
+    dlopen("libvorbisenc.so.2", RTLD_NOW | RTLD_NODELETE);
 }
 
 TRunResult RunOutput(TAudioOutput& Output, TAudioInput& Input) {

@@ -16,17 +16,27 @@ namespace {
 
 using namespace VorbisTests;
 
+// A source whose channels carry a speaker layout of their own.
+class TMaskedSource : public TPcmSource {
+public:
+    using TPcmSource::TPcmSource;
+    uint32_t ChannelMask() override { return Mask; }
+    uint32_t Mask = 0;
+};
+
 class VorbisLayoutTest : public VorbisTest {
 protected:
     // One link of Frames frames, a sine of its own frequency on every channel.
-    std::vector<uint8_t> Encode(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Serial = 0) {
+    std::vector<uint8_t> Encode(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Serial = 0,
+                                uint32_t Mask = 0) {
         std::vector<int16_t> samples(static_cast<size_t>(Frames) * Channels);
         for (int32_t c = 0; c < Channels; ++c) {
             const std::vector<int16_t> tone = SineFrames(Frames, 1, Rate, Frequency(c), 8000);
             for (int32_t i = 0; i < Frames; ++i)
                 samples[static_cast<size_t>(i) * Channels + c] = tone[static_cast<size_t>(i)];
         }
-        auto* pcm = new TPcmSource(&Owner, samples, Channels, Rate);
+        auto* pcm = new TMaskedSource(&Owner, samples, Channels, Rate);
+        pcm->Mask = Mask;
         auto* out = new TVorbisOut(&Owner);
         out->SetCompression(0.4f);
         out->SetSerial(Serial);
@@ -135,9 +145,30 @@ TEST_F(VorbisLayoutTest, SurroundChannelsKeepTheirPlacesThroughEncoderAndReader)
     }
 }
 
-TEST_F(VorbisLayoutTest, ChainedLinksAllDecode) {
+// 5.1 with its surround pair at the sides takes the rear channels; a layout Vorbis has no place for is
+// refused with its mask.
+TEST_F(VorbisLayoutTest, ChannelMasksTheEncoderTakesAndRefuses) {
+    const std::vector<uint8_t> sides = Encode(6, 44100, 22050, 0, 0x60F);
+    EXPECT_EQ(ToneOrder(DecodeRaw(sides), 6, 44100), (std::vector<int32_t>{0, 2, 1, 4, 5, 3}));
+
+    auto* pcm = new TMaskedSource(&Owner, SineFrames(4410, 4, 44100, 440), 4, 44100);
+    pcm->Mask = 0x0F; // L R C LFE
+    auto* out = new TVorbisOut(&Owner);
+    TMemoryStream stream;
+    out->AssignOutputStream(&stream);
+    const TRunResult run = RunOutput(*out, *pcm);
+    EXPECT_FALSE(run.Done);
+    EXPECT_EQ(run.Error,
+              "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's 4 channels "
+              "have the channel mask 0xF");
+}
+
+// Every link decodes, in the first link's layout and at its rate: a mono link is spread to both channels,
+// a stereo link mixed to one, a link of another rate resampled.
+TEST_F(VorbisLayoutTest, ChainedLinksAllDecodeInTheFirstLinksLayout) {
     struct TLink {
         int32_t Channels;
+        int32_t Rate;
         int32_t Serial;
     };
     struct TCase {
@@ -146,29 +177,37 @@ TEST_F(VorbisLayoutTest, ChainedLinksAllDecode) {
     };
     const std::vector<TCase> cases{
         // Links sharing a serial number look like one link to the library.
-        {"one serial number", {{2, 0}, {2, 0}, {2, 0}}},
-        {"one serial number, mono", {{1, 0}, {1, 0}}},
-        {"a serial number each", {{2, 1}, {2, 2}, {2, 3}}},
+        {"one serial number", {{2, 44100, 0}, {2, 44100, 0}, {2, 44100, 0}}},
+        {"one serial number, mono", {{1, 44100, 0}, {1, 44100, 0}}},
+        {"a serial number each", {{2, 44100, 1}, {2, 44100, 2}, {2, 44100, 3}}},
+        {"a mono link in a stereo chain", {{2, 44100, 1}, {1, 44100, 2}, {2, 44100, 3}}},
+        {"a stereo link in a mono chain", {{1, 44100, 1}, {2, 44100, 2}}},
+        {"a link of half the rate", {{2, 44100, 1}, {2, 22050, 2}, {2, 44100, 3}}},
+        {"a last link of another rate", {{2, 44100, 1}, {2, 48000, 2}}},
+        {"a mono link of another rate", {{2, 44100, 1}, {1, 32000, 2}}},
     };
-    constexpr int32_t Frames = 22050;
     for (const TCase& c : cases) {
         std::vector<uint8_t> chain;
+        double expected = 0;
         for (const TLink& link : c.Links) {
-            const std::vector<uint8_t> bytes = Encode(link.Channels, 44100, Frames, link.Serial);
+            // Half a second each.
+            const std::vector<uint8_t> bytes = Encode(link.Channels, link.Rate, link.Rate / 2, link.Serial);
             chain.insert(chain.end(), bytes.begin(), bytes.end());
+            expected += 22050;
         }
         TVorbisIn* reader = nullptr;
         const std::vector<int16_t> decoded = Decode(chain, reader);
         const int32_t channels = c.Links.front().Channels;
         EXPECT_EQ(reader->Channels(), channels) << c.Name;
-        const auto frames = static_cast<int64_t>(decoded.size()) / channels;
-        const auto expected = static_cast<int64_t>(c.Links.size()) * Frames;
-        EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(expected), 2048) << c.Name;
-        // Both ends decode in the first link's layout.
-        const std::vector<int16_t> first(decoded.begin(), decoded.begin() + (Frames / 2) * channels);
-        EXPECT_EQ(ToneOrder(first, channels, 44100)[0], 0) << c.Name;
-        const std::vector<int16_t> last(decoded.end() - (Frames / 2) * channels, decoded.end());
+        EXPECT_EQ(reader->SampleRate(), 44100) << c.Name;
+        const auto frames = static_cast<double>(decoded.size()) / channels;
+        EXPECT_NEAR(frames, expected, 2048) << c.Name;
+        // The last link plays its tones at their own pitch, the first channel's on the first channel.
+        const std::vector<int16_t> last(decoded.end() - 8192 * channels, decoded.end() - 2048 * channels);
         EXPECT_EQ(ToneOrder(last, channels, 44100)[0], 0) << c.Name;
+        if (c.Links.back().Channels == channels && channels == 2) {
+            EXPECT_EQ(ToneOrder(last, 2, 44100)[1], 1) << c.Name;
+        }
     }
 }
 
@@ -178,11 +217,12 @@ TEST_F(VorbisLayoutTest, ChainsThatCannotBeJoinedAreRefusedWithTheirReason) {
         std::string Reason;
     };
     const std::vector<TCase> cases{
-        {2, 44100, 2, 22050,
-         "chains Ogg Vorbis streams at 44100 and 22050 Hz; links of another sample rate cannot be joined to "
-         "the first"},
         {2, 44100, 6, 44100,
          "chains Ogg Vorbis streams of 2 channels and 6 channels, which cannot be joined"},
+        {6, 44100, 6, 22050,
+         "chains Ogg Vorbis streams of 6 channels at 44100 and 22050 Hz; surround links of another rate "
+         "cannot "
+         "be joined"},
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> chain = Encode(c.FirstChannels, c.FirstRate, 8192, 1);

@@ -20,6 +20,7 @@ std::vector<uint8_t> LameMp3(const std::vector<int16_t>& Pcm, const TLameOptions
         lame_set_VBR_q(gf, Options.VbrQuality);
     } else {
         lame_set_VBR(gf, vbr_off);
+        lame_set_free_format(gf, Options.FreeFormat ? 1 : 0);
         lame_set_brate(gf, Options.Bitrate);
     }
     if (lame_init_params(gf) < 0)

@@ -12,6 +12,7 @@ struct TLameOptions {
     bool Vbr = false;
     int32_t VbrQuality = 4;
     bool XingHeader = false; // "Xing" for variable, "Info" for constant bitrate
+    bool FreeFormat = false; // no bitrate index in the headers: Bitrate need not be one of the table's
 };
 
 // Pcm holds interleaved frames of Options.Channels channels at Options.SampleRate.

@@ -145,16 +145,38 @@ TEST(Mp3StreamInfo, VariableBitrateWithVbriHeader) {
     EXPECT_EQ(info.BitRate(), xing.BitRate());
 }
 
-// Junk in front of the first frame, up to a megabyte, does not hide the stream; the length leaves it out.
+// Junk in front of the first frame, up to a megabyte, does not hide the stream, nor does noise that holds
+// false frame headers; the length leaves the junk out.
 TEST(Mp3StreamInfo, StreamBehindJunkIsFound) {
     TScratchDir dir;
     const std::vector<uint8_t> mp3 = LameMp3(SineFrames(441000, 2, 44100, 1000), {});
-    for (const size_t junk : {size_t{100}, size_t{20000}, size_t{1000000}}) {
-        const TMP3StreamInfo info = Read(dir, Joined({std::vector<uint8_t>(junk, 'x'), mp3}));
-        ASSERT_TRUE(info.IsValid()) << junk;
-        EXPECT_EQ(info.SampleRate(), 44100) << junk;
-        EXPECT_EQ(info.PlayLength(), 10) << junk;
+    std::vector<uint8_t> noise(500000);
+    uint32_t state = 1;
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    for (const std::vector<uint8_t>& junk : {std::vector<uint8_t>(100, 'x'), std::vector<uint8_t>(20000, 'x'),
+                                             std::vector<uint8_t>(1000000, 0), noise}) {
+        const TMP3StreamInfo info = Read(dir, Joined({junk, mp3}));
+        ASSERT_TRUE(info.IsValid()) << junk.size();
+        EXPECT_EQ(info.SampleRate(), 44100) << junk.size();
+        EXPECT_EQ(info.BitRate(), 128) << junk.size();
+        EXPECT_EQ(info.PlayLength(), 10) << junk.size();
     }
+}
+
+// A free-format stream's bitrate is what its frames' length carries.
+TEST(Mp3StreamInfo, FreeFormatStream) {
+    TScratchDir dir;
+    TLameOptions options;
+    options.FreeFormat = true;
+    options.Bitrate = 200;
+    const std::vector<uint8_t> mp3 = LameMp3(SineFrames(441000, 2, 44100, 1000), options);
+    ASSERT_EQ(mp3[2] >> 4, 0);
+    const TMP3StreamInfo info = Read(dir, mp3);
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_EQ(info.SampleRate(), 44100);
+    EXPECT_EQ(info.BitRate(), 200);
+    EXPECT_EQ(info.PlayLength(), 10);
 }
 
 TEST(Mp3StreamInfo, OtherFilesHaveNoStream) {
@@ -176,6 +198,7 @@ TEST(Mp3StreamInfo, OtherFilesHaveNoStream) {
         EXPECT_EQ(info.PlayLength(), 0) << name;
         EXPECT_EQ(info.BitRate(), 0) << name;
         EXPECT_EQ(info.SampleRate(), 0) << name;
+        EXPECT_EQ(info.RefusalReason(), "no MPEG audio frames in the first megabyte") << name;
     }
 }
 

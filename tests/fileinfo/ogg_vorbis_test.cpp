@@ -46,7 +46,7 @@ TOggShape Shaped(void (*Change)(TOggShape&)) {
 struct TOggCase {
     const char* Name;
     TOggShape Shape;
-    int32_t SampleCount;
+    int64_t SampleCount;
     int32_t LeadingTagSize;
     uint16_t NominalKbps;
     double PlayTime;
@@ -109,9 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                      s.FileLength = 2000;
                  }),
                  4411, 0, 128, 4411 / 44100.0, 160, true},
-        // Low 32 bits negative: the time comes from the nominal bitrate, 200000 / 128 / 2 / 125 * 2.
-        TOggCase{"NegativeGranule", Shaped([](TOggShape& s) { s.LastGranule = 0x180000000LL; }),
-                 static_cast<int32_t>(0x80000000u), 0, 128, 12.5, 128, true},
+        // The granule is read whole: past 2^31 samples it still counts (here far more than the bytes can
+        // carry, so the average is 0 and the file is not valid).
+        TOggCase{"GranulePast32Bits", Shaped([](TOggShape& s) { s.LastGranule = 0x180000000LL; }),
+                 0x180000000LL, 0, 128, 0x180000000LL / 44100.0, 0, false},
         TOggCase{"NegativeGranuleWithoutNominal", Shaped([](TOggShape& s) {
                      s.LastGranule = -1;
                      s.NominalBitrate = 0;
