@@ -130,6 +130,9 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
                                                                        : DefaultChannelMask(FileChannels);
     if (FileChannels == 0)
         return Refuse("The WAV file's header gives 0 channels");
+    // A refill holds whole frames of 16-bit samples.
+    if (FileChannels * 2 > DataBufferSize)
+        return Refuse("WAV files with " + std::to_string(FileChannels) + " channels are not supported");
     if (Header.SampleRate() == 0 || Header.SampleRate() > INT32_MAX)
         return Refuse("The WAV file's sample rate of " + std::to_string(Header.SampleRate()) +
                       " Hz cannot be used");
@@ -254,24 +257,13 @@ void TWaveIn::SeekToSample(int64_t Frame) {
     std::lock_guard lock(FOpenLock);
     OpenSource();
     const int64_t frame = std::max<int64_t>(Frame, 0);
-    switch (FWavType) {
-    case wtPCM:
-    case wtFloat:
-    case wtALaw:
-    case wtMuLaw:
-    case wtACM:
+    if (StoredAsFrames()) {
         FSource->SetPosition(DataStart + frame * BlockAlign);
-        break;
-    case wtDVIADPCM:
-    case wtMSADPCM: {
+    } else if (FWavType == wtDVIADPCM || FWavType == wtMSADPCM) {
         // The frames a block really decodes to, which is what the "fmt " chunk states for a sound file.
         const int32_t perBlock = FWavType == wtDVIADPCM ? ImaFramesPerBlock(BlockAlign, FileChannels)
                                                         : MsFramesPerBlock(SamplesPerBlock, FileChannels);
         FSource->SetPosition(DataStart + frame / perBlock * BlockAlign);
-        break;
-    }
-    case wtUnsupported:
-        break;
     }
     CloseSource();
 }
@@ -294,33 +286,26 @@ int32_t TWaveIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     return count;
 }
 
+bool TWaveIn::StoredAsFrames() const {
+    return FWavType == wtPCM || FWavType == wtFloat || FWavType == wtALaw || FWavType == wtMuLaw ||
+           FWavType == wtACM;
+}
+
 bool TWaveIn::Refill() {
     const int64_t left = Size() - Position();
     BufferStart = 1;
     BufferEnd = 0;
     int32_t n = 0;
-    if (left > 0) {
-        switch (FWavType) {
-        case wtPCM:
-        case wtFloat:
-        case wtALaw:
-        case wtMuLaw:
-        case wtACM:
-            if (FCoding == TSampleCoding::AsStored || FWavType == wtACM)
-                n = ReadUpTo(*FSource, DataBuffer.data(),
-                             static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize)));
-            else
-                n = ConvertFrames(left);
-            break;
-        case wtDVIADPCM:
-            n = DecodeImaBlock();
-            break;
-        case wtMSADPCM:
-            n = DecodeMsBlock();
-            break;
-        case wtUnsupported:
-            break;
-        }
+    if (left > 0 && StoredAsFrames()) {
+        if (FCoding == TSampleCoding::AsStored)
+            n = ReadUpTo(*FSource, DataBuffer.data(),
+                         static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize)));
+        else
+            n = ConvertFrames(left);
+    } else if (left > 0 && FWavType == wtDVIADPCM) {
+        n = DecodeImaBlock();
+    } else if (left > 0 && FWavType == wtMSADPCM) {
+        n = DecodeMsBlock();
     }
     // Exactly the run's bytes are delivered: what follows "data", and the padding of a last ADPCM block
     // beyond the frames counted, is not audio.

@@ -62,6 +62,8 @@ private:
     // TotalSamples, and Size for BytesPerSample bytes of each delivered sample.
     void SetFrames(int64_t Frames, int32_t BytesPerSample);
 
+    // The data is whole frames of BlockAlign bytes (PCM, float, companded, decoded MPEG layer 3), not blocks.
+    bool StoredAsFrames() const;
     // Fills DataBuffer from the source; false when the data has ended.
     bool Refill();
     // Whole stored frames into FBlock, converted to 16 bits into DataBuffer; the bytes made.
