@@ -1,7 +1,8 @@
 #include "codecs/opus_in.h"
 
 #include "codecs/bindings/codec_libraries.h"
-#include "codecs/opus_channel_order.h"
+#include "codecs/vorbis_channel_order.h"
+#include "platform/byte_fields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -192,17 +193,13 @@ void TOpusIn::FillBuffer() {
     if (OpusFile::op_head(FDecoder, link)->channel_count != FileChannels)
         throw EAudioException(SourceText() + " changes its number of channels between its parts");
     const int32_t channels = FileChannels;
-    const std::array<uint8_t, 8>& order = OpusChannelOrder(channels);
+    // Opus frames of three to eight channels stand in the Vorbis order.
+    const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(channels)];
     uint8_t* out = FReadBuffer.data();
-    for (int32_t i = 0; i < frames; ++i) {
-        const opus_int16* frame = FDecoded.data() + i * channels;
-        for (int32_t c = 0; c < channels; ++c) {
-            const auto value = static_cast<uint16_t>(frame[c]);
-            uint8_t* slot = out + 2 * order[static_cast<size_t>(c)];
-            slot[0] = static_cast<uint8_t>(value);
-            slot[1] = static_cast<uint8_t>(value >> 8);
-        }
-        out += 2 * channels;
+    for (int32_t i = 0; i < frames; ++i, out += 2 * channels) {
+        const opus_int16* frame = FDecoded.data() + static_cast<ptrdiff_t>(i) * channels;
+        for (int32_t w = 0; w < channels; ++w)
+            PutSample16(out + 2 * w, frame[vorbisChannel[static_cast<size_t>(w)]]);
     }
     FBufferEnd = frames * 2 * channels;
     if (position + FBufferEnd >= size) {

@@ -2,8 +2,9 @@
 
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/opus_library.h"
-#include "codecs/opus_channel_order.h"
 #include "codecs/output_destination.h"
+#include "codecs/vorbis_channel_order.h"
+#include "platform/byte_fields.h"
 
 #include <opus.h>
 
@@ -125,14 +126,13 @@ bool TOpusOut::WriteNextChunk(bool Abort) {
         const int32_t frameBytes = 2 * FChannels;
         const int32_t bytes = FCarry + n;
         const int32_t frames = bytes / frameBytes;
-        const std::array<uint8_t, 8>& order = OpusChannelOrder(FChannels);
+        // Opus frames of three to eight channels stand in the Vorbis order.
+        const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(FChannels)];
         const uint8_t* pcm = PcmBlock.data();
         opus_int16* out = FSamples.data();
         for (int32_t i = 0; i < frames; ++i, pcm += frameBytes, out += FChannels)
-            for (int32_t c = 0; c < FChannels; ++c) {
-                const uint8_t* sample = pcm + 2 * order[static_cast<size_t>(c)];
-                out[c] = static_cast<opus_int16>(sample[0] | (sample[1] << 8));
-            }
+            for (int32_t w = 0; w < FChannels; ++w)
+                out[vorbisChannel[static_cast<size_t>(w)]] = GetSample16(pcm + 2 * w);
         if (frames > 0) {
             Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), frames), "encode");
             FWroteAudio = true;
