@@ -12,14 +12,23 @@
 #include <string>
 
 // The filter loop is built twice on x86-64, for AVX2 with fused multiply-adds and for the base instruction
-// set; the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__)
+// set; the loader picks the one the processor runs. Not under ThreadSanitizer, whose instrumented picker
+// would run before its run-time is up.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QPX_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QPX_THREAD_SANITIZER
+#endif
+#if !defined(__x86_64__) || !defined(__ELF__) || defined(QPX_THREAD_SANITIZER)
+#define QPX_VECTOR_CLONES
+#elif defined(__clang__)
 #define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#elif defined(__x86_64__) && defined(__ELF__)
+#else
 #define QPX_VECTOR_CLONES                                                                                    \
     __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
-#else
-#define QPX_VECTOR_CLONES
 #endif
 
 namespace {
