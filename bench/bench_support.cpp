@@ -152,8 +152,8 @@ TBufferSource::TBufferSource(TComponent* AOwner, const std::vector<uint8_t>& Pcm
     : TAudioInput(AOwner), FPcm(Pcm), FRate(SampleRate), FChannels(Channels), FBits(BitsPerSample) {}
 
 int32_t TBufferSource::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    const int32_t position = Position();
-    const int32_t count = std::min(BufferSize, Size() - position);
+    const int64_t position = Position();
+    const auto count = static_cast<int32_t>(std::min<int64_t>(BufferSize, Size() - position));
     if (count <= 0)
         return 0;
     std::memcpy(Buffer, FPcm.data() + position, static_cast<size_t>(count));
