@@ -12,14 +12,23 @@
 #include <string>
 
 // The filter loop is built twice on x86-64, for AVX2 with fused multiply-adds and for the base instruction
-// set; the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__clang__)
+// set; the loader picks the one the processor runs. Not under ThreadSanitizer, whose instrumented picker
+// would run before its run-time is up.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QPX_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QPX_THREAD_SANITIZER
+#endif
+#if !defined(__x86_64__) || !defined(__ELF__) || defined(QPX_THREAD_SANITIZER)
+#define QPX_VECTOR_CLONES
+#elif defined(__clang__)
 #define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#elif defined(__x86_64__) && defined(__ELF__)
+#else
 #define QPX_VECTOR_CLONES                                                                                    \
     __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
-#else
-#define QPX_VECTOR_CLONES
 #endif
 
 namespace {
@@ -130,8 +139,10 @@ QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, in
     int64_t w = firstWhole;
     int64_t p = firstPhase;
     for (int64_t j = 0; j < std::min(Run.Up, frames); ++j, step(w, p)) {
-        const float* row = Run.Kernel + p * taps;
-        if (Run.Interpolated) {
+        const float* row = Run.Row;
+        if (!Run.Interpolated) {
+            row = Run.Kernel + p * taps;
+        } else {
             // Between two rows, in proportion to the exact position between them.
             const int64_t scaled = p * Run.Phases;
             const float* below = Run.Kernel + (scaled / Run.Up) * taps;
@@ -139,7 +150,6 @@ QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, in
             const auto fraction = static_cast<float>(static_cast<double>(scaled % Run.Up) / Run.Up);
             for (int32_t m = 0; m < taps; ++m)
                 Run.Row[m] = below[m] + (above[m] - below[m]) * fraction;
-            row = Run.Row;
         }
         // The frames j, j + Up, j + 2 Up ... of this call, each channel of each, two at a time.
         const int64_t items = ((frames - 1 - j) / Run.Up + 1) * channels;
@@ -199,7 +209,7 @@ void TRateConverter::THistory::Reset(int64_t AStride, int32_t Channels, int32_t 
     Fed = 0;
 }
 
-void TRateConverter::THistory::Reserve(int64_t Count) const {
+void TRateConverter::THistory::CheckRoom(int64_t Count) const {
     if (Frames + Count > Stride)
         throw std::logic_error("rate converter history overflow");
 }
@@ -217,7 +227,7 @@ void TRateConverter::THistory::DropBefore(int64_t First, int32_t Channels) {
 }
 
 void TRateConverter::THistory::AppendZeros(int64_t Count, int32_t Channels) {
-    Reserve(Count);
+    CheckRoom(Count);
     for (int32_t c = 0; c < Channels; ++c)
         std::fill(Plane(c) + Frames, Plane(c) + Frames + Count, 0.0f);
     Frames += Count;
@@ -351,7 +361,7 @@ void TRateConverter::RunHalving(THalving& Stage, THistory& Into, bool Flushing) 
         input.AppendZeros(Stage.Taps - 1 - Stage.Lead, FChannels);
     const int64_t last = Flushing ? (input.Fed + 1) / 2 - 1 : FloorHalf(input.Fed - Stage.Taps + Stage.Lead);
     const int64_t count = std::max<int64_t>(last - Stage.Next + 1, 0);
-    Into.Reserve(count);
+    Into.CheckRoom(count);
     for (int32_t c = 0; c < FChannels; ++c)
         HalveFrames(input.Plane(c) + (2 * Stage.Next - Stage.Lead - input.Start), count, Stage.Kernel.data(),
                     Stage.Taps, Into.Plane(c) + Into.Frames);
@@ -367,7 +377,7 @@ int32_t TRateConverter::Convert(int32_t Bytes) {
     // A trailing part of a frame (only at the end of a malformed source) is left out.
     const int32_t frames = Bytes / (2 * FChannels);
     THistory& first = FirstInput();
-    first.Reserve(frames);
+    first.CheckRoom(frames);
     const uint8_t* bytes = FChunk.data();
     for (int32_t c = 0; c < FChannels; ++c) {
         float* plane = first.Plane(c) + first.Frames;

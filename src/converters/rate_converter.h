@@ -57,8 +57,8 @@ private:
         int64_t Fed = 0;    // frames of the filter's input so far
         void Reset(int64_t AStride, int32_t Channels, int32_t Lead);
         float* Plane(int32_t Channel) { return Planes.data() + Channel * Stride; }
-        // Room for Count more frames, at the end of each plane.
-        void Reserve(int64_t Count) const;
+        // Raises when Count more frames would not fit: a fault of the sizing, never of the input.
+        void CheckRoom(int64_t Count) const;
         void DropBefore(int64_t First, int32_t Channels);
         void AppendZeros(int64_t Count, int32_t Channels);
     };
