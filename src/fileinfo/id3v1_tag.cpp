@@ -1,7 +1,7 @@
 #include "fileinfo/id3v1_tag.h"
 
-#include "platform/byte_fields.h"
 #include "fileinfo/id3v1_genres.h"
+#include "platform/byte_fields.h"
 #include "platform/latin1_text.h"
 #include "platform/streams.h"
 

@@ -38,6 +38,11 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
         // Whole frames of the data the file holds; a block align of 0 leaves the byte rate to estimate.
         FFrameCount = FBlockAlignment == 0 ? 0 : FDataBytes / FBlockAlignment;
         break;
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_DVI_ADPCM:
+        // The count the reader delivers: "fact"'s, bounded by the blocks the data holds.
+        FFrameCount = static_cast<uint64_t>(AdpcmFrames(header));
+        break;
     default:
         FFrameCount = header.StatedFrames();
         break;

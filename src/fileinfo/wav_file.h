@@ -19,8 +19,9 @@ public:
     uint32_t SampleRate() const { return FSampleRate; }
     uint32_t ByteRate() const { return FByteRate; }
     uint16_t BlockAlignment() const { return FBlockAlignment; }
-    // Frames of uncompressed data (its whole frames), or the count a coded format's "fact" (or "ds64")
-    // gives; 0 when neither is known.
+    // The whole frames of uncompressed data; for ADPCM the frames the WAV reader delivers ("fact"'s count
+    // bounded by the blocks the data holds); for other coded formats the count "fact" (or "ds64") states.
+    // 0 when none is known.
     uint64_t FrameCount() const { return FFrameCount; }
     // Where the audio data starts, and how many of its bytes the file holds.
     uint64_t HeaderLength() const { return FHeaderLength; }

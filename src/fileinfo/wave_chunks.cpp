@@ -131,3 +131,45 @@ TWaveHeader ReadWaveHeader(TStream& Stream) {
     }
     return header;
 }
+
+int32_t ImaFramesPerBlock(int32_t BlockAlign, int32_t Channels) {
+    if (Channels == 1)
+        return BlockAlign >= 4 ? 2 * (BlockAlign - 4) + 1 : 0;
+    if (Channels == 2)
+        return BlockAlign >= 8 ? BlockAlign - 7 : 0;
+    return 0;
+}
+
+int32_t MsFramesPerBlock(int32_t SamplesPerBlock, int32_t Channels) {
+    if (SamplesPerBlock < 2)
+        return 0;
+    return Channels == 1 ? 2 + 2 * ((SamplesPerBlock - 2) / 2) : SamplesPerBlock;
+}
+
+int64_t AdpcmFrames(const TWaveHeader& Header) {
+    const int32_t channels = Header.Channels();
+    const int32_t blockAlign = Header.BlockAlign();
+    const bool ima = Header.CodingTag() == WAVE_FORMAT_DVI_ADPCM;
+    if ((!ima && Header.CodingTag() != WAVE_FORMAT_ADPCM) || (channels != 1 && channels != 2) ||
+        blockAlign == 0)
+        return 0;
+    const int64_t perBlock =
+        ima ? ImaFramesPerBlock(blockAlign, channels) : MsFramesPerBlock(Header.SamplesPerBlock(), channels);
+    const int64_t blocks = Header.DataBytes / blockAlign;
+    const int64_t rest = Header.DataBytes % blockAlign;
+    int64_t partial = 0;
+    if (ima) {
+        if (channels == 1 && rest >= 4)
+            partial = 1 + 2 * (rest - 4);
+        else if (channels == 2 && rest >= 8)
+            partial = 1 + 8 * ((rest - 8) / 8);
+    } else {
+        constexpr int64_t headerBytes = 7; // per channel
+        if (rest >= headerBytes * channels)
+            partial = 2 + (channels == 1 ? 2 : 1) * (rest - headerBytes * channels);
+    }
+    const int64_t held = blocks * perBlock + std::min(partial, perBlock);
+    // A count of 0, or more than the data holds, is no count.
+    const uint64_t stated = Header.StatedFrames();
+    return stated == 0 || stated > static_cast<uint64_t>(held) ? held : static_cast<int64_t>(stated);
+}

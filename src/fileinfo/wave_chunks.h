@@ -142,6 +142,18 @@ struct TWaveHeader {
     }
 };
 
+// Frames one IMA ADPCM block holds: the header frame and one per code (per code pair in stereo); 0 for sizes
+// whose header does not fit. Mono 2 x (BlockAlign - 4) + 1, stereo BlockAlign - 7.
+int32_t ImaFramesPerBlock(int32_t BlockAlign, int32_t Channels);
+// Frames one Microsoft ADPCM block decodes to: mono 2 + 2 x ((SamplesPerBlock - 2) div 2), stereo
+// SamplesPerBlock.
+int32_t MsFramesPerBlock(int32_t SamplesPerBlock, int32_t Channels);
+
+// The frames the data of a mono or stereo IMA or Microsoft ADPCM file holds (whole blocks, and what a last
+// block cut short still holds: its headers and the codes present), or the count "fact" states when it is
+// neither 0 nor more than that. 0 for other formats and layouts without frames.
+int64_t AdpcmFrames(const TWaveHeader& Header);
+
 // Walks from the stream's position to the first data byte. "fmt " must come before "data"; "fact" and
 // "ds64" are taken wherever they stand before it. The stream then stands at the first data byte.
 TWaveHeader ReadWaveHeader(TStream& Stream);

@@ -4,14 +4,6 @@
 
 #include <cstring>
 
-int32_t ImaFramesPerBlock(int32_t BlockAlign, int32_t Channels) {
-    if (Channels == 1)
-        return BlockAlign >= 4 ? 2 * (BlockAlign - 4) + 1 : 0;
-    if (Channels == 2)
-        return BlockAlign >= 8 ? BlockAlign - 7 : 0;
-    return 0;
-}
-
 bool ImaBlockUsable(int32_t BlockAlign, int32_t Channels) {
     if (Channels == 1)
         return BlockAlign >= 4;

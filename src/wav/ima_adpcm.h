@@ -2,6 +2,8 @@
 // mono and stereo (4 bits per sample, a header per channel restarting every block).
 #pragma once
 
+#include "fileinfo/wave_chunks.h" // ImaFramesPerBlock, shared with the file list
+
 #include <array>
 #include <cstdint>
 
@@ -48,10 +50,6 @@ inline int16_t ImaStep(TImaChannel& Channel, uint32_t Code) {
     Channel.StepIndex = static_cast<uint8_t>(index);
     return Channel.Predictor;
 }
-
-// Frames one block holds: the header frame and one per code (per code pair in stereo); 0 for sizes whose
-// header does not fit. Mono 2 x (BlockAlign - 4) + 1, stereo BlockAlign - 7.
-int32_t ImaFramesPerBlock(int32_t BlockAlign, int32_t Channels);
 
 // Whether a block of that size can be laid out: mono needs its 4-byte header, stereo its 8-byte header and
 // whole groups of 8 codes per channel (BlockAlign - 8 a multiple of 8).

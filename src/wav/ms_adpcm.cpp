@@ -3,12 +3,6 @@
 #include "platform/numbers.h"
 #include "wav/riff_chunks.h"
 
-int32_t MsFramesPerBlock(int32_t SamplesPerBlock, int32_t Channels) {
-    if (SamplesPerBlock < 2)
-        return 0;
-    return Channels == 1 ? 2 + 2 * ((SamplesPerBlock - 2) / 2) : SamplesPerBlock;
-}
-
 bool MsBlockUsable(int32_t BlockAlign, int32_t SamplesPerBlock, int32_t Channels) {
     if (SamplesPerBlock < 2 || (Channels != 1 && Channels != 2))
         return false;

@@ -2,6 +2,8 @@
 // and the block decoders for mono and stereo.
 #pragma once
 
+#include "fileinfo/wave_chunks.h" // MsFramesPerBlock, shared with the file list
+
 #include <array>
 #include <cstdint>
 
@@ -28,9 +30,6 @@ struct TMsChannel {
     int16_t Sample1 = 0;
     int16_t Sample2 = 0;
 };
-
-// Frames one block decodes to: mono 2 + 2 x ((SamplesPerBlock - 2) div 2), stereo SamplesPerBlock.
-int32_t MsFramesPerBlock(int32_t SamplesPerBlock, int32_t Channels);
 
 // Whether blocks of BlockAlign bytes hold the headers and the codes of SamplesPerBlock frames.
 bool MsBlockUsable(int32_t BlockAlign, int32_t SamplesPerBlock, int32_t Channels);

@@ -168,7 +168,7 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
             return Refuse("The ADPCM block layout of this WAV file is not supported");
         FileBitsPerSample = 16;
         FactSamples = static_cast<int64_t>(std::min<uint64_t>(Header.StatedFrames(), INT64_MAX));
-        SetFrames(AdpcmFrames(Header, frames), 2);
+        SetFrames(AdpcmFrames(Header), 2);
         break;
     }
     case wtACM:
@@ -217,29 +217,6 @@ bool TWaveIn::TakeSampleLayout(const TWaveHeader& Header) {
     // What the pipeline receives: 8-bit PCM as it is, everything else as 16-bit samples.
     FileBitsPerSample = FCoding == TSampleCoding::AsStored && container == 1 ? 8 : 16;
     return true;
-}
-
-int64_t TWaveIn::AdpcmFrames(const TWaveHeader& Header, int32_t PerBlock) const {
-    // The frames the data holds: whole blocks, and what a last block cut short still holds (its headers
-    // and the codes present).
-    const int64_t blocks = Header.DataBytes / BlockAlign;
-    const int64_t rest = Header.DataBytes % BlockAlign;
-    int64_t partial = 0;
-    if (FWavType == wtDVIADPCM) {
-        if (FileChannels == 1 && rest >= 4)
-            partial = 1 + 2 * (rest - 4);
-        else if (FileChannels == 2 && rest >= 8)
-            partial = 1 + 8 * ((rest - 8) / 8);
-    } else {
-        const int64_t header = MsAdpcm::HeaderBytes * FileChannels;
-        if (rest >= header)
-            partial = 2 + (FileChannels == 1 ? 2 : 1) * (rest - header);
-    }
-    const int64_t held = blocks * PerBlock + std::min<int64_t>(partial, PerBlock);
-    // A count of 0, or more than the data holds, is no count: the frames are those the data holds.
-    if (FactSamples <= 0 || FactSamples > held)
-        return held;
-    return FactSamples;
 }
 
 void TWaveIn::BeginReading() {

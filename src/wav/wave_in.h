@@ -55,8 +55,6 @@ private:
     void SetUpAcmSource();
     void UndoAcmSource();
 
-    // The frames the data holds and what "fact" says of them, for the ADPCM kinds.
-    int64_t AdpcmFrames(const TWaveHeader& Header, int32_t PerBlock) const;
     // Takes a PCM, float or companded layout; false (refused) when its sample size cannot be read.
     bool TakeSampleLayout(const TWaveHeader& Header);
     // TotalSamples, and Size for BytesPerSample bytes of each delivered sample.

@@ -266,9 +266,11 @@ TEST_F(FileListTest, LengthsRoundHalvesUpAndRowsUnderHalfASecondGo) {
 TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
     // IMA ADPCM: the length is the "fact" count, 55125 frames of 22050 Hz = 2.5 s.
     TWavFormat ima{17, 1, 22050, 11100, 512, 4, {2, 0, 0xf9, 0x01}};
-    const std::string imaPath = Dir.Write(
-        "speech.wav",
-        TWavImage().Format(ima).Chunk("fact", {0x55, 0xD7, 0, 0}).Data(std::vector<uint8_t>(1200)).Bytes());
+    const std::string imaPath = Dir.Write("speech.wav", TWavImage()
+                                                            .Format(ima)
+                                                            .Chunk("fact", {0x55, 0xD7, 0, 0})
+                                                            .Data(std::vector<uint8_t>(55 * 512))
+                                                            .Bytes());
     TWavFormat float6{3, 6, 48000, 48000 * 24, 24, 32, {}};
     const std::string floatPath = Dir.Write(
         "surround.wav", TWavImage().Format(float6).Data(std::vector<uint8_t>(48000 * 24 * 2)).Bytes());
@@ -289,7 +291,7 @@ TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
     for (const FileRow& row : Form.ListView1.Rows())
         rows.push_back(ColumnTexts(row));
     EXPECT_THAT(rows, ElementsAre("pcm |  | 0'02 | 344 kb | Wav Windows PCM 44100Hz Stereo",
-                                  "speech |  | 0'03 | 1 kb | Wav DVI/IMA ADPCM 22050Hz Mono",
+                                  "speech |  | 0'03 | 27 kb | Wav DVI/IMA ADPCM 22050Hz Mono",
                                   "surround |  | 0'02 | 2250 kb | Wav  48000Hz Multichannel",
                                   "stereo |  | 1'05 | " + kb(oggStereo) + " | Ogg 128kb 44100Hz  Stereo",
                                   "mono |  | 0'03 | " + kb(oggMono) + " | Ogg 64kb 22050Hz Mono ",

@@ -89,12 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
                  TWavImage()
                      .Format(ImaMono22050())
                      .Chunk("fact", {0xA0, 0xAC, 0, 0})
+                     .Data(std::vector<uint8_t>(22528, 0x11))
+                     .Bytes(),
+                 17, 1, 22050, 44192, 60, 22588, 44192 / 22050.0, "DVI/IMA ADPCM", "Mono"},
+        // A count beyond the data (a cut-off file): the frames its 43 blocks and the 184 bytes of a 44th
+        // hold, as the reader delivers them.
+        TWavCase{"ImaWithFactBeyondTheData",
+                 TWavImage()
+                     .Format(ImaMono22050())
+                     .Chunk("fact", {0xA0, 0x86, 0x01, 0})
                      .Data(std::vector<uint8_t>(22200, 0x11))
                      .Bytes(),
-                 17, 1, 22050, 44192, 60, 22260, 44192 / 22050.0, "DVI/IMA ADPCM", "Mono"},
-        TWavCase{"ImaWithoutFactUsesTheByteRate",
+                 17, 1, 22050, 43 * 1017 + 361, 60, 22260, (43 * 1017 + 361) / 22050.0, "DVI/IMA ADPCM",
+                 "Mono"},
+        TWavCase{"ImaWithoutFactCountsWhatItsBlocksHold",
                  TWavImage().Format(ImaMono22050()).Data(std::vector<uint8_t>(22200, 0x11)).Bytes(), 17, 1,
-                 22050, 0, 48, 22248, 2.0, "DVI/IMA ADPCM", "Mono"},
+                 22050, 43 * 1017 + 361, 48, 22248, (43 * 1017 + 361) / 22050.0, "DVI/IMA ADPCM", "Mono"},
         TWavCase{"Mp3WithBlockAlignOne",
                  TWavImage()
                      .Format(WithBlockAlign(WithTag(PcmFormat(2, 44100, 0), 85), 1))
