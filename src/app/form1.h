@@ -7,6 +7,7 @@
 
 #include "app/controls.h"
 #include "app/list_view.h"
+#include "app/option_items.h"
 #include "app/platform_services.h"
 #include "app/row_route.h"
 #include "app/tag_values.h"
@@ -87,43 +88,42 @@ public:
     TEdit OutputFolderEdit;
     TButton Button1{"Output Folder"};
     TRadioGroup OutputFormatGroup{"Output format"};
-    TRadioButton WavFormatRadio{OutputFormatGroup, "Wav", true};
-    TRadioButton Mp3FormatRadio{OutputFormatGroup, "Mp3"};
-    TRadioButton OggFormatRadio{OutputFormatGroup, "Ogg vorbis"};
+    // Each group's buttons take their captions from its item list, in its order.
+    TRadioButton WavFormatRadio{OutputFormatGroup, OutputFormatItems()[0].Caption, true};
+    TRadioButton Mp3FormatRadio{OutputFormatGroup, OutputFormatItems()[1].Caption};
+    TRadioButton OggFormatRadio{OutputFormatGroup, OutputFormatItems()[2].Caption};
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};
-    TRadioButton RadioButton6{BitsGroup, "Keep as it is", true};
-    TRadioButton RadioButton4{BitsGroup, "8"};
-    TRadioButton RadioButton5{BitsGroup, "16"};
+    TRadioButton RadioButton6{BitsGroup, BitsPerSampleItems()[0].Caption, true};
+    TRadioButton RadioButton4{BitsGroup, BitsPerSampleItems()[1].Caption};
+    TRadioButton RadioButton5{BitsGroup, BitsPerSampleItems()[2].Caption};
     TRadioGroup WavChannelsGroup{"Channels"};
-    TRadioButton RadioButton9{WavChannelsGroup, "Keep as it is", true};
-    TRadioButton RadioButton7{WavChannelsGroup, "Mono"};
-    TRadioButton RadioButton8{WavChannelsGroup, "Stereo"};
+    TRadioButton RadioButton9{WavChannelsGroup, WavChannelItems()[0].Caption, true};
+    TRadioButton RadioButton7{WavChannelsGroup, WavChannelItems()[1].Caption};
+    TRadioButton RadioButton8{WavChannelsGroup, WavChannelItems()[2].Caption};
     TRadioGroup FrequencyGroup{"Sampling frequency"};
-    TRadioButton RadioButton14{FrequencyGroup, "88200"};
-    TRadioButton RadioButton10{FrequencyGroup, "44100", true};
-    TRadioButton RadioButton15{FrequencyGroup, "32000"};
-    TRadioButton RadioButton11{FrequencyGroup, "22050"};
-    TRadioButton RadioButton12{FrequencyGroup, "11025"};
-    TRadioButton RadioButton13{FrequencyGroup, "8000"};
-    TComboBox ComboBox1{{"Pcm", "Acm", "DviAdPcm", "MsAdPcm"}, -1, "Wav Type"};
+    TRadioButton RadioButton14{FrequencyGroup, SamplingFrequencyItems()[0].Caption};
+    TRadioButton RadioButton10{FrequencyGroup, SamplingFrequencyItems()[1].Caption, true};
+    TRadioButton RadioButton15{FrequencyGroup, SamplingFrequencyItems()[2].Caption};
+    TRadioButton RadioButton11{FrequencyGroup, SamplingFrequencyItems()[3].Caption};
+    TRadioButton RadioButton12{FrequencyGroup, SamplingFrequencyItems()[4].Caption};
+    TRadioButton RadioButton13{FrequencyGroup, SamplingFrequencyItems()[5].Caption};
+    TComboBox ComboBox1{Captions(WavTypeItems()), -1, "Wav Type"};
 
     // "Mp3 settings"
-    TComboBox ComboBox2{
-        {"32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160", "192", "224", "256", "320"},
-        8};
+    TComboBox ComboBox2{Captions(Mp3BitrateItems()), 8};
     TCheckBox CheckBox2{"Copyright", false};
     TCheckBox CheckBox3{"CRC", false};
     TCheckBox CheckBox4{"Enable VBR", false};
     TCheckBox CheckBox5{"Original", true};
     TCheckBox CheckBox6{"Write VBR header", false};
     TRadioGroup Mp3ChannelsGroup{"Channels"};
-    TRadioButton RadioButton16{Mp3ChannelsGroup, "Keep as it is", true};
-    TRadioButton RadioButton17{Mp3ChannelsGroup, "Stereo"};
-    TRadioButton RadioButton18{Mp3ChannelsGroup, "Mono"};
-    TComboBox ComboBox3{{"Default", "22 kHz", "32 KHz", "44 kHz", "48 kHz"}, 0};
+    TRadioButton RadioButton16{Mp3ChannelsGroup, Mp3ChannelItems()[0].Caption, true};
+    TRadioButton RadioButton17{Mp3ChannelsGroup, Mp3ChannelItems()[1].Caption};
+    TRadioButton RadioButton18{Mp3ChannelsGroup, Mp3ChannelItems()[2].Caption};
+    TComboBox ComboBox3{Captions(Mp3SampleRateItems()), 0};
     TLabel QualityCaption{"Normal"};
     TLabel QualityLabel{"5"};
     TSpinButton SpinButton1;
@@ -140,16 +140,16 @@ public:
     TButton Button2{"Edit tags"};
 
     // "Ogg settings"
-    TTrackBar JvTrackBar1{0, 100, 20, 10};
+    TTrackBar JvTrackBar1{LowestOggQuality, HighestOggQuality, 20, 10};
     TLabel SizeCaption{"size"};
     TLabel QualityEndCaption{"quality"};
-    TComboBox ComboBox5{OggBitrateItems(), 0};
-    TComboBox ComboBox4{OggBitrateItems(), 0};
-    TComboBox ComboBox6{OggBitrateItems(), 0};
+    TComboBox ComboBox5{Captions(OggBitrateItems()), 0};
+    TComboBox ComboBox4{Captions(OggBitrateItems()), 0};
+    TComboBox ComboBox6{Captions(OggBitrateItems()), 0};
     TRadioGroup OggChannelsGroup{"Channels"};
-    TRadioButton OggKeepRadio{OggChannelsGroup, "Keep as it is", true};
-    TRadioButton OggMonoRadio{OggChannelsGroup, "Mono"};
-    TRadioButton OggStereoRadio{OggChannelsGroup, "Stereo"};
+    TRadioButton OggKeepRadio{OggChannelsGroup, OggChannelItems()[0].Caption, true};
+    TRadioButton OggMonoRadio{OggChannelsGroup, OggChannelItems()[1].Caption};
+    TRadioButton OggStereoRadio{OggChannelsGroup, OggChannelItems()[2].Caption};
 
     // "About" and the advertisement page
     TLabel AboutText;
@@ -184,8 +184,6 @@ public:
     TMenuItem Removeall1{"Remove all"};
     int32_t SortColumn = 0;
     bool SortAscending = true;
-
-    static std::vector<std::string> OggBitrateItems();
 
     // ---- conversion job (form1_job.cpp) ----
     void RunConversionJob();
@@ -288,6 +286,12 @@ public:
     void SpinButton3DownClick();
     void SpinButton4UpClick();
     void SpinButton4DownClick();
+    // Values given whole instead of by clicks (the command line): the labels and the encoder take them as
+    // the spinners' clicks would leave them. False, with nothing changed, for a value the clicks cannot
+    // reach: a quality outside its range, a VBR bound that is no bitrate item, a range that crosses.
+    bool SetQualityValue(int32_t Value);
+    bool SetVBRQualityValue(int32_t Value);
+    bool SetVBRRange(int32_t Minimum, int32_t Maximum);
     void CheckBox7Click();
     void Button2Click();
     void JvTrackBar1Changed();

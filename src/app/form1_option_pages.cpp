@@ -14,9 +14,9 @@
 
 namespace {
 
-// Items of "Wav Type" in the order of the drop-down.
-constexpr std::array<TWavType, 4> WavTypeItems{wtPCM, wtACM, wtDVIADPCM, wtMSADPCM};
-constexpr std::array<TMP3SampleRate, 5> Mp3SampleRateItems{srDefault, sr22kHz, sr32kHz, sr44kHz, sr48kHz};
+// What the items of "Wav Type" and of the MP3 "Sample rate" stand for, in the order of their drop-downs.
+constexpr std::array<TWavType, 4> WavTypeValues{wtPCM, wtACM, wtDVIADPCM, wtMSADPCM};
+constexpr std::array<TMP3SampleRate, 5> Mp3SampleRateValues{srDefault, sr22kHz, sr32kHz, sr44kHz, sr48kHz};
 // "32" is the first item of the "Bitrate" drop-down and br32 the fourth bit rate.
 constexpr int32_t FirstBitRateOrdinal = br32;
 
@@ -24,15 +24,18 @@ bool ValidPosition(int32_t Position, size_t Count) {
     return Position >= 0 && static_cast<size_t>(Position) < Count;
 }
 
-// A quality spinner's step within 1 to 9: the label moves and the new quality is handed back; at the limits
-// nothing changes.
-bool StepQuality(TLabel& Value, int32_t Step, TMP3Quality& Quality) {
-    const int32_t next = StrToInt(Value.Caption()) + Step;
-    if (next < 1 || next > 9)
+// A quality spinner's label takes Value within 1 to 9 and the new quality is handed back; outside the
+// limits nothing changes.
+bool PutQuality(TLabel& Label, int32_t Value, TMP3Quality& Quality) {
+    if (Value < LowestMp3Quality || Value > HighestMp3Quality)
         return false;
-    Value.SetCaption(std::to_string(next));
-    Quality = static_cast<TMP3Quality>(next);
+    Label.SetCaption(std::to_string(Value));
+    Quality = static_cast<TMP3Quality>(Value);
     return true;
+}
+
+bool StepQuality(TLabel& Label, int32_t Step, TMP3Quality& Quality) {
+    return PutQuality(Label, StrToInt(Label.Caption()) + Step, Quality);
 }
 
 // Position of Text among the bit rate items, 0 when it is not one of them.
@@ -142,11 +145,11 @@ void TForm1::RadioButton13Click() {
 // The writer takes only PCM and IMA ADPCM; for the other two items the box goes back to the type the files
 // will really have, so it never shows a coding that is not written.
 void TForm1::ComboBox1Select() {
-    if (!ValidPosition(ComboBox1.ItemIndex(), WavTypeItems.size()))
+    if (!ValidPosition(ComboBox1.ItemIndex(), WavTypeValues.size()))
         return;
-    WaveOut1->SetWavType(WavTypeItems[static_cast<size_t>(ComboBox1.ItemIndex())]);
-    const auto written = std::find(WavTypeItems.begin(), WavTypeItems.end(), WaveOut1->WavType());
-    ComboBox1.SetItemIndex(static_cast<int32_t>(written - WavTypeItems.begin()));
+    WaveOut1->SetWavType(WavTypeValues[static_cast<size_t>(ComboBox1.ItemIndex())]);
+    const auto written = std::find(WavTypeValues.begin(), WavTypeValues.end(), WaveOut1->WavType());
+    ComboBox1.SetItemIndex(static_cast<int32_t>(written - WavTypeValues.begin()));
 }
 
 // ---- "Mp3 settings" ----
@@ -179,8 +182,8 @@ void TForm1::RadioButton18Click() {
 }
 
 void TForm1::ComboBox3Select() {
-    if (ValidPosition(ComboBox3.ItemIndex(), Mp3SampleRateItems.size()))
-        MP3Out1->SetSampleRate(Mp3SampleRateItems[static_cast<size_t>(ComboBox3.ItemIndex())]);
+    if (ValidPosition(ComboBox3.ItemIndex(), Mp3SampleRateValues.size()))
+        MP3Out1->SetSampleRate(Mp3SampleRateValues[static_cast<size_t>(ComboBox3.ItemIndex())]);
 }
 
 void TForm1::SpinButton1UpClick() {
@@ -242,6 +245,36 @@ void TForm1::SpinButton4DownClick() {
     MP3Out1->SetVBRMaxBitrate(StrToInt(VBRMaxLabel.Caption()));
 }
 
+bool TForm1::SetQualityValue(int32_t Value) {
+    TMP3Quality quality;
+    if (!PutQuality(QualityLabel, Value, quality))
+        return false;
+    MP3Out1->SetQuality(quality);
+    return true;
+}
+
+bool TForm1::SetVBRQualityValue(int32_t Value) {
+    TMP3Quality quality;
+    if (!PutQuality(VBRQualityLabel, Value, quality))
+        return false;
+    MP3Out1->SetVBRQuality(quality);
+    return true;
+}
+
+bool TForm1::SetVBRRange(int32_t Minimum, int32_t Maximum) {
+    const std::vector<std::string>& items = ComboBox2.Items();
+    const auto isItem = [&](int32_t Bitrate) {
+        return std::find(items.begin(), items.end(), std::to_string(Bitrate)) != items.end();
+    };
+    if (!isItem(Minimum) || !isItem(Maximum) || Minimum > Maximum)
+        return false;
+    VBRMinLabel.SetCaption(std::to_string(Minimum));
+    VBRMaxLabel.SetCaption(std::to_string(Maximum));
+    MP3Out1->SetVBRMinBitrate(Minimum);
+    MP3Out1->SetVBRMaxBitrate(Maximum);
+    return true;
+}
+
 void TForm1::CheckBox7Click() {
     CopyTagSettingsToEncoder(CheckBox7.Checked());
 }
@@ -269,12 +302,6 @@ void TForm1::CopyTagSettingsToEncoder(bool Use) {
 }
 
 // ---- "Ogg settings" ----
-
-// Position i stands for the TVorbisBitRate of ordinal i.
-std::vector<std::string> TForm1::OggBitrateItems() {
-    return {"AutoSelect", "45",  "48",  "56",  "64",  "80",  "96",  "112",
-            "128",        "144", "160", "192", "224", "256", "320", "499"};
-}
 
 void TForm1::JvTrackBar1Changed() {
     VorbisOut1->SetCompression(static_cast<float>(JvTrackBar1.Position()) / 100.0f);

@@ -35,9 +35,9 @@ std::string ProgramFolder() {
 }
 
 // The folder remembered by the window in its settings file, else the current folder.
-std::string DefaultOutputFolder(const std::string& Folder) {
+std::string DefaultOutputFolder(const std::string& SettingsFile) {
     try {
-        const std::string remembered = ReadTagValue(LoadFileText(Folder + "/para.ini"), "inidir");
+        const std::string remembered = ReadTagValue(LoadFileText(SettingsFile), "inidir");
         if (!remembered.empty())
             return remembered;
     } catch (const std::exception&) {
@@ -69,7 +69,7 @@ TBatchConverter::TBatchConverter(const TCliOptions& Options, std::ostream& Repor
 
 TBatchConverter::~TBatchConverter() = default;
 
-std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot(const std::string& OutputFolder) {
+std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot() {
     auto slot = std::make_unique<TSlot>();
     slot->Form = std::make_unique<TForm1>(slot->Services);
     slot->Tags = std::make_unique<TForm2>(*slot->Form);
@@ -79,7 +79,11 @@ std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot(const std::str
     // Without a progress display nobody reads the percentages: the workers need not wait to report them.
     slot->Form->SetProgressReports(FShowProgress);
     slot->Form->FormCreate();
-    slot->Form->OutputFolderEdit.SetText(OutputFolder);
+    // The window's settings file, where an installed window keeps it too.
+    if (FOutputFolder.empty())
+        FOutputFolder =
+            FOptions.OutputDir ? *FOptions.OutputDir : DefaultOutputFolder(slot->Form->SettingsFileName());
+    slot->Form->OutputFolderEdit.SetText(FOutputFolder);
     ApplyOptions(*slot->Form, FOptions);
     return slot;
 }
@@ -197,9 +201,7 @@ void TBatchConverter::ShowProgress(bool Clear) {
 }
 
 int TBatchConverter::Run() {
-    const std::string folder =
-        FOptions.OutputDir ? *FOptions.OutputDir : DefaultOutputFolder(ProgramFolder());
-    FSlots.push_back(MakeSlot(folder));
+    FSlots.push_back(MakeSlot());
     AddFiles(*FSlots.front());
 
     std::vector<size_t> queue;
@@ -211,7 +213,7 @@ int TBatchConverter::Run() {
     const size_t slots = std::max<size_t>(1, std::min(wanted, queue.size()));
     // Every model holds the whole list, so a row keeps its position (the track number follows it).
     while (FSlots.size() < slots) {
-        FSlots.push_back(MakeSlot(folder));
+        FSlots.push_back(MakeSlot());
         FSlots.back()->Form->ListView1.Rows() = FSlots.front()->Form->ListView1.Rows();
     }
 

@@ -35,7 +35,7 @@ private:
         int32_t Row = -1;
     };
 
-    std::unique_ptr<TSlot> MakeSlot(const std::string& OutputFolder);
+    std::unique_ptr<TSlot> MakeSlot();
     void AddFiles(TSlot& First);
     void StartRow(TSlot& Slot, TFileResult& File);
     void FinishRow(TSlot& Slot);
@@ -46,6 +46,7 @@ private:
     std::ostream& FReport;
     std::ostream& FProgress;
     const bool FShowProgress;
+    std::string FOutputFolder;
     std::vector<TFileResult> FFiles;
     std::vector<std::unique_ptr<TSlot>> FSlots;
     int32_t FFinished = 0;

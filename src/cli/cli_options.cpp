@@ -1,180 +1,276 @@
 #include "cli/cli_options.h"
 
+#include "app/option_items.h"
+
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
-#include <functional>
-#include <map>
 
 namespace {
 
-int32_t ParseNumber(const std::string& Option, const std::string& Text, int32_t Low, int32_t High) {
+constexpr const char* ProgramName = "quillaphonetix-cli";
+
+std::string Joined(const std::vector<std::string>& Items, const std::string& Separator) {
+    std::string text;
+    for (const std::string& item : Items)
+        text += (text.empty() ? "" : Separator) + item;
+    return text;
+}
+
+// The names a choice takes: every item the conversion honours.
+std::vector<std::string> Names(const TOptionItems& Items) {
+    std::vector<std::string> names;
+    for (const TOptionItem& item : Items)
+        if (!item.Name.empty())
+            names.push_back(item.Name);
+    return names;
+}
+
+// Checks a value against the names of Items; the parser puts "--option: " before the text.
+CLI::Validator OneOf(const TOptionItems& Items) {
+    const std::vector<std::string> names = Names(Items);
+    return CLI::Validator(
+        [names](std::string& Value) {
+            if (std::find(names.begin(), names.end(), Value) != names.end())
+                return std::string();
+            return "'" + Value + "' is not one of " + Joined(names, ", ");
+        },
+        "");
+}
+
+bool ParseInteger(const std::string& Text, int32_t& Value) {
     size_t used = 0;
-    int32_t value = 0;
     try {
-        value = std::stoi(Text, &used);
+        Value = std::stoi(Text, &used);
     } catch (const std::exception&) {
-        used = 0;
+        return false;
     }
-    if (used == 0 || used != Text.size() || value < Low || value > High)
-        throw TUsageError(Option + ": '" + Text + "' is not a number from " + std::to_string(Low) + " to " +
-                          std::to_string(High));
-    return value;
+    return used != 0 && used == Text.size();
 }
 
-std::string OneOf(const std::string& Option, const std::string& Text,
-                  const std::vector<std::string>& Allowed) {
-    if (std::find(Allowed.begin(), Allowed.end(), Text) != Allowed.end())
-        return Text;
-    std::string list;
-    for (const auto& item : Allowed)
-        list += (list.empty() ? "" : ", ") + item;
-    throw TUsageError(Option + ": '" + Text + "' is not one of " + list);
+CLI::Validator Between(int32_t Low, int32_t High) {
+    return CLI::Validator(
+        [Low, High](std::string& Value) {
+            int32_t number = 0;
+            if (ParseInteger(Value, number) && number >= Low && number <= High)
+                return std::string();
+            return "'" + Value + "' is not a number from " + std::to_string(Low) + " to " +
+                   std::to_string(High);
+        },
+        "");
 }
 
-const std::vector<std::string> OggBitrates{"auto", "45",  "48",  "56",  "64",  "80",  "96",  "112",
-                                           "128",  "144", "160", "192", "224", "256", "320", "499"};
+// The options and their help lines, each in its page's group; adding one is a line here and, when the
+// window has it, a line in ApplyOptions.
+class TOptionTable {
+public:
+    TOptionTable(CLI::App& App, TCliOptions& Options) : FApp(App), FOptions(Options) {}
+
+    void Group(const std::string& Name) { FGroup = Name; }
+
+    CLI::Option* Text(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
+                      const std::string& Help, const std::string& Value = "TEXT") {
+        return Valued(Names, Help, Value, [this, Field](const std::string& Text) { FOptions.*Field = Text; });
+    }
+
+    CLI::Option* Choice(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
+                        const TOptionItems& Items, const std::string& Help) {
+        return Text(Names, Field, Help, Joined(::Names(Items), "|"))->check(OneOf(Items));
+    }
+
+    CLI::Option* Number(const std::string& Names, std::optional<int32_t> TCliOptions::*Field, int32_t Low,
+                        int32_t High, const std::string& Help) {
+        return Integer(Names, Field, Help, std::to_string(Low) + ".." + std::to_string(High),
+                       Between(Low, High));
+    }
+
+    // Check takes only what ParseInteger reads whole.
+    CLI::Option* Integer(const std::string& Names, std::optional<int32_t> TCliOptions::*Field,
+                         const std::string& Help, const std::string& Value, const CLI::Validator& Check) {
+        return Valued(Names, Help, Value,
+                      [this, Field](const std::string& Text) {
+                          int32_t value = 0;
+                          ParseInteger(Text, value);
+                          FOptions.*Field = value;
+                      })
+            ->check(Check);
+    }
+
+    CLI::Option* Flag(const std::string& Names, bool TCliOptions::*Field, const std::string& Help) {
+        return FApp.add_flag(Names, FOptions.*Field, Help)->disable_flag_override()->group(FGroup);
+    }
+
+    CLI::Option* Valued(const std::string& Names, const std::string& Help, const std::string& Value,
+                        std::function<void(const std::string&)> Store) {
+        return FApp.add_option_function<std::string>(Names, std::move(Store), Help)
+            ->type_name(Value)
+            ->group(FGroup);
+    }
+
+private:
+    CLI::App& FApp;
+    TCliOptions& FOptions;
+    std::string FGroup = "Options";
+};
+
+// The usage line first, then what the program does, the option groups and the footer.
+class THelpFormatter : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* App, std::string Name, CLI::AppFormatMode Mode) const override {
+        std::string text = make_usage(App, std::move(Name)) + make_description(App) + make_groups(App, Mode) +
+                           "\n" + make_footer(App);
+        // One blank line between the groups.
+        for (size_t at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n"))
+            text.erase(at, 1);
+        return text;
+    }
+};
+
+std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
+    auto app = std::make_unique<CLI::App>("Converts WAV, MP3 and Ogg Vorbis files into one folder, with the "
+                                          "options of the Quillaphonetix window.",
+                                          ProgramName);
+    app->set_help_flag();
+    app->allow_extras();
+    app->formatter(std::make_shared<THelpFormatter>());
+    app->get_formatter()->column_width(40);
+    app->footer("Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" or "
+                "\"failed IN: REASON\".\nExit status: 0 when every file was done, 1 when any was skipped or "
+                "failed, 2 for bad usage.");
+    TOptionTable table(*app, Options);
+    using O = TCliOptions;
+
+    table
+        .Valued("-f,--format", "target format (default wav)", Joined(Names(OutputFormatItems()), "|"),
+                [&Options](const std::string& Text) { Options.Format = Text; })
+        ->check(OneOf(OutputFormatItems()));
+    table
+        .Text("-o,--output-dir", &O::OutputDir,
+              "output folder (default: the window's remembered one, else the current folder)", "DIR")
+        ->check(CLI::Validator(
+            // An empty folder would put every file into the root folder.
+            [](std::string& Value) { return Value.empty() ? "the output folder must not be empty" : ""; },
+            ""));
+    table
+        .Valued("-j,--jobs", "files converted at the same time (default: the number of processors)", "N",
+                [&Options](const std::string& Text) { ParseInteger(Text, Options.Jobs); })
+        ->check(Between(1, 256));
+    table.Flag("-q,--quiet", &O::Quiet, "no progress display");
+    table.Flag("-h,--help", &O::Help, "this text");
+    table.Flag("--version", &O::Version, "the program's version");
+
+    table.Group("WAV target");
+    table.Choice("--bits", &O::Bits, BitsPerSampleItems(), "bits per sample (default keep)");
+    table.Choice("--channels", &O::Channels, WavChannelItems(), "channels (default keep)");
+    table.Choice("--rate", &O::Rate, SamplingFrequencyItems(), "sampling frequency in Hz (default 44100)");
+    table.Choice("--wav-type", &O::WavType, WavTypeItems(), "PCM (default) or IMA ADPCM");
+
+    table.Group("MP3 target");
+    table.Choice("--bitrate", &O::Bitrate, Mp3BitrateItems(), "constant bitrate in kbit/s (default 128)");
+    table.Number("--quality", &O::Quality, LowestMp3Quality, HighestMp3Quality,
+                 "encoder quality (default 5)");
+    table.Flag("--vbr", &O::Vbr, "variable bitrate");
+    table.Number("--vbr-quality", &O::VbrQuality, LowestMp3Quality, HighestMp3Quality,
+                 "VBR quality (default 5)");
+    const std::vector<std::string> bitrates = Names(Mp3BitrateItems());
+    const CLI::Validator bitrate(
+        [bitrates](std::string& Value) {
+            if (std::find(bitrates.begin(), bitrates.end(), Value) != bitrates.end())
+                return std::string();
+            return "'" + Value + "' is not one of the bitrates " + bitrates.front() + " ... " +
+                   bitrates.back();
+        },
+        "");
+    table.Integer("--vbr-min", &O::VbrMin, "lowest VBR bitrate (default 128)", "KBPS", bitrate);
+    table.Integer("--vbr-max", &O::VbrMax, "highest VBR bitrate (default 192)", "KBPS", bitrate);
+    table.Choice("--mp3-channels", &O::Mp3Channels, Mp3ChannelItems(), "channel mode (default keep)");
+    table.Choice("--mp3-rate", &O::Mp3Rate, Mp3SampleRateItems(),
+                 "output sample rate in Hz (default: the source's)");
+    table.Flag("--copyright", &O::Copyright, "sets the copyright flag");
+    table.Flag("--crc", &O::Crc, "adds CRCs");
+    table.Flag("--no-original", &O::NoOriginal, "clears the original flag");
+    table.Flag("--vbr-header", &O::VbrHeader, "writes a VBR header");
+
+    table.Group("MP3 tags (any text given turns tags on)");
+    table.Text("--title", &O::Title, "title");
+    table.Text("--artist", &O::Artist, "artist");
+    table.Text("--album", &O::Album, "album");
+    table.Text("--year", &O::Year, "year");
+    table.Text("--track", &O::Track, "track number", "N");
+    table.Text("--comment", &O::Comment, "comment");
+    table.Text("--genre", &O::Genre, "genre, a name of the tag window's list or any text");
+    table.Flag("--filename-as-title", &O::FilenameAsTitle, "each file's name is its title");
+    table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
+    table.Flag("--copy-tags", &O::CopyTags, "each MP3 source's own tag is copied");
+
+    table.Group("Ogg Vorbis target");
+    table.Number("--ogg-quality", &O::OggQuality, LowestOggQuality, HighestOggQuality,
+                 "the compression slider (default 20)");
+    table.Choice("--ogg-nominal", &O::OggNominal, OggBitrateItems(), "nominal bitrate (default auto)");
+    table.Choice("--ogg-max", &O::OggMax, OggBitrateItems(), "maximum bitrate (default auto)");
+    table.Choice("--ogg-min", &O::OggMin, OggBitrateItems(), "minimum bitrate (default auto)");
+    table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
+
+    app->add_option("FILE", Options.Files, "files to convert")->type_name("");
+    return app;
+}
+
+// The option an error of the parser speaks of: its text starts with the option's long name.
+const CLI::Option* OptionOfError(const CLI::App& App, const std::string& Text) {
+    for (const CLI::Option* option : App.get_options())
+        for (const std::string& name : option->get_lnames())
+            if (Text.rfind("--" + name + ":", 0) == 0 || Text.rfind(name + " ", 0) == 0)
+                return option;
+    return nullptr;
+}
 
 } // namespace
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCliOptions options;
-    using TValueSetter = std::function<void(const std::string& Option, const std::string& Value)>;
-    const std::map<std::string, TValueSetter> valued{
-        {"--format",
-         [&](auto& o, auto& v) {
-             options.Format = OneOf(o, v, {"wav", "mp3", "ogg"});
-         }},
-        {"--output-dir",
-         [&](auto& o, auto& v) {
-             // An empty folder would put every file into the root folder.
-             if (v.empty())
-                 throw TUsageError(o + ": the output folder must not be empty");
-             options.OutputDir = v;
-         }},
-        {"--bits",
-         [&](auto& o, auto& v) {
-             options.Bits = OneOf(o, v, {"keep", "8", "16"});
-         }},
-        {"--channels",
-         [&](auto& o, auto& v) {
-             options.Channels = OneOf(o, v, {"keep", "mono", "stereo"});
-         }},
-        {"--rate",
-         [&](auto& o, auto& v) {
-             options.Rate = OneOf(o, v, {"88200", "44100", "32000", "22050", "11025", "8000"});
-         }},
-        {"--wav-type",
-         [&](auto& o, auto& v) {
-             options.WavType = OneOf(o, v, {"pcm", "ima"});
-         }},
-        {"--bitrate", [&](auto&, auto& v) { options.Bitrate = v; }},
-        {"--quality", [&](auto& o, auto& v) { options.Quality = ParseNumber(o, v, 1, 9); }},
-        {"--vbr-quality", [&](auto& o, auto& v) { options.VbrQuality = ParseNumber(o, v, 1, 9); }},
-        {"--vbr-min", [&](auto& o, auto& v) { options.VbrMin = ParseNumber(o, v, 32, 320); }},
-        {"--vbr-max", [&](auto& o, auto& v) { options.VbrMax = ParseNumber(o, v, 32, 320); }},
-        {"--mp3-channels",
-         [&](auto& o, auto& v) {
-             options.Mp3Channels = OneOf(o, v, {"keep", "stereo", "mono"});
-         }},
-        {"--mp3-rate",
-         [&](auto& o, auto& v) {
-             options.Mp3Rate = OneOf(o, v, {"default", "22050", "32000", "44100", "48000"});
-         }},
-        {"--title", [&](auto&, auto& v) { options.Title = v; }},
-        {"--artist", [&](auto&, auto& v) { options.Artist = v; }},
-        {"--album", [&](auto&, auto& v) { options.Album = v; }},
-        {"--year", [&](auto&, auto& v) { options.Year = v; }},
-        {"--track", [&](auto&, auto& v) { options.Track = v; }},
-        {"--comment", [&](auto&, auto& v) { options.Comment = v; }},
-        {"--genre", [&](auto&, auto& v) { options.Genre = v; }},
-        {"--ogg-quality", [&](auto& o, auto& v) { options.OggQuality = ParseNumber(o, v, 0, 100); }},
-        {"--ogg-nominal", [&](auto& o, auto& v) { options.OggNominal = OneOf(o, v, OggBitrates); }},
-        {"--ogg-max", [&](auto& o, auto& v) { options.OggMax = OneOf(o, v, OggBitrates); }},
-        {"--ogg-min", [&](auto& o, auto& v) { options.OggMin = OneOf(o, v, OggBitrates); }},
-        {"--ogg-channels",
-         [&](auto& o, auto& v) {
-             options.OggChannels = OneOf(o, v, {"keep", "mono", "stereo"});
-         }},
-        {"--jobs", [&](auto& o, auto& v) { options.Jobs = ParseNumber(o, v, 1, 256); }},
-    };
-    const std::map<std::string, bool*> flags{
-        {"--vbr", &options.Vbr},
-        {"--copyright", &options.Copyright},
-        {"--crc", &options.Crc},
-        {"--no-original", &options.NoOriginal},
-        {"--vbr-header", &options.VbrHeader},
-        {"--filename-as-title", &options.FilenameAsTitle},
-        {"--increment-track", &options.IncrementTrack},
-        {"--copy-tags", &options.CopyTags},
-        {"--quiet", &options.Quiet},
-        {"--help", &options.Help},
-        {"--version", &options.Version},
-    };
-    const std::map<std::string, std::string> shortNames{
-        {"-f", "--format"}, {"-o", "--output-dir"}, {"-j", "--jobs"}, {"-q", "--quiet"}, {"-h", "--help"}};
+    const std::unique_ptr<CLI::App> app = MakeParser(options);
 
+    // "--name=" with nothing after the sign gives the empty value (the parser would take the next argument).
+    std::vector<std::string> arguments;
     bool onlyFiles = false;
-    for (size_t i = 0; i < Arguments.size(); ++i) {
-        std::string argument = Arguments[i];
-        if (onlyFiles || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.Files.push_back(argument);
-            continue;
+    for (const std::string& argument : Arguments) {
+        onlyFiles = onlyFiles || argument == "--";
+        const CLI::Option* option = nullptr;
+        if (!onlyFiles && argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=')
+            option = app->get_option_no_throw(argument.substr(0, argument.size() - 1));
+        if (option != nullptr && option->get_expected_min() > 0) {
+            arguments.push_back(argument.substr(0, argument.size() - 1));
+            arguments.emplace_back();
+        } else {
+            arguments.push_back(argument);
         }
-        if (argument == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const size_t equals = argument.find('=');
-            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-            inlineValue = argument.substr(equals + 1);
-            argument = argument.substr(0, equals);
-        }
-        if (const auto shortName = shortNames.find(argument); shortName != shortNames.end())
-            argument = shortName->second;
-        if (const auto flag = flags.find(argument); flag != flags.end()) {
-            if (inlineValue)
-                throw TUsageError(argument + " takes no value");
-            *flag->second = true;
-            continue;
-        }
-        const auto setter = valued.find(argument);
-        if (setter == valued.end())
-            throw TUsageError("unknown option " + Arguments[i]);
-        if (!inlineValue) {
-            if (i + 1 >= Arguments.size())
-                throw TUsageError(argument + " needs a value");
-            inlineValue = Arguments[++i];
-        }
-        setter->second(argument, *inlineValue);
     }
+    // The parser takes its arguments last first.
+    std::reverse(arguments.begin(), arguments.end());
+
+    try {
+        app->parse(arguments);
+    } catch (const CLI::ArgumentMismatch& E) {
+        const CLI::Option* option = OptionOfError(*app, E.what());
+        if (option == nullptr)
+            throw TUsageError(E.what());
+        const std::string name = "--" + option->get_lnames().front();
+        throw TUsageError(name + (option->get_expected_min() > 0 ? " needs a value" : " takes no value"));
+    } catch (const CLI::ParseError& E) {
+        throw TUsageError(E.what());
+    }
+    std::vector<std::string> unknown = app->remaining();
+    // The "--" that ends the options is kept among the arguments left over.
+    if (const auto end = std::find(unknown.begin(), unknown.end(), "--"); end != unknown.end())
+        unknown.erase(end);
+    if (!unknown.empty())
+        throw TUsageError("unknown option " + unknown.front());
     if (!options.Help && !options.Version && options.Files.empty())
         throw TUsageError("no file given");
     return options;
 }
 
 std::string HelpText() {
-    return R"(Usage: quillaphonetix-cli [OPTIONS] FILE...
-Converts WAV, MP3 and Ogg Vorbis files into one folder, with the options of the Quillaphonetix window.
-
-  -f, --format wav|mp3|ogg            target format (default wav)
-  -o, --output-dir DIR                output folder (default: the folder remembered in para.ini, else the
-                                      current folder)
-WAV:  --bits keep|8|16  --channels keep|mono|stereo  --rate 88200|44100|32000|22050|11025|8000
-      --wav-type pcm|ima
-MP3:  --bitrate 32..320  --quality 1..9  --vbr  --vbr-quality 1..9  --vbr-min KBPS  --vbr-max KBPS
-      --mp3-channels keep|stereo|mono  --mp3-rate default|22050|32000|44100|48000
-      --copyright  --crc  --no-original  --vbr-header
-      --title T --artist A --album A --year Y --track N --comment C --genre G   (any of them turns tags on)
-      --filename-as-title  --increment-track  --copy-tags
-OGG:  --ogg-quality 0..100 (the compression slider; default 20)
-      --ogg-nominal|--ogg-max|--ogg-min auto|45|48|56|64|80|96|112|128|144|160|192|224|256|320|499
-      --ogg-channels keep|mono|stereo
-  -j, --jobs N      files converted at the same time (default: the number of processors)
-  -q, --quiet       no progress display
-  -h, --help        this text
-      --version     the program's version
-
-Each file gets one line on standard output: "done IN -> OUT", "skipped IN: REASON" or "failed IN: REASON".
-Exit status: 0 when every file was done, 1 when any was skipped or failed, 2 for bad usage.
-)";
+    TCliOptions options;
+    return MakeParser(options)->help();
 }

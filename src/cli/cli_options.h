@@ -13,6 +13,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The options as given. A choice holds the name of its item in the model's item list (option_items.h);
+// what is not given stays as the window starts.
 struct TCliOptions {
     std::string Format = "wav";
     std::optional<std::string> OutputDir;

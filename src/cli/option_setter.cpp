@@ -2,41 +2,23 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
-
-#include <algorithm>
+#include "app/option_items.h"
 
 namespace {
 
-int32_t ItemPosition(const TComboBox& Box, const std::string& Item) {
-    const auto& items = Box.Items();
-    const auto found = std::find(items.begin(), items.end(), Item);
-    return found == items.end() ? -1 : static_cast<int32_t>(found - items.begin());
+// The parser took only names of Items; the controls hold their items in the same order.
+void Choose(TRadioGroup& Group, const TOptionItems& Items, const std::optional<std::string>& Name) {
+    if (Name)
+        Group.Buttons().at(static_cast<size_t>(PositionOfName(Items, *Name)))->Click();
 }
 
-void SelectItem(TComboBox& Box, const std::string& Option, const std::string& Item) {
-    const int32_t position = ItemPosition(Box, Item);
-    if (position < 0) {
-        std::string list;
-        for (const auto& item : Box.Items())
-            list += (list.empty() ? "" : ", ") + item;
-        throw TUsageError(Option + ": '" + Item + "' is not one of " + list);
-    }
+// True when the box kept the item chosen (the Ogg bitrate boxes adjust each other).
+bool Choose(TComboBox& Box, const TOptionItems& Items, const std::optional<std::string>& Name) {
+    if (!Name)
+        return true;
+    const int32_t position = PositionOfName(Items, *Name);
     Box.Select(position);
-}
-
-// Clicks a spinner up or down until its label shows Target; the handlers refuse what the window refuses.
-void SpinTo(TSpinButton& Spinner, const TLabel& Value, const std::string& Target,
-            const std::vector<std::string>& Order, const std::string& Option) {
-    for (int32_t clicks = 0; clicks < 64 && Value.Caption() != Target; ++clicks) {
-        const auto current = std::find(Order.begin(), Order.end(), Value.Caption());
-        const auto wanted = std::find(Order.begin(), Order.end(), Target);
-        if (wanted > current)
-            Spinner.ClickUp();
-        else
-            Spinner.ClickDown();
-    }
-    if (Value.Caption() != Target)
-        throw TUsageError(Option + ": the window does not take " + Target + " with the other values given");
+    return Box.ItemIndex() == position;
 }
 
 void Tick(TCheckBox& Box, bool Wanted) {
@@ -44,92 +26,46 @@ void Tick(TCheckBox& Box, bool Wanted) {
         Box.Click();
 }
 
-void ClickFor(const std::optional<std::string>& Value,
-              const std::vector<std::pair<std::string, TRadioButton*>>& Choices) {
-    if (!Value)
-        return;
-    for (const auto& [name, button] : Choices)
-        if (name == *Value)
-            button->Click();
+void ChooseOggBitrate(TComboBox& Box, const std::optional<std::string>& Name, const std::string& Option) {
+    if (!Choose(Box, OggBitrateItems(), Name))
+        throw TUsageError(Option + ": the window does not take " + *Name + " with the other bitrates given");
 }
 
-std::vector<std::string> Numbers(int32_t From, int32_t To) {
-    std::vector<std::string> result;
-    for (int32_t i = From; i <= To; ++i)
-        result.push_back(std::to_string(i));
-    return result;
-}
-
-void ApplyOggBitrate(TComboBox& Box, const std::optional<std::string>& Value, const std::string& Option) {
-    if (!Value)
-        return;
-    const std::string item = *Value == "auto" ? "AutoSelect" : *Value;
-    SelectItem(Box, Option, item);
-    if (Box.ItemIndex() != ItemPosition(Box, item))
-        throw TUsageError(Option + ": the window does not take " + *Value + " with the other bitrates given");
+void SetQuality(bool Taken, const std::optional<int32_t>& Value, const std::string& Option) {
+    if (!Taken)
+        throw TUsageError(Option + ": the window does not take " + std::to_string(*Value));
 }
 
 } // namespace
 
 void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
-    ClickFor(Options.Format.empty() ? std::nullopt : std::optional(Options.Format),
-             {{"wav", &Form.WavFormatRadio}, {"mp3", &Form.Mp3FormatRadio}, {"ogg", &Form.OggFormatRadio}});
+    Choose(Form.OutputFormatGroup, OutputFormatItems(), Options.Format);
     if (Options.OutputDir)
         Form.OutputFolderEdit.Type(*Options.OutputDir);
 
-    ClickFor(Options.Bits,
-             {{"keep", &Form.RadioButton6}, {"8", &Form.RadioButton4}, {"16", &Form.RadioButton5}});
-    ClickFor(Options.Channels,
-             {{"keep", &Form.RadioButton9}, {"mono", &Form.RadioButton7}, {"stereo", &Form.RadioButton8}});
-    ClickFor(Options.Rate, {{"88200", &Form.RadioButton14},
-                            {"44100", &Form.RadioButton10},
-                            {"32000", &Form.RadioButton15},
-                            {"22050", &Form.RadioButton11},
-                            {"11025", &Form.RadioButton12},
-                            {"8000", &Form.RadioButton13}});
-    if (Options.WavType)
-        SelectItem(Form.ComboBox1, "--wav-type", *Options.WavType == "ima" ? "DviAdPcm" : "Pcm");
+    Choose(Form.BitsGroup, BitsPerSampleItems(), Options.Bits);
+    Choose(Form.WavChannelsGroup, WavChannelItems(), Options.Channels);
+    Choose(Form.FrequencyGroup, SamplingFrequencyItems(), Options.Rate);
+    Choose(Form.ComboBox1, WavTypeItems(), Options.WavType);
 
-    if (Options.Bitrate)
-        SelectItem(Form.ComboBox2, "--bitrate", *Options.Bitrate);
+    Choose(Form.ComboBox2, Mp3BitrateItems(), Options.Bitrate);
     Tick(Form.CheckBox2, Options.Copyright);
     Tick(Form.CheckBox3, Options.Crc);
     Tick(Form.CheckBox4, Options.Vbr);
     Tick(Form.CheckBox5, !Options.NoOriginal);
     Tick(Form.CheckBox6, Options.VbrHeader);
-    ClickFor(Options.Mp3Channels,
-             {{"keep", &Form.RadioButton16}, {"stereo", &Form.RadioButton17}, {"mono", &Form.RadioButton18}});
-    if (Options.Mp3Rate) {
-        const std::vector<std::pair<std::string, int32_t>> rates{
-            {"default", 0}, {"22050", 1}, {"32000", 2}, {"44100", 3}, {"48000", 4}};
-        for (const auto& [name, position] : rates)
-            if (name == *Options.Mp3Rate)
-                Form.ComboBox3.Select(position);
-    }
-    const std::vector<std::string> qualities = Numbers(1, 9);
+    Choose(Form.Mp3ChannelsGroup, Mp3ChannelItems(), Options.Mp3Channels);
+    Choose(Form.ComboBox3, Mp3SampleRateItems(), Options.Mp3Rate);
     if (Options.Quality)
-        SpinTo(Form.SpinButton1, Form.QualityLabel, std::to_string(*Options.Quality), qualities, "--quality");
+        SetQuality(Form.SetQualityValue(*Options.Quality), Options.Quality, "--quality");
     if (Options.VbrQuality)
-        SpinTo(Form.SpinButton2, Form.VBRQualityLabel, std::to_string(*Options.VbrQuality), qualities,
-               "--vbr-quality");
+        SetQuality(Form.SetVBRQualityValue(*Options.VbrQuality), Options.VbrQuality, "--vbr-quality");
     if (Options.VbrMin || Options.VbrMax) {
-        const std::vector<std::string>& bitrates = Form.ComboBox2.Items();
-        const std::string minimum =
-            Options.VbrMin ? std::to_string(*Options.VbrMin) : Form.VBRMinLabel.Caption();
-        const std::string maximum =
-            Options.VbrMax ? std::to_string(*Options.VbrMax) : Form.VBRMaxLabel.Caption();
-        for (const auto& [option, value] : {std::pair{"--vbr-min", minimum}, std::pair{"--vbr-max", maximum}})
-            if (std::find(bitrates.begin(), bitrates.end(), value) == bitrates.end())
-                throw TUsageError(std::string(option) + ": '" + value +
-                                  "' is not one of the bitrates 32 ... 320");
-        if (std::stoi(minimum) > std::stoi(maximum))
-            throw TUsageError("--vbr-min " + minimum + " is above --vbr-max " + maximum +
-                              ": the range may not cross");
-        // Widen first, so neither end ever has to pass the other.
-        if (std::stoi(maximum) > std::stoi(Form.VBRMaxLabel.Caption()))
-            SpinTo(Form.SpinButton4, Form.VBRMaxLabel, maximum, bitrates, "--vbr-max");
-        SpinTo(Form.SpinButton3, Form.VBRMinLabel, minimum, bitrates, "--vbr-min");
-        SpinTo(Form.SpinButton4, Form.VBRMaxLabel, maximum, bitrates, "--vbr-max");
+        const int32_t minimum = Options.VbrMin.value_or(std::stoi(Form.VBRMinLabel.Caption()));
+        const int32_t maximum = Options.VbrMax.value_or(std::stoi(Form.VBRMaxLabel.Caption()));
+        if (!Form.SetVBRRange(minimum, maximum))
+            throw TUsageError("--vbr-min " + std::to_string(minimum) + " is above --vbr-max " +
+                              std::to_string(maximum) + ": the range may not cross");
     }
 
     TForm2& tags = *Form.Form2;
@@ -149,9 +85,8 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
 
     if (Options.OggQuality)
         Form.JvTrackBar1.Move(*Options.OggQuality);
-    ApplyOggBitrate(Form.ComboBox5, Options.OggNominal, "--ogg-nominal");
-    ApplyOggBitrate(Form.ComboBox4, Options.OggMax, "--ogg-max");
-    ApplyOggBitrate(Form.ComboBox6, Options.OggMin, "--ogg-min");
-    ClickFor(Options.OggChannels,
-             {{"keep", &Form.OggKeepRadio}, {"mono", &Form.OggMonoRadio}, {"stereo", &Form.OggStereoRadio}});
+    ChooseOggBitrate(Form.ComboBox5, Options.OggNominal, "--ogg-nominal");
+    ChooseOggBitrate(Form.ComboBox4, Options.OggMax, "--ogg-max");
+    ChooseOggBitrate(Form.ComboBox6, Options.OggMin, "--ogg-min");
+    Choose(Form.OggChannelsGroup, OggChannelItems(), Options.OggChannels);
 }

@@ -34,8 +34,9 @@ struct TRun {
 };
 
 // Runs the program with Arguments; when Interrupt is given, SIGINT is sent once it returns true.
-TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool()>& Interrupt = {}) {
-    std::vector<std::string> all{QPX_CLI_PROGRAM};
+TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool()>& Interrupt = {},
+            const std::string& Program = QPX_CLI_PROGRAM) {
+    std::vector<std::string> all{Program};
     all.insert(all.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> argv;
     for (auto& argument : all)
@@ -262,6 +263,30 @@ TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out.rfind("failed " + wav + ": ", 0), 0u) << run.Out;
     }
+}
+
+// Installed (PREFIX/bin beside PREFIX/share/quillaphonetix), the program's default folder is the one the
+// installed window remembers in the user's configuration folder.
+TEST_F(Cli, InstalledProgramTakesTheFolderTheInstalledWindowRemembers) {
+    namespace fs = std::filesystem;
+    const std::string wav = Wav("a.wav");
+    fs::create_directories(Scratch.Path("prefix/bin"));
+    fs::create_directories(Scratch.Path("prefix/share/quillaphonetix"));
+    fs::create_directories(Scratch.Path("config/quillaphonetix"));
+    const std::string program = Scratch.Path("prefix/bin/quillaphonetix-cli");
+    fs::copy_file(QPX_CLI_PROGRAM, program);
+    const std::string settings = "<inidir>" + Out + "/</inidir>\r\n";
+    Scratch.Write("config/quillaphonetix/para.ini", std::vector<uint8_t>(settings.begin(), settings.end()));
+    const char* earlier = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = earlier != nullptr ? earlier : "";
+    setenv("XDG_CONFIG_HOME", Scratch.Path("config").c_str(), 1);
+    const TRun run = RunCli({"-q", wav}, {}, program);
+    if (earlier != nullptr)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/a.wav\n");
 }
 
 TEST_F(Cli, ParallelRunsGiveTheSameFilesAsOneAtATime) {

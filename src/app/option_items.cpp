@@ -1,0 +1,93 @@
+#include "app/option_items.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* KeepAsItIs = "Keep as it is";
+
+// Items whose caption is their name.
+TOptionItems Plain(std::initializer_list<const char*> Captions) {
+    TOptionItems items;
+    for (const char* caption : Captions)
+        items.push_back({caption, caption});
+    return items;
+}
+
+} // namespace
+
+const TOptionItems& OutputFormatItems() {
+    static const TOptionItems items{{"Wav", "wav"}, {"Mp3", "mp3"}, {"Ogg vorbis", "ogg"}};
+    return items;
+}
+
+const TOptionItems& BitsPerSampleItems() {
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}};
+    return items;
+}
+
+const TOptionItems& WavChannelItems() {
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"Mono", "mono"}, {"Stereo", "stereo"}};
+    return items;
+}
+
+const TOptionItems& SamplingFrequencyItems() {
+    static const TOptionItems items = Plain({"88200", "44100", "32000", "22050", "11025", "8000"});
+    return items;
+}
+
+// The writer takes only PCM and IMA ADPCM.
+const TOptionItems& WavTypeItems() {
+    static const TOptionItems items{{"Pcm", "pcm"}, {"Acm", ""}, {"DviAdPcm", "ima"}, {"MsAdPcm", ""}};
+    return items;
+}
+
+const TOptionItems& Mp3BitrateItems() {
+    static const TOptionItems items = Plain(
+        {"32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160", "192", "224", "256", "320"});
+    return items;
+}
+
+const TOptionItems& Mp3SampleRateItems() {
+    static const TOptionItems items{{"Default", "default"},
+                                    {"22 kHz", "22050"},
+                                    {"32 KHz", "32000"},
+                                    {"44 kHz", "44100"},
+                                    {"48 kHz", "48000"}};
+    return items;
+}
+
+const TOptionItems& Mp3ChannelItems() {
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"Stereo", "stereo"}, {"Mono", "mono"}};
+    return items;
+}
+
+const TOptionItems& OggBitrateItems() {
+    static const TOptionItems items = [] {
+        TOptionItems list{{"AutoSelect", "auto"}};
+        for (const TOptionItem& item : Plain({"45", "48", "56", "64", "80", "96", "112", "128", "144", "160",
+                                              "192", "224", "256", "320", "499"}))
+            list.push_back(item);
+        return list;
+    }();
+    return items;
+}
+
+const TOptionItems& OggChannelItems() {
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"Mono", "mono"}, {"Stereo", "stereo"}};
+    return items;
+}
+
+std::vector<std::string> Captions(const TOptionItems& Items) {
+    std::vector<std::string> captions;
+    for (const TOptionItem& item : Items)
+        captions.push_back(item.Caption);
+    return captions;
+}
+
+int32_t PositionOfName(const TOptionItems& Items, const std::string& Name) {
+    const auto found = std::find_if(Items.begin(), Items.end(), [&](const TOptionItem& Item) {
+        return !Item.Name.empty() && Item.Name == Name;
+    });
+    return found == Items.end() ? -1 : static_cast<int32_t>(found - Items.begin());
+}

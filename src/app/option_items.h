@@ -1,0 +1,40 @@
+// The choices of the main window's option pages, in the order the window shows them: the caption of each
+// and the short name scripts give it. One list serves the window's controls, the command line's parsing
+// and its help, so a choice added here appears in all of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TOptionItem {
+    std::string Caption;
+    // Lower case, no spaces; empty for a choice the window shows but the conversion cannot honour.
+    std::string Name;
+};
+using TOptionItems = std::vector<TOptionItem>;
+
+// "Output format": the name is the extension of the files written.
+const TOptionItems& OutputFormatItems();
+// "Wav settings"
+const TOptionItems& BitsPerSampleItems();
+const TOptionItems& WavChannelItems();
+const TOptionItems& SamplingFrequencyItems();
+const TOptionItems& WavTypeItems();
+// "Mp3 settings"; the bitrates serve the VBR range spinners too.
+const TOptionItems& Mp3BitrateItems();
+const TOptionItems& Mp3SampleRateItems();
+const TOptionItems& Mp3ChannelItems();
+// "Ogg settings": position i stands for the TVorbisBitRate of ordinal i.
+const TOptionItems& OggBitrateItems();
+const TOptionItems& OggChannelItems();
+
+std::vector<std::string> Captions(const TOptionItems& Items);
+// Position of the item named Name, -1 when none is.
+int32_t PositionOfName(const TOptionItems& Items, const std::string& Name);
+
+// The MP3 quality spinners' range and the Ogg compression slider's.
+constexpr int32_t LowestMp3Quality = 1;
+constexpr int32_t HighestMp3Quality = 9;
+constexpr int32_t LowestOggQuality = 0;
+constexpr int32_t HighestOggQuality = 100;
