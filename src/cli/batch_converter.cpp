@@ -3,14 +3,22 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/settings_file.h"
+#include "app/source_kinds.h"
 #include "cli/cli_services.h"
 #include "cli/option_setter.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_text.h"
+#include "codecs/mp3_to_wav.h"
+#include "pipeline/audio_output.h"
 #include "platform/main_thread.h"
 #include "platform/streams.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +67,44 @@ std::string UnreadableReason(const std::string& Path) {
         return E.what();
     }
     return {};
+}
+
+// Seconds of audio in the file, as the file list reads them; at least a little, so that every file counts.
+double AudioSecondsOf(const std::string& Path) {
+    const TSourceKind* kind = SourceKindOf(Path);
+    const std::optional<double> seconds = kind != nullptr ? kind->PlayTime(Path) : std::nullopt;
+    return std::max(seconds.value_or(0.0), 0.1);
+}
+
+// How much of its route the model's running row has done, 0 to 1: its stages count alike.
+double RouteFraction(const TForm1& Form) {
+    const TRowRoute* route = Form.Route.get();
+    if (route == nullptr || route->Stages.empty())
+        return 0;
+    if (route->Ended())
+        return 1;
+    double stage = 0;
+    if (const TRouteStage* running = route->Stage(); running != nullptr) {
+        if (running->Runner == Form.MP3ToWav1) {
+            stage = Form.MP3ToWav1->Progress() / 100.0;
+        } else if (const auto* output = dynamic_cast<const TAudioOutput*>(running->Runner);
+                   output != nullptr && output->Busy()) {
+            stage = std::max(0, output->ProgressPercent()) / 100.0;
+        }
+    }
+    return std::clamp((static_cast<double>(route->CurrentStage) + stage) /
+                          static_cast<double>(route->Stages.size()),
+                      0.0, 1.0);
+}
+
+// The columns of the terminal on standard error, else of $COLUMNS, else 80.
+size_t TerminalWidth() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    const long value = columns != nullptr ? std::strtol(columns, nullptr, 10) : 0;
+    return value > 0 ? static_cast<size_t>(value) : 80;
 }
 
 } // namespace
@@ -129,6 +175,8 @@ void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
     TForm1& form = *Slot.Form;
     Slot.File = static_cast<int32_t>(&File - FFiles.data());
     File.Output = form.OutputPathOf(File.Row);
+    if (FStarted == TClock::time_point{})
+        FStarted = TClock::now();
     // A file that cannot be routed fails alone; the others go on.
     form.RouteRow(File.Row);
 }
@@ -136,6 +184,8 @@ void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
 void TBatchConverter::FinishRow(TSlot& Slot) {
     TFileResult& file = FFiles[static_cast<size_t>(Slot.File)];
     Slot.File = -1;
+    ++FConverted;
+    FSecondsDone += file.Seconds;
     const FileRow& row = Slot.Form->ListView1.Row(file.Row);
     switch (row.State) {
     case TRowState::Done:
@@ -159,19 +209,20 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
 
 void TBatchConverter::Report(const TFileResult& File) {
     ShowProgress(true);
+    // Names and reasons may hold any character but the line's end.
+    const std::string input = EscapedForLine(File.Input);
     switch (File.Outcome) {
     case TOutcome::Done:
-        FReport << "done " << File.Input << " -> " << File.Output << '\n';
+        FReport << "done " << input << " -> " << EscapedForLine(File.Output) << '\n';
         break;
     case TOutcome::Skipped:
-        FReport << "skipped " << File.Input << ": " << File.Reason << '\n';
+        FReport << "skipped " << input << ": " << EscapedForLine(File.Reason) << '\n';
         break;
     default:
-        FReport << "failed " << File.Input << ": " << File.Reason << '\n';
+        FReport << "failed " << input << ": " << EscapedForLine(File.Reason) << '\n';
         break;
     }
     FReport.flush();
-    ++FFinished;
 }
 
 void TBatchConverter::ShowProgress(bool Clear) {
@@ -187,17 +238,23 @@ void TBatchConverter::ShowProgress(bool Clear) {
     if (FLastProgress != 0 && now - FLastProgress < 100)
         return;
     FLastProgress = now;
-    std::string line = "[" + std::to_string(FFinished) + "/" + std::to_string(FFiles.size()) + "]";
+    TProgressFigures figures;
+    figures.FilesFinished = FConverted;
+    figures.FilesToConvert = FToConvert;
+    figures.AudioSeconds = FSeconds;
+    figures.AudioSecondsDone = FSecondsDone;
+    figures.ElapsedSeconds = FStarted == TClock::time_point{}
+                                 ? 0
+                                 : std::chrono::duration<double>(TClock::now() - FStarted).count();
     for (const auto& slot : FSlots)
         if (slot->File >= 0) {
             const TFileResult& file = FFiles[static_cast<size_t>(slot->File)];
-            const std::string& status = slot->Form->ListView1.Row(file.Row).Status;
-            line += " " + std::filesystem::path(file.Input).filename().string() + " " +
-                    (status.empty() ? "0%" : status);
+            const double fraction = RouteFraction(*slot->Form);
+            figures.AudioSecondsDone += fraction * file.Seconds;
+            figures.Running.push_back({std::filesystem::path(file.Input).filename().string(),
+                                       static_cast<int32_t>(std::floor(fraction * 100))});
         }
-    if (line.size() > 200)
-        line.resize(200);
-    FProgress << "\r\033[K" << line << std::flush;
+    FProgress << "\r\033[K" << ProgressLine(figures, TerminalWidth()) << std::flush;
 }
 
 int TBatchConverter::Run() {
@@ -206,8 +263,15 @@ int TBatchConverter::Run() {
 
     std::vector<size_t> queue;
     for (size_t i = 0; i < FFiles.size(); ++i)
-        if (FFiles[i].Outcome == TOutcome::Pending)
+        if (FFiles[i].Outcome == TOutcome::Pending) {
             queue.push_back(i);
+            // Only the progress line needs the lengths.
+            if (FShowProgress) {
+                FFiles[i].Seconds = AudioSecondsOf(FFiles[i].Input);
+                FSeconds += FFiles[i].Seconds;
+            }
+        }
+    FToConvert = static_cast<int32_t>(queue.size());
     const int32_t processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     const size_t wanted = static_cast<size_t>(FOptions.Jobs > 0 ? FOptions.Jobs : processors);
     const size_t slots = std::max<size_t>(1, std::min(wanted, queue.size()));

@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 
 #include <atomic>
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -33,7 +34,10 @@ private:
         std::string Output;
         std::string Reason;
         int32_t Row = -1;
+        // Seconds of audio, for the progress line.
+        double Seconds = 0;
     };
+    using TClock = std::chrono::steady_clock;
 
     std::unique_ptr<TSlot> MakeSlot();
     void AddFiles(TSlot& First);
@@ -49,6 +53,11 @@ private:
     std::string FOutputFolder;
     std::vector<TFileResult> FFiles;
     std::vector<std::unique_ptr<TSlot>> FSlots;
-    int32_t FFinished = 0;
     uint32_t FLastProgress = 0;
+    // What the progress line counts: the files to convert and their audio, and what has ended of them.
+    int32_t FToConvert = 0;
+    int32_t FConverted = 0;
+    double FSeconds = 0;
+    double FSecondsDone = 0;
+    TClock::time_point FStarted{};
 };

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -87,6 +88,44 @@ TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool(
     waitpid(pid, &status, 0);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Runs the program on a pseudo-terminal of Columns columns as its standard output and error; returns what
+// the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& Arguments, unsigned short Columns) {
+    std::vector<std::string> all{QPX_CLI_PROGRAM};
+    all.insert(all.end(), Arguments.begin(), Arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_col = Columns;
+    size.ws_row = 24;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string received;
+    if (pid < 0)
+        return received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    pollfd fd{terminal, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < deadline) {
+        poll(&fd, 1, 100);
+        char buffer[4096];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EAGAIN)
+            break; // the program has closed the terminal
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return received;
 }
 
 std::vector<uint8_t> PcmWav(int32_t Frames, int32_t Channels, int32_t Rate, uint32_t Seed = 1) {
@@ -287,6 +326,47 @@ TEST_F(Cli, InstalledProgramTakesTheFolderTheInstalledWindowRemembers) {
         unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/a.wav\n");
+}
+
+// A name with a line break or a terminal control stays on its report line, escaped; the file itself keeps
+// its name.
+TEST_F(Cli, ReportLinesEscapeControlCharacters) {
+    const std::string wav = Wav("two\nlines\033[2J.wav");
+    const std::string missing = Scratch.Path("gone\r.wav");
+    const TRun run = RunCli({"-q", "-o", Out, wav, missing});
+    EXPECT_EQ(run.Status, 1);
+    const std::string escaped = Scratch.Path("two\\nlines\\x1b[2J");
+    const std::string gone = Scratch.Path("gone\\r.wav");
+    EXPECT_EQ(run.Out, "skipped " + gone + ": Cannot open file \"" + gone +
+                           "\". No such file or directory\n" + "done " + escaped + ".wav -> " + Out +
+                           "/two\\nlines\\x1b[2J.wav\n");
+    EXPECT_TRUE(std::filesystem::exists(Out + "/two\nlines\033[2J.wav"));
+}
+
+// On a terminal, standard error carries the progress line, each redraw within the terminal's width, and
+// clears it before a file's report; with -q there is none.
+TEST_F(Cli, ProgressLineOnATerminalFitsItsWidth) {
+    const std::string wav = Wav("a rather long name for a file of twenty seconds.wav", 200);
+    constexpr unsigned short columns = 40;
+    const std::string shown = RunOnTerminal({"-f", "ogg", "-o", Out, wav}, columns);
+    const std::string redraw = "\r\033[K";
+    size_t lines = 0;
+    for (size_t at = shown.find(redraw); at != std::string::npos; at = shown.find(redraw, at + 1)) {
+        const size_t start = at + redraw.size();
+        const std::string line = shown.substr(start, shown.find_first_of("\r\n", start) - start);
+        // The clear before the report.
+        if (line.empty() || line.rfind("done ", 0) == 0)
+            continue;
+        ++lines;
+        EXPECT_EQ(line.rfind("[0/1] ", 0), 0u) << line;
+        EXPECT_LT(line.size(), columns) << line;
+    }
+    EXPECT_GE(lines, 1u) << shown;
+    EXPECT_NE(shown.find(redraw + "done " + wav), std::string::npos) << shown;
+
+    const std::string quiet = RunOnTerminal({"-q", "-f", "ogg", "-o", Out, wav}, columns);
+    EXPECT_EQ(quiet.find('\033'), std::string::npos) << quiet;
+    EXPECT_NE(quiet.find("done " + wav), std::string::npos) << quiet;
 }
 
 TEST_F(Cli, ParallelRunsGiveTheSameFilesAsOneAtATime) {
