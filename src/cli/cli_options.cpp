@@ -61,7 +61,7 @@ CLI::Validator Between(int32_t Low, int32_t High) {
 }
 
 // The options and their help lines, each in its page's group; adding one is a line here and, when the
-// window has it, a line in ApplyOptions.
+// window has it, a line in ApplyOptions. The options store into the TCliOptions, which outlives the table.
 class TOptionTable {
 public:
     TOptionTable(CLI::App& App, TCliOptions& Options) : FApp(App), FOptions(Options) {}
@@ -70,7 +70,8 @@ public:
 
     CLI::Option* Text(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
                       const std::string& Help, const std::string& Value = "TEXT") {
-        return Valued(Names, Help, Value, [this, Field](const std::string& Text) { FOptions.*Field = Text; });
+        return Valued(Names, Help, Value,
+                      [&Options = FOptions, Field](const std::string& Text) { Options.*Field = Text; });
     }
 
     CLI::Option* Choice(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
@@ -88,10 +89,10 @@ public:
     CLI::Option* Integer(const std::string& Names, std::optional<int32_t> TCliOptions::*Field,
                          const std::string& Help, const std::string& Value, const CLI::Validator& Check) {
         return Valued(Names, Help, Value,
-                      [this, Field](const std::string& Text) {
+                      [&Options = FOptions, Field](const std::string& Text) {
                           int32_t value = 0;
                           ParseInteger(Text, value);
-                          FOptions.*Field = value;
+                          Options.*Field = value;
                       })
             ->check(Check);
     }
