@@ -67,14 +67,15 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
 TEST(CliOptions, ValuesFlagsAndFilesInAnyOrder) {
     const TCliOptions options =
         ParseCommandLine({"a.wav", "-qf", "mp3", "--title=", "-", "--genre=-x", "--artist", "-y", "-j3",
-                          "--vbr", "--vbr-min=64", "b.wav", "--", "-q", "--"});
-    EXPECT_EQ(options.Format, "mp3");
+                          "--vbr", "--vbr-min=64", "b.wav", "-f", "ogg", "-j", "4", "--", "-q", "--"});
+    // Given twice, the last one holds.
+    EXPECT_EQ(options.Format, "ogg");
     EXPECT_TRUE(options.Quiet);
     EXPECT_TRUE(options.Vbr);
     EXPECT_EQ(options.Title, std::optional<std::string>(""));
     EXPECT_EQ(options.Genre, std::optional<std::string>("-x"));
     EXPECT_EQ(options.Artist, std::optional<std::string>("-y"));
-    EXPECT_EQ(options.Jobs, 3);
+    EXPECT_EQ(options.Jobs, 4);
     EXPECT_EQ(options.VbrMin, std::optional<int32_t>(64));
     EXPECT_FALSE(options.VbrMax);
     EXPECT_TRUE(options.UsesTags());
