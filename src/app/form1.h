@@ -339,9 +339,11 @@ private:
     // The checks every route makes before it writes: its output is no source of the job and no file made
     // read-only; true when the route ended refused.
     bool OutputRefused(TRowRoute& ARoute);
-    // Ends the route failed when a source of more than two channels would need the converters.
-    bool RemixRefused(int32_t Channels, bool Remixed);
+    // Source as 16-bit samples: through SampleConverter1 when it has 8.
     TAudioInput* SixteenBit(TAudioInput* Source);
+    // Source with Channels channels (1 or 2): through MSConverter1, downmixed or spread, when it has another
+    // count; 8-bit data is widened first.
+    TAudioInput* WithChannels(TAudioInput* Source, int32_t Channels);
     void WireComponents();
     // Wire puts the source and converters before Output and says whether the stage may start; the stage
     // then writes the staging stream or the route's output file.
@@ -356,7 +358,7 @@ private:
     void EndRoute(TRowState State, const std::string& Reason = {});
     void StopComponents();
     void KeepMp3Mode(int32_t Channels);
-    bool WireToVorbisOut(TAudioFileIn* Source);
+    void WireToVorbisOut(TAudioFileIn* Source);
     void ApplyRowTag(const struct TSourceKind& Kind);
 
     // Set while the window goes: handlers then drop their work.
