@@ -70,6 +70,8 @@ public:
     std::unique_ptr<TRowRoute> Route;
     int32_t WantedBits = 0;
     int32_t WantedChannels = 0;
+    // The most bytes a route's staging holds in memory before it goes on in a temporary file.
+    int64_t StagingMemoryBound = TStagingStream::DefaultMemoryBound;
     bool JobRunning() const { return FJobRunning; }
     // The wait between files returns as soon as the components are idle instead of after whole 50 ms
     // pauses (for front ends without a window to keep drawn).

@@ -184,9 +184,8 @@ void TForm1::AddOutputStage(TRowRoute& ARoute, TAudioFileOut* Output, bool ToSta
                                  if (!Wire())
                                      return;
                                  if (ToStaging) {
-                                     Route->StagingStream = std::make_unique<TMemoryStream>();
                                      Output->SetFileName("");
-                                     Output->AssignOutputStream(Route->StagingStream.get());
+                                     Output->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
                                  } else {
                                      Output->AssignOutputStream(nullptr);
                                      Output->SetFileName(Route->WritePath);
@@ -199,9 +198,8 @@ void TForm1::AddDecodeStage(TRowRoute& ARoute, bool ToStaging) {
     ARoute.Stages.push_back({MP3ToWav1, [this, ToStaging] {
                                  MP3ToWav1->SetInputFile(Route->SourcePath);
                                  if (ToStaging) {
-                                     Route->StagingStream = std::make_unique<TMemoryStream>();
                                      MP3ToWav1->SetOutputFile("");
-                                     MP3ToWav1->AssignOutputStream(Route->StagingStream.get());
+                                     MP3ToWav1->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
                                  } else {
                                      MP3ToWav1->AssignOutputStream(nullptr);
                                      MP3ToWav1->SetOutputFile(Route->WritePath);
