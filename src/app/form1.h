@@ -71,6 +71,8 @@ public:
     std::unique_ptr<TRowRoute> Route;
     int32_t WantedBits = 0;
     int32_t WantedChannels = 0;
+    // The most bytes a route's staging holds in memory before it goes on in a temporary file.
+    int64_t StagingMemoryBound = TStagingStream::DefaultMemoryBound;
     bool JobRunning() const { return FJobRunning; }
     // The wait between files returns as soon as the components are idle instead of after whole 50 ms
     // pauses (for front ends without a window to keep drawn).
@@ -343,9 +345,11 @@ private:
     // The checks every route makes before it writes: its output is no source of the job and no file made
     // read-only; true when the route ended refused.
     bool OutputRefused(TRowRoute& ARoute);
-    // Ends the route failed when a source of more than two channels would need the converters.
-    bool RemixRefused(int32_t Channels, bool Remixed);
+    // Source as 16-bit samples: through SampleConverter1 when it has 8.
     TAudioInput* SixteenBit(TAudioInput* Source);
+    // Source with Channels channels (1 or 2): through MSConverter1, downmixed or spread, when it has another
+    // count; 8-bit data is widened first.
+    TAudioInput* WithChannels(TAudioInput* Source, int32_t Channels);
     void WireComponents();
     // Wire puts the source and converters before Output and says whether the stage may start; the stage
     // then writes the staging stream or the route's output file.
@@ -360,7 +364,7 @@ private:
     void EndRoute(TRowState State, const std::string& Reason = {});
     void StopComponents();
     void KeepMp3Mode(int32_t Channels);
-    bool WireToVorbisOut(TAudioFileIn* Source);
+    void WireToVorbisOut(TAudioFileIn* Source);
     void ApplyRowTag(const struct TSourceKind& Kind);
 
     // Set while the window goes: handlers then drop their work.

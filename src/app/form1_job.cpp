@@ -184,9 +184,8 @@ void TForm1::AddOutputStage(TRowRoute& ARoute, TAudioFileOut* Output, bool ToSta
                                  if (!Wire())
                                      return;
                                  if (ToStaging) {
-                                     Route->StagingStream = std::make_unique<TMemoryStream>();
                                      Output->SetFileName("");
-                                     Output->AssignOutputStream(Route->StagingStream.get());
+                                     Output->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
                                  } else {
                                      Output->AssignOutputStream(nullptr);
                                      Output->SetFileName(Route->WritePath);
@@ -199,9 +198,8 @@ void TForm1::AddDecodeStage(TRowRoute& ARoute, bool ToStaging) {
     ARoute.Stages.push_back({MP3ToWav1, [this, ToStaging] {
                                  MP3ToWav1->SetInputFile(Route->SourcePath);
                                  if (ToStaging) {
-                                     Route->StagingStream = std::make_unique<TMemoryStream>();
                                      MP3ToWav1->SetOutputFile("");
-                                     MP3ToWav1->AssignOutputStream(Route->StagingStream.get());
+                                     MP3ToWav1->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
                                  } else {
                                      MP3ToWav1->AssignOutputStream(nullptr);
                                      MP3ToWav1->SetOutputFile(Route->WritePath);
@@ -356,15 +354,6 @@ void TForm1::SetRowStatus(const std::string& Text) {
     ListView1.RowsChanged();
 }
 
-bool TForm1::RemixRefused(int32_t Channels, bool Remixed) {
-    if (Channels <= 2 || !Remixed)
-        return false;
-    EndRoute(TRowState::Failed,
-             "The source has " + std::to_string(Channels) +
-                 " channels; only mono and stereo audio can be resampled or have its channels changed.");
-    return true;
-}
-
 void TForm1::ShowOutputProgress(const TAudioOutput* Output) {
     // A worker that keeps running between files may report a change of its idle input: only a run's
     // progress is shown.
@@ -380,10 +369,29 @@ TAudioInput* TForm1::SixteenBit(TAudioInput* Source) {
     return SampleConverter1;
 }
 
+TAudioInput* TForm1::WithChannels(TAudioInput* Source, int32_t Channels) {
+    if (Source->Channels() == Channels)
+        return Source;
+    // The count is the converter's own setting and outlives the route: every use sets it.
+    MSConverter1->SetOutChannels(Channels);
+    MSConverter1->SetInput(SixteenBit(Source));
+    return MSConverter1;
+}
+
 void TForm1::BuildConverterChain(TAudioFileIn* Source) {
     ChainEnd = Source;
     const int32_t channels = Source->Channels();
-    int32_t bits = Source->BitsPerSample();
+    const int32_t sourceBits = Source->BitsPerSample();
+    int32_t bits = sourceBits;
+    const bool keepChannels = RadioButton9.Checked();
+    const bool Mp3Staging = Route && Route->Mp3Staging;
+    // Staging for the encoder delivers stereo; otherwise the WAV page's choice, every channel when kept.
+    int32_t outChannels = channels;
+    if (Mp3Staging || RadioButton8.Checked())
+        outChannels = 2;
+    else if (RadioButton7.Checked())
+        outChannels = 1;
+    const bool resample = Source->SampleRate() != RateConverter1->OutSampleRate();
     // The rate and channel converters take 16-bit data only.
     const auto widen = [&] {
         if (bits != 16) {
@@ -392,26 +400,31 @@ void TForm1::BuildConverterChain(TAudioFileIn* Source) {
             bits = 16;
         }
     };
-    if (Source->SampleRate() != RateConverter1->OutSampleRate()) {
+    const auto remix = [&] {
+        widen();
+        MSConverter1->SetOutChannels(outChannels);
+        MSConverter1->SetInput(ChainEnd);
+        ChainEnd = MSConverter1;
+    };
+    // Fewer channels are made before the rate converter, which then filters fewer; more after it.
+    if (outChannels < channels)
+        remix();
+    if (resample) {
         widen();
         RateConverter1->SetInput(ChainEnd);
         ChainEnd = RateConverter1;
     }
-    const bool keepChannels = RadioButton9.Checked();
-    const bool Mp3Staging = Route && Route->Mp3Staging;
-    const int32_t wantedChannels = RadioButton7.Checked() ? 1 : 2;
-    if ((channels != wantedChannels && !keepChannels && !Mp3Staging) || (Mp3Staging && channels == 1)) {
-        widen();
-        MSConverter1->SetInput(ChainEnd);
-        ChainEnd = MSConverter1;
-    }
+    if (outChannels > channels)
+        remix();
     if (keepChannels)
         WantedChannels = channels;
     if (RadioButton6.Checked())
         WantedBits = 16;
-    // Compared with the size that reaches this stage. Staging for the encoder always delivers 16 bits.
-    int32_t wantedBits = bits;
-    if (Mp3Staging || RadioButton5.Checked())
+    // Compared with the size that reaches this stage. Staging for the encoder and IMA ADPCM (which codes
+    // 16-bit samples) take 16 bits; "Keep as it is" keeps the source's size unless the rate converter made
+    // 16-bit samples of it.
+    int32_t wantedBits = resample ? 16 : sourceBits;
+    if (Mp3Staging || RadioButton5.Checked() || WaveOut1->WavType() == wtDVIADPCM)
         wantedBits = 16;
     else if (RadioButton4.Checked())
         wantedBits = 8;
@@ -449,9 +462,6 @@ void TForm1::ConvertToWav(const std::string& Path) {
         if (source == WaveIn1)
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(Path);
-        if (RemixRefused(source->Channels(),
-                         source->SampleRate() != RateConverter1->OutSampleRate() || !RadioButton9.Checked()))
-            return false;
         BuildConverterChain(source);
         WaveOut1->SetInput(ChainEnd);
         Route->FileSource = source;

@@ -1,5 +1,6 @@
-// The MP3 target: WAV sources straight to the encoder or staged as 44100 Hz stereo 16-bit PCM in memory,
-// Ogg Vorbis sources straight, MP3 sources decoded first; the per-file tag rules and the encoder's handlers.
+// The MP3 target: WAV sources straight to the encoder or staged as 44100 Hz stereo 16-bit PCM, Ogg Vorbis
+// sources straight (downmixed when they have more than two channels), MP3 sources decoded first; the per-file
+// tag rules and the encoder's handlers.
 #include "app/form1.h"
 
 #include "app/form2.h"
@@ -12,20 +13,11 @@
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
 
-namespace {
-
-// The encoder takes one or two channels.
-constexpr int32_t EncoderChannels = 2;
-
-} // namespace
-
 void TForm1::KeepMp3Mode(int32_t Channels) {
     if (!RadioButton16.Checked())
         return;
-    if (Channels == 1)
-        MP3Out1->SetMode(TMP3Mode::MONO);
-    else if (Channels == 2)
-        MP3Out1->SetMode(TMP3Mode::STEREO);
+    // More than two channels reach the encoder downmixed to stereo.
+    MP3Out1->SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
 }
 
 void TForm1::ApplyRowTag(const TSourceKind& Kind) {
@@ -59,13 +51,8 @@ void TForm1::ConvertToMp3(const std::string& Path) {
         AddDecodeStage(route, true);
         AddOutputStage(route, MP3Out1, false, [this] {
             ReadStaging();
-            MP3Out1->SetInput(WaveIn1);
-            const int32_t channels = WaveIn1->Channels();
-            if (channels == 1) {
-                MSConverter1->SetInput(WaveIn1);
-                MP3Out1->SetInput(MSConverter1);
-            }
-            KeepMp3Mode(channels);
+            MP3Out1->SetInput(WithChannels(WaveIn1, 2));
+            KeepMp3Mode(WaveIn1->Channels());
             return true;
         });
         return;
@@ -76,19 +63,10 @@ void TForm1::ConvertToMp3(const std::string& Path) {
     source->SetFileName(Path);
     const int32_t channels = source->Channels();
     if (source != WaveIn1) {
-        // Other readers go to the encoder at their own rate.
-        if (channels > EncoderChannels) {
-            EndRoute(TRowState::Failed, "The source has " + std::to_string(channels) +
-                                            " channels; MP3 files hold mono or stereo audio only.");
-            return;
-        }
+        // Other readers go to the encoder at their own rate, as stereo.
         KeepMp3Mode(channels);
-        AddOutputStage(route, MP3Out1, false, [this, source, channels] {
-            MP3Out1->SetInput(source);
-            if (channels == 1) {
-                MSConverter1->SetInput(source);
-                MP3Out1->SetInput(MSConverter1);
-            }
+        AddOutputStage(route, MP3Out1, false, [this, source] {
+            MP3Out1->SetInput(SixteenBit(WithChannels(source, 2)));
             Route->FileSource = source;
             return true;
         });
@@ -104,7 +82,7 @@ void TForm1::ConvertToMp3(const std::string& Path) {
         });
         return;
     }
-    // Staging: 44100 Hz stereo 16-bit PCM into memory, whatever the WAV page's type and size say; the WAV
+    // Staging: 44100 Hz stereo 16-bit PCM, whatever the WAV page's type and size say; the WAV
     // page's values come back when the staging ends.
     AddOutputStage(route, WaveOut1, true, [this] {
         Route->Mp3Staging = true;

@@ -10,19 +10,14 @@
 #include "converters/audio_converters.h"
 #include "wav/wave_in.h"
 
-bool TForm1::WireToVorbisOut(TAudioFileIn* Source) {
-    const int32_t channels = Source->Channels();
-    const bool remix =
-        (OggMonoRadio.Checked() && channels != 1) || (OggStereoRadio.Checked() && channels != 2);
-    if (RemixRefused(channels, remix))
-        return false;
-    TAudioInput* input = SixteenBit(Source);
-    if (remix) {
-        MSConverter1->SetInput(input);
-        input = MSConverter1;
-    }
-    VorbisOut1->SetInput(input);
-    return true;
+void TForm1::WireToVorbisOut(TAudioFileIn* Source) {
+    TAudioInput* input = Source;
+    if (OggMonoRadio.Checked())
+        input = WithChannels(Source, 1);
+    else if (OggStereoRadio.Checked())
+        input = WithChannels(Source, 2);
+    // "Keep as it is" hands every channel to the encoder, which keeps each in its place.
+    VorbisOut1->SetInput(SixteenBit(input));
 }
 
 void TForm1::ConvertToOgg(const std::string& Path) {
@@ -36,7 +31,8 @@ void TForm1::ConvertToOgg(const std::string& Path) {
         AddDecodeStage(route, true);
         AddOutputStage(route, VorbisOut1, false, [this] {
             ReadStaging();
-            return WireToVorbisOut(WaveIn1);
+            WireToVorbisOut(WaveIn1);
+            return true;
         });
         return;
     }
@@ -45,8 +41,7 @@ void TForm1::ConvertToOgg(const std::string& Path) {
         if (source == WaveIn1)
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(Path);
-        if (!WireToVorbisOut(source))
-            return false;
+        WireToVorbisOut(source);
         Route->FileSource = source;
         return true;
     });

@@ -81,6 +81,17 @@ std::string TRowRoute::CommitOutput() {
     return {};
 }
 
+TStagingStream& TRowRoute::BeginStaging(int64_t MemoryBound) {
+    std::error_code error;
+    // A device or a pipe as output has no folder of files beside it.
+    std::string folder = WritePath == FCommitPath ? fs::temp_directory_path(error).string()
+                                                  : fs::path(WritePath).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    StagingStream = std::make_unique<TStagingStream>(folder, MemoryBound);
+    return *StagingStream;
+}
+
 void TRowRoute::DiscardOutput() {
     if (WritePath == FCommitPath)
         return;

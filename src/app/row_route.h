@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/list_view.h"
+#include "app/staging_stream.h"
 #include "platform/streams.h"
 
 #include <cstdint>
@@ -56,8 +57,11 @@ public:
     // delivered what it announced, or the file changed under it.
     TAudioInput* FileSource = nullptr;
 
-    // WAV data made by a first stage and read back by the second; any stream will do.
-    std::unique_ptr<TStream> StagingStream;
+    // WAV data made by a first stage and read back by the second.
+    std::unique_ptr<TStagingStream> StagingStream;
+    // A new, empty StagingStream: memory up to MemoryBound bytes, then a temporary file beside the output
+    // (in the system's temporary folder when the output is no regular file).
+    TStagingStream& BeginStaging(int64_t MemoryBound);
     // A WAV source is resampled into StagingStream before MP3 encoding; read by the converter chain.
     bool Mp3Staging = false;
 

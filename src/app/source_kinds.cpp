@@ -64,8 +64,11 @@ std::string OggDescription(const std::string& Path) {
     info.ReadFileInfo(Path);
     if (!info.IsValid())
         return {};
+    // More than two channels read as for a WAV file.
+    const std::string channels =
+        info.ChannelCount() > 2 ? info.ChannelLayoutName() : ChannelModeText(info.ChannelCount() == 1);
     return "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
-           ChannelModeText(info.ChannelCount() == 1);
+           channels;
 }
 
 std::optional<double> Mp3PlayTime(const std::string& Path) {

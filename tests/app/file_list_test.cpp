@@ -279,26 +279,29 @@ TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
                   TWavImage().Format(PcmFormat(2, 44100, 16)).Data(std::vector<uint8_t>(176400 * 2)).Bytes());
     const std::string oggStereo = OggFile("stereo.ogg", 2, 44100, 128000, 44100 * 65, 5000);
     const std::string oggMono = OggFile("mono.ogg", 1, 22050, 64000, 22050 * 5 / 2, 2000);
+    const std::string oggSurround = OggFile("surround.ogg", 6, 48000, 256000, 48000 * 3, 9000);
     const std::string mp3Stereo = Mp3File("stereo.mp3", 2, 44100, br128, srDefault);
     const std::string mp3Mono = Mp3File("mono.mp3", 1, 22050, br64, sr22kHz);
     const auto kb = [](const std::string& Path) {
         return std::to_string(std::filesystem::file_size(Path) / 1024) + " kb";
     };
 
-    Form.WMDropFiles({pcmPath, imaPath, floatPath, oggStereo, oggMono, mp3Stereo, mp3Mono});
+    Form.WMDropFiles({pcmPath, imaPath, floatPath, oggStereo, oggMono, oggSurround, mp3Stereo, mp3Mono});
     ASSERT_TRUE(Services.Messages.empty()) << Services.Messages[0];
     std::vector<std::string> rows;
     for (const FileRow& row : Form.ListView1.Rows())
         rows.push_back(ColumnTexts(row));
-    EXPECT_THAT(rows, ElementsAre("pcm |  | 0'02 | 344 kb | Wav Windows PCM 44100Hz Stereo",
-                                  "speech |  | 0'03 | 27 kb | Wav DVI/IMA ADPCM 22050Hz Mono",
-                                  "surround |  | 0'02 | 2250 kb | Wav  48000Hz Multichannel",
-                                  "stereo |  | 1'05 | " + kb(oggStereo) + " | Ogg 128kb 44100Hz  Stereo",
-                                  "mono |  | 0'03 | " + kb(oggMono) + " | Ogg 64kb 22050Hz Mono ",
-                                  "stereo |  | 0'10 | " + kb(mp3Stereo) + " | Mp3 128kb 44100Hz  Stereo",
-                                  "mono |  | 0'10 | " + kb(mp3Mono) + " | Mp3 64kb 22050Hz Mono "));
+    EXPECT_THAT(rows,
+                ElementsAre("pcm |  | 0'02 | 344 kb | Wav Windows PCM 44100Hz Stereo",
+                            "speech |  | 0'03 | 27 kb | Wav DVI/IMA ADPCM 22050Hz Mono",
+                            "surround |  | 0'02 | 2250 kb | Wav  48000Hz Multichannel",
+                            "stereo |  | 1'05 | " + kb(oggStereo) + " | Ogg 128kb 44100Hz  Stereo",
+                            "mono |  | 0'03 | " + kb(oggMono) + " | Ogg 64kb 22050Hz Mono ",
+                            "surround |  | 0'03 | " + kb(oggSurround) + " | Ogg 256kb 48000Hz Multichannel",
+                            "stereo |  | 0'10 | " + kb(mp3Stereo) + " | Mp3 128kb 44100Hz  Stereo",
+                            "mono |  | 0'10 | " + kb(mp3Mono) + " | Mp3 64kb 22050Hz Mono "));
     EXPECT_EQ(Form.ListView1.Row(0).FullPath, pcmPath);
-    EXPECT_EQ(Form.ListView1.Row(6).FullPath, mp3Mono);
+    EXPECT_EQ(Form.ListView1.Row(7).FullPath, mp3Mono);
 }
 
 TEST_F(FileListTest, SizesAreWholeKibibytesTruncated) {

@@ -200,7 +200,7 @@ std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t
 }
 
 std::string TJobTest::MakeSurroundOgg(const std::string& Name, int32_t Channels, int32_t SampleRate,
-                                      double Seconds) {
+                                      double Seconds, const std::vector<double>& Tones) {
     // The project's encoder takes one or two channels only: this one is made with the library itself.
     std::vector<uint8_t> bytes;
     const auto append = [&](const ogg_page& Page) {
@@ -228,9 +228,11 @@ std::string TJobTest::MakeSurroundOgg(const std::string& Name, int32_t Channels,
         append(page);
     const auto frames = static_cast<int32_t>(SampleRate * Seconds);
     float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int32_t c = 0; c < Channels; ++c)
+    for (int32_t c = 0; c < Channels; ++c) {
+        const double tone = Tones.empty() ? 440.0 : Tones[static_cast<size_t>(c)];
         for (int32_t i = 0; i < frames; ++i)
-            buffer[c][i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / SampleRate));
+            buffer[c][i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * tone * i / SampleRate));
+    }
     vorbis_analysis_wrote(&dsp, frames);
     vorbis_analysis_wrote(&dsp, 0);
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {

@@ -56,9 +56,10 @@ protected:
                         const std::optional<TID3v1Fields>& Tag = std::nullopt);
     std::string MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
                         const std::vector<std::string>& Comments = {});
-    // An Ogg Vorbis file with more than two channels.
+    // An Ogg Vorbis file with more than two channels, made with the library itself; Tones gives the sine
+    // of each channel in the file's own (Vorbis) order, at half full scale, 440 Hz in each when empty.
     std::string MakeSurroundOgg(const std::string& Name, int32_t Channels, int32_t SampleRate,
-                                double Seconds = 0.1);
+                                double Seconds = 0.1, const std::vector<double>& Tones = {});
 
     // A row for Path whose Name is Name, or the file's name without its extension; returns its index.
     int32_t AddRow(const std::string& Path, const std::string& Name = {});

@@ -176,16 +176,6 @@ TEST_F(Mp3JobTest, FilenameAsTitleUsesTheEditedName) {
     EXPECT_EQ(Tag(Out("Edited name.mp3")).SongName(), "Edited name");
 }
 
-TEST_F(Mp3JobTest, SourceWithMoreThanTwoChannelsFailsItsRowAndTheJobGoesOn) {
-    AddRow(MakeSurroundOgg("surround.ogg", 4, 44100));
-    AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
-    Convert();
-    EXPECT_NE(Row(0).ErrorText.find("4 channels"), std::string::npos) << Row(0).ErrorText;
-    EXPECT_EQ(Row(0).Status, "Failed");
-    EXPECT_FALSE(std::filesystem::exists(Out("surround.mp3")));
-    EXPECT_EQ(Row(1).Status, "Done");
-}
-
 TEST_F(Mp3JobTest, FailedStagingWriterLeavesNoStagingForTheNextFiles) {
     Form->RadioButton15.Click(); // 32000 Hz
     AddRow(Dir.Write("broken.wav", std::vector<uint8_t>(3000, 0x11)));

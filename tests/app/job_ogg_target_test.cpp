@@ -1,5 +1,5 @@
 // The conversion job with the Ogg Vorbis target: the channel wiring for each choice, the source's own rate,
-// the comment every file carries, widened 8-bit sources, sources of more than two channels and MP3 sources.
+// the comment every file carries, widened 8-bit sources and MP3 sources.
 #include "job_fixture.h"
 
 #include "codecs/vorbis_in.h"
@@ -8,7 +8,6 @@
 #include "wav/wave_in.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -99,23 +98,6 @@ TEST_F(OggJobTest, EightBitSourcesAreWidenedBeforeTheEncoder) {
     const TDecodedAudio out = ReadOggFile(Out("eight.ogg"));
     EXPECT_EQ(out.Channels, 2);
     EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
-}
-
-TEST_F(OggJobTest, SourceWithMoreThanTwoChannelsIsWiredStraightOrRefused) {
-    AddRow(MakeSurroundOgg("surround.ogg", 4, 44100), "kept");
-    // "Keep as it is" hands it to the encoder as it is, which keeps every channel.
-    Convert();
-    EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
-    EXPECT_EQ(ReadOggFile(Out("kept.ogg")).Channels, 4);
-
-    AddRow(MakeSurroundOgg("surround2.ogg", 4, 44100), "mono");
-    AddRow(MakeWav("next.wav", 2, 44100, 16, 0.05));
-    Form->OggMonoRadio.Click();
-    Convert();
-    EXPECT_EQ(Row(1).Status, "Failed");
-    EXPECT_NE(Row(1).ErrorText.find("4 channels"), std::string::npos) << Row(1).ErrorText;
-    EXPECT_FALSE(std::filesystem::exists(Out("mono.ogg")));
-    EXPECT_EQ(Row(2).Status, "Done");
 }
 
 TEST_F(OggJobTest, Mp3SourcesAreDecodedIntoMemoryFirst) {

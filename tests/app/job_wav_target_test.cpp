@@ -74,8 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         TChainCase{"EightFrom16", 44100, 16, 2, 8, 0, 44100, {"SampleConverter2"}, 8, 2},
         TChainCase{"EightFrom8", 44100, 8, 2, 8, 0, 44100, None, 8, 2},
         TChainCase{"SixteenFrom8", 44100, 8, 2, 16, 0, 44100, {"SampleConverter2"}, 16, 2},
-        TChainCase{
-            "StereoFrom8BitMono", 44100, 8, 1, 0, 2, 44100, {"MSConverter1", "SampleConverter1"}, 16, 2},
+        // "Keep as it is" keeps 8 bits through the channel converter's 16.
+        TChainCase{"StereoFrom8BitMono",
+                   44100,
+                   8,
+                   1,
+                   0,
+                   2,
+                   44100,
+                   {"SampleConverter2", "MSConverter1", "SampleConverter1"},
+                   8,
+                   2},
         TChainCase{"EightMonoFrom8Bit22050",
                    22050,
                    8,
@@ -83,10 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    1,
                    44100,
-                   {"SampleConverter2", "MSConverter1", "RateConverter1", "SampleConverter1"},
+                   {"SampleConverter2", "RateConverter1", "MSConverter1", "SampleConverter1"},
                    8,
                    1},
-        TChainCase{"Chosen22050", 44100, 16, 2, 0, 0, 22050, {"RateConverter1"}, 16, 2}),
+        TChainCase{"Chosen22050", 44100, 16, 2, 0, 0, 22050, {"RateConverter1"}, 16, 2},
+        // Fewer channels are made before resampling, more after it.
+        TChainCase{
+            "MonoFromStereo22050", 22050, 16, 2, 0, 1, 44100, {"RateConverter1", "MSConverter1"}, 16, 1},
+        TChainCase{
+            "StereoFromMono22050", 22050, 16, 1, 0, 2, 44100, {"MSConverter1", "RateConverter1"}, 16, 2}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 using WavJobTest = TJobTest;
@@ -257,7 +271,7 @@ TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {
 }
 
 // Three channels: a frame (6 bytes) does not divide the reader's buffer, which once ended such files early.
-TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed) {
+TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsOrDownmixed) {
     AddRow(MakeSurroundOgg("surround.ogg", 3, 44100));
     Convert();
     EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
@@ -268,13 +282,30 @@ TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsAndRefusedWhereItWouldBeRemixed
     // Every frame arrived: 0.1 s of three 16-bit channels, after the 68-byte WAVE_FORMAT_EXTENSIBLE header.
     EXPECT_EQ(header.size() - 68, 4410u * 3 * 2);
 
-    std::filesystem::remove(Out("surround.wav"));
     Form->ListView1.Row(0).Status.clear();
     Form->RadioButton7.Click(); // "Mono"
     Convert();
-    EXPECT_EQ(Row(0).Status, "Failed");
-    EXPECT_NE(Row(0).ErrorText.find("3 channels"), std::string::npos) << Row(0).ErrorText;
-    EXPECT_FALSE(std::filesystem::exists(Out("surround.wav")));
+    EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
+    const TDecodedAudio mono = ReadWavFile(Out("surround.wav"));
+    EXPECT_EQ(mono.Channels, 1);
+    EXPECT_EQ(mono.Frames(), 4410);
+    EXPECT_NEAR(mono.ZeroCrossingsPerSecond(), 880, 60);
+}
+
+TEST_F(WavJobTest, EightBitSourceIsWidenedForImaAdpcm) {
+    Form->ComboBox1.Select(2); // "DviAdPcm"
+    AddRow(MakeWav("eight.wav", 2, 44100, 8));
+    AddRow(MakeWav("eight22.wav", 1, 22050, 8));
+    Form->RadioButton4.Click(); // "8" cannot hold for ADPCM, which codes 16-bit samples
+    Convert();
+    for (const char* name : {"eight.wav", "eight22.wav"}) {
+        const TDecodedAudio out = ReadWavFile(Out(name));
+        EXPECT_EQ(out.WavType, wtDVIADPCM) << name;
+        EXPECT_EQ(out.SampleRate, 44100) << name;
+        EXPECT_NEAR(static_cast<double>(out.Frames()), 0.25 * 44100, 1024) << name;
+        EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60) << name;
+    }
+    EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
 }
 
 TEST_F(WavJobTest, Mp3WithNothingToConvertIsDecodedStraightIntoTheOutputFile) {

@@ -40,10 +40,10 @@ TEST_F(RouteFaultTest, OutputThatIsTheSourceOfAnotherRowIsNeverReplaced) {
 
 TEST_F(RouteFaultTest, FailedRunsLeaveTheEarlierFileAsItWasAndNoTemporaryFile) {
     const std::vector<uint8_t> earlier(300, 0x42);
-    // An 8-bit source the IMA writer refuses, and an MP3 without a single frame.
-    AddRow(MakeWav("eight.wav", 2, 44100, 8, 0.1));
+    // Three channels, which the IMA writer refuses, and an MP3 without a single frame.
+    AddRow(MakeWav("three.wav", 3, 44100, 16, 0.1));
     AddRow(Dir.Write("fake.mp3", std::vector<uint8_t>(5000, 0x55)));
-    Dir.Write("out/eight.wav", earlier);
+    Dir.Write("out/three.wav", earlier);
     Dir.Write("out/fake.wav", earlier);
     Form->ComboBox1.Select(2); // "DviAdPcm"
     Convert();
@@ -52,7 +52,7 @@ TEST_F(RouteFaultTest, FailedRunsLeaveTheEarlierFileAsItWasAndNoTemporaryFile) {
         EXPECT_EQ(Row(i).Status, "Failed");
         EXPECT_NE(Row(i).ErrorText, "");
     }
-    EXPECT_EQ(FileBytes(Out("eight.wav")), earlier);
+    EXPECT_EQ(FileBytes(Out("three.wav")), earlier);
     EXPECT_EQ(FileBytes(Out("fake.wav")), earlier);
     EXPECT_EQ(FilesInOut(), 2u);
 }
