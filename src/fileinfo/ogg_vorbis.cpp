@@ -92,16 +92,3 @@ std::string TOggVorbis::RefusalReason() const {
         return "no playing time, or shorter than a tenth of a second";
     return {};
 }
-
-std::string TOggVorbis::ChannelLayoutName() const {
-    switch (FChannelCount) {
-    case 0:
-        return "Unknown";
-    case 1:
-        return "Mono";
-    case 2:
-        return "Stereo";
-    default:
-        return "Multichannel";
-    }
-}

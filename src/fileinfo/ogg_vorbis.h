@@ -2,6 +2,8 @@
 // read from the first page, the identification packet and the last page near the end, without decoding.
 #pragma once
 
+#include "fileinfo/channel_layout_name.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,8 +28,7 @@ public:
     bool IsValid() const;
     // Why the file is not valid, for the list to tell; empty when it is.
     std::string RefusalReason() const;
-    // "Mono", "Stereo" or "Multichannel" ("Unknown" for none), as for a WAV file.
-    std::string ChannelLayoutName() const;
+    std::string ChannelLayoutName() const { return ::ChannelLayoutName(FChannelCount); }
 
 private:
     bool FIsOggVorbis = false;

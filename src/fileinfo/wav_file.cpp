@@ -78,16 +78,3 @@ std::string TWAVfile::FormatName() const {
         return {};
     }
 }
-
-std::string TWAVfile::ChannelLayoutName() const {
-    switch (FChannelCount) {
-    case 0:
-        return "Unknown";
-    case 1:
-        return "Mono";
-    case 2:
-        return "Stereo";
-    default:
-        return "Multichannel";
-    }
-}

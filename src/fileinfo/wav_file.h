@@ -2,6 +2,8 @@
 // the RIFF WAVE chunk walk the WAV reader uses, without reading audio.
 #pragma once
 
+#include "fileinfo/channel_layout_name.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,8 +35,7 @@ public:
     double PlayTime() const;
     // "Windows PCM", "DVI/IMA ADPCM" ...; empty for codes without a name.
     std::string FormatName() const;
-    // "Unknown", "Mono", "Stereo" or "Multichannel".
-    std::string ChannelLayoutName() const;
+    std::string ChannelLayoutName() const { return ::ChannelLayoutName(FChannelCount); }
 
 private:
     void Reset();

@@ -4,21 +4,11 @@
 
 namespace lame {
 
-std::string LibraryFileName = "libmp3lame.so.0";
-bool LibraryLoaded = false;
-void* LibraryHandle = nullptr;
-
-QPX_LAME_FUNCTIONS(QPX_DEFINE_FUNCTION)
+QPX_LIBRARY_MODULE("libmp3lame.so.0", QPX_LAME_FUNCTIONS)
 
 namespace {
 
 int Users = 0;
-
-void BindNames(TLibraryBinder& Bind) {
-    QPX_LAME_FUNCTIONS(QPX_BIND_FUNCTION);
-}
-
-TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // TLibraryBinder, LoadAndBind and TLibraryModule: the loading and name binding shared by the codec library
-// bindings.
+// bindings, and the macros that give a binding module its definitions from its one list.
 #pragma once
 
 #include "codecs/bindings/function_list.h"
@@ -50,3 +50,24 @@ private:
     TBindNames FBindNames;
     TDynamicLibrary FLibrary;
 };
+
+// A binding module's definitions, expanded inside its namespace: the published file name, loaded flag and
+// handle, every function pointer of its list, and the TLibraryModule `Module` that binds them.
+#define QPX_LIBRARY_MODULE(FileName, Functions)                                                              \
+    std::string LibraryFileName = FileName;                                                                  \
+    bool LibraryLoaded = false;                                                                              \
+    void* LibraryHandle = nullptr;                                                                           \
+    Functions(QPX_DEFINE_FUNCTION) namespace {                                                               \
+        void BindNames(TLibraryBinder& Bind){Functions(QPX_BIND_FUNCTION)} TLibraryModule Module(            \
+            LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);                                       \
+    }
+
+// The same with LoadLibrary and UnloadLibrary for a library loaded once at program start.
+#define QPX_LIBRARY_LOADED_AT_START(FileName, Functions)                                                     \
+    QPX_LIBRARY_MODULE(FileName, Functions)                                                                  \
+    void LoadLibrary() {                                                                                     \
+        Module.Load();                                                                                       \
+    }                                                                                                        \
+    void UnloadLibrary() {                                                                                   \
+        Module.Unload();                                                                                     \
+    }

@@ -4,28 +4,6 @@
 
 namespace ogg {
 
-std::string LibraryFileName = "libogg.so.0";
-bool LibraryLoaded = false;
-void* LibraryHandle = nullptr;
-
-QPX_OGG_FUNCTIONS(QPX_DEFINE_FUNCTION)
-
-namespace {
-
-void BindNames(TLibraryBinder& Bind) {
-    QPX_OGG_FUNCTIONS(QPX_BIND_FUNCTION);
-}
-
-TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
-
-} // namespace
-
-void LoadLibrary() {
-    Module.Load();
-}
-
-void UnloadLibrary() {
-    Module.Unload();
-}
+QPX_LIBRARY_LOADED_AT_START("libogg.so.0", QPX_OGG_FUNCTIONS)
 
 } // namespace ogg

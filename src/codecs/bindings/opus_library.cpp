@@ -4,28 +4,6 @@
 
 namespace Opus {
 
-std::string LibraryFileName = "libopus.so.0";
-bool LibraryLoaded = false;
-void* LibraryHandle = nullptr;
-
-QPX_OPUS_FUNCTIONS(QPX_DEFINE_FUNCTION)
-
-namespace {
-
-void BindNames(TLibraryBinder& Bind) {
-    QPX_OPUS_FUNCTIONS(QPX_BIND_FUNCTION);
-}
-
-TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
-
-} // namespace
-
-void LoadLibrary() {
-    Module.Load();
-}
-
-void UnloadLibrary() {
-    Module.Unload();
-}
+QPX_LIBRARY_LOADED_AT_START("libopus.so.0", QPX_OPUS_FUNCTIONS)
 
 } // namespace Opus

@@ -4,28 +4,6 @@
 
 namespace VorbisFile {
 
-std::string LibraryFileName = "libvorbisfile.so.3";
-bool LibraryLoaded = false;
-void* LibraryHandle = nullptr;
-
-QPX_VORBISFILE_FUNCTIONS(QPX_DEFINE_FUNCTION)
-
-namespace {
-
-void BindNames(TLibraryBinder& Bind) {
-    QPX_VORBISFILE_FUNCTIONS(QPX_BIND_FUNCTION);
-}
-
-TLibraryModule Module(LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);
-
-} // namespace
-
-void LoadLibrary() {
-    Module.Load();
-}
-
-void UnloadLibrary() {
-    Module.Unload();
-}
+QPX_LIBRARY_LOADED_AT_START("libvorbisfile.so.3", QPX_VORBISFILE_FUNCTIONS)
 
 } // namespace VorbisFile
