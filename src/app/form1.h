@@ -8,6 +8,7 @@
 #include "app/controls.h"
 #include "app/list_view.h"
 #include "app/option_items.h"
+#include "app/output_paths.h"
 #include "app/platform_services.h"
 #include "app/row_route.h"
 #include "app/tag_values.h"
@@ -95,6 +96,9 @@ public:
     TRadioButton Mp3FormatRadio{OutputFormatGroup, OutputFormatItems()[1].Caption};
     TRadioButton OggFormatRadio{OutputFormatGroup, OutputFormatItems()[2].Caption};
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
+    TCheckBox CheckBox8{"Keep folder structure", false};
+    TLabel ExistingOutputsCaption{"If the output exists"};
+    TComboBox ComboBox7{{"Replace", "Skip", "Keep both"}, 0};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};
@@ -177,10 +181,12 @@ public:
     TMenuItem JvXPBar1Items2{"Convert"};
     TMenuItem JvXPBar1Items3{"Clear all"};
     TMenuItem JvXPBar1Items4{"Install software"};
+    TMenuItem JvXPBar1Items5{"Add folder"};
 
     // The file list and its pop-up menu
     TListView ListView1;
     TMenuItem Addfile1{"Add file"};
+    TMenuItem Addfolder1{"Add folder"};
     TMenuItem Editoutputname1{"Edit name"};
     TMenuItem Remove1{"Remove"};
     TMenuItem Removeall1{"Remove all"};
@@ -197,8 +203,12 @@ public:
     void BuildConverterChain(TAudioFileIn* Source);
     // Output folder, "/", the row's Name and the extension, with no doubled separator.
     std::string OutputName(const std::string& Extension);
-    // The file row Row's route writes with the selected output format.
+    // The file row Row's route writes with the selected output format, the row's folders kept under the
+    // output folder with "Keep folder structure"; with "Keep both" the route may number it when it starts
+    // (its OutputPath is the name it writes).
     std::string OutputPathOf(int32_t Row);
+    // The choice of "If the output exists".
+    TExistingOutputs ExistingOutputs() const;
     void ConvertToWav(const std::string& Path);
     void WaveOut1Done();
     void WaveOut1Progress();
@@ -228,8 +238,14 @@ public:
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
     void Addfile1Click();
-    // Files dropped on the window, local paths in the order given.
+    // Files and folders dropped on the window, local paths in the order given.
     void WMDropFiles(const std::vector<std::string>& Paths);
+    // "Add folder" of the "Actions" bar and of the pop-up menu: the folder browser, then AddFolder.
+    void JvXPBar1Items5Click();
+    void Addfolder1Click();
+    // Every file below Folder (FilesBelow) through the list's rules, each row remembering Folder; the icons
+    // and widths are brought up to date once, at the end.
+    void AddFolder(const std::string& Folder);
     bool AcceptFile(const std::string& Path);
     static bool HasSupportedExtension(const std::string& Path);
     void AddFileRow(const std::string& Path);
@@ -309,6 +325,12 @@ public:
     // ---- start-up and extras (form1_extras.cpp) ----
     void FormCreate();
     std::string SettingsFileName() const;
+    // Writes one value into the settings file; its error is shown, the control keeps the new value.
+    void StoreSetting(const std::string& Key, const std::string& Value);
+    // "Keep folder structure" and "If the output exists" (General options) keep their choice in the
+    // settings file, read back by FormCreate; the routes read the controls.
+    void CheckBox8Click();
+    void ComboBox7Select();
     void Button1Click();
     void JvBitBtn2Click();
     void JvBitBtn3Click();
@@ -339,6 +361,8 @@ private:
 
     // Conversion job and routes (form1_job.cpp, form1_mp3_target.cpp, form1_ogg_target.cpp).
     void LockOptions(bool Locked);
+    // The selected output format's extension.
+    std::string TargetExtension() const;
     bool RouteCurrentRow();
     void SetRowStatus(const std::string& Text);
     void ShowOutputProgress(const class TAudioOutput* Output);

@@ -1,7 +1,8 @@
-// Start-up, the settings file's output folder, the window's own buttons and background, the desktop entry,
-// the links to the maker's site, the "About" page and the advertisement page. A program run from its own
-// folder keeps its files there; an installed one (its data folder PREFIX/share/quillaphonetix beside its
-// PREFIX/bin) keeps the settings in the user's configuration folder and writes into the home folder.
+// Start-up, the settings file (the output folder and the General options' choices), the window's own buttons
+// and background, the desktop entry, the links to the maker's site, the "About" page and the advertisement
+// page. A program run from its own folder keeps its files there; an installed one (its data folder
+// PREFIX/share/quillaphonetix beside its PREFIX/bin) keeps the settings in the user's configuration folder
+// and writes into the home folder.
 #include "app/form1.h"
 #include "app/settings_file.h"
 #include "platform/exceptions.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr const char* OutputFolderKey = "inidir";
 constexpr const char* SiteKey = "site";
+constexpr const char* KeepTreeKey = "keeptree";
+constexpr const char* ExistingOutputsKey = "ifexists";
+// The stored words of "If the output exists", by item.
+constexpr std::array<const char*, 3> ExistingOutputsWords{"replace", "skip", "rename"};
 constexpr const char* DesktopEntryName = "Quillaphonetix.desktop";
 constexpr const char* AdvertisementPage = "/pub3.php";
 constexpr const char* IconName = "quillaphonetix";
@@ -70,6 +75,8 @@ void TForm1::BindExtras() {
     Donate.OnClick = [this] { DonateClick(); };
     JvLinkLabel1.OnClick = [this] { JvLinkLabel1LinkClick(); };
     TabSheet6.OnShow = [this] { TabSheet6Show(); };
+    CheckBox8.OnClick = [this] { CheckBox8Click(); };
+    ComboBox7.OnSelect = [this] { ComboBox7Select(); };
     AdvertisementLink.OnClick = [this] { OpenPage(Services, SiteAddress + AdvertisementPage); };
 
     AboutText.SetCaption("Quillaphonetix converter for audio files, version 1.01.\n\n"
@@ -102,6 +109,11 @@ void TForm1::FormCreate() {
             const std::string site = ReadTagValue(text, SiteKey);
             if (!site.empty())
                 SiteAddress = site;
+            CheckBox8.SetChecked(ReadTagValue(text, KeepTreeKey) == "1");
+            const std::string existing = ReadTagValue(text, ExistingOutputsKey);
+            for (size_t i = 0; i < ExistingOutputsWords.size(); ++i)
+                if (existing == ExistingOutputsWords[i])
+                    ComboBox7.SetItemIndex(static_cast<int32_t>(i));
         } catch (const std::exception& E) {
             Services.ShowMessage(E.what());
         }
@@ -119,6 +131,11 @@ void TForm1::Button1Click() {
     if (!folder || folder->empty())
         return;
     OutputFolderEdit.SetText(*folder);
+    // The box keeps the new folder even when it cannot be stored: it is used until the program ends.
+    StoreSetting(OutputFolderKey, OutputFolderEdit.Text());
+}
+
+void TForm1::StoreSetting(const std::string& Key, const std::string& Value) {
     try {
         const std::string settings = SettingsFileName();
         if (settings != ProgramFolder + "/para.ini") {
@@ -126,11 +143,20 @@ void TForm1::Button1Click() {
             std::error_code ignored;
             std::filesystem::create_directories(std::filesystem::path(settings).parent_path(), ignored);
         }
-        WriteTagValue(settings, OutputFolderKey, true, OutputFolderEdit.Text());
+        WriteTagValue(settings, Key, true, Value);
     } catch (const std::exception& E) {
-        // The box keeps the new folder: it is used until the program ends.
         Services.ShowMessage(E.what());
     }
+}
+
+void TForm1::CheckBox8Click() {
+    StoreSetting(KeepTreeKey, CheckBox8.Checked() ? "1" : "0");
+}
+
+void TForm1::ComboBox7Select() {
+    const int32_t item = ComboBox7.ItemIndex();
+    if (item >= 0 && static_cast<size_t>(item) < ExistingOutputsWords.size())
+        StoreSetting(ExistingOutputsKey, ExistingOutputsWords[static_cast<size_t>(item)]);
 }
 
 void TForm1::JvBitBtn2Click() {

@@ -1,7 +1,8 @@
-// The file list of the main window: adding files (dialog, dropped files) with their columns, removing,
-// renaming, moving and sorting rows, the row icons and the column widths.
+// The file list of the main window: adding files and folders (dialogs, dropped files) with their columns,
+// removing, renaming, moving and sorting rows, the row icons and the column widths.
 #include "app/form1.h"
 
+#include "app/folder_files.h"
 #include "app/source_kinds.h"
 #include "platform/numbers.h"
 
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
 
@@ -23,6 +25,14 @@ std::string FileNamePart(const std::string& Path) {
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+// Widens Column for Row's text, as the list does for its last row; columns only grow here.
+void WidenColumnForRow(TForm1& Form, const FileRow& Row, int32_t Column) {
+    const int32_t text = Form.Services.TextWidth(Row.ColumnText(Column));
+    const int32_t margin = Column == TListView::colName ? 100 : text > 150 ? 150 : 50;
+    int32_t& width = Form.ListView1.Columns()[static_cast<size_t>(Column)].Width;
+    width = std::max(width, text + margin);
+}
+
 // Halves upwards, unlike every other rounding of the program. A damaged header may claim more seconds than
 // the column's integer holds; those stay at its largest value instead of wrapping.
 int32_t WholeSeconds(double Seconds) {
@@ -30,18 +40,68 @@ int32_t WholeSeconds(double Seconds) {
         std::clamp<int64_t>(RoundHalfUp(Seconds), 0, std::numeric_limits<int32_t>::max()));
 }
 
+// A file to add, and the folder it was found below when a whole folder is added.
+struct TNewFile {
+    std::string Path;
+    std::string AddedFrom;
+};
+
+std::vector<TNewFile> FilesOf(const std::vector<std::string>& Paths) {
+    std::vector<TNewFile> files;
+    files.reserve(Paths.size());
+    for (const std::string& path : Paths)
+        files.push_back({path, {}});
+    return files;
+}
+
+void AppendFilesBelow(const std::string& Folder, std::vector<TNewFile>& Files) {
+    const std::string root = WithoutTrailingSeparators(Folder);
+    for (std::string& path : FilesBelow(root))
+        Files.push_back({std::move(path), root});
+}
+
+FileRow FilledRow(const std::string& Path) {
+    FileRow row;
+    const std::string name = FileNamePart(Path);
+    row.Name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
+    const int32_t seconds = TForm1::FileDurationSeconds(Path);
+    const int32_t minutes = seconds / 60;
+    const int32_t rest = seconds - 60 * minutes;
+    row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
+    row.SizeText = std::to_string(TForm1::FileSizeKb(Path)) + " kb";
+    row.FormatText = TForm1::FormatDescription(Path);
+    row.FullPath = Path;
+    return row;
+}
+
 // Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
-// information reader's error ends the add with its message; the file it was reading gets no row.
-void AddFiles(TForm1& Form, const std::vector<std::string>& Paths) {
+// information reader's error ends the add with its message; the file it was reading gets no row. The list
+// is told once, and the columns end as wide as a refresh after each row would make them, so an add costs
+// what its files cost however many there are.
+void AddFiles(TForm1& Form, const std::vector<TNewFile>& Files) {
+    TListView& list = Form.ListView1;
+    const int32_t first = list.Count();
+    // AcceptFile's rule, with the listed paths looked up in a set rather than row by row.
+    std::unordered_set<std::string> listed;
+    for (const FileRow& row : list.Rows())
+        listed.insert(row.FullPath);
     std::optional<std::string> error;
     try {
-        for (const std::string& path : Paths)
-            if (Form.AcceptFile(path)) {
-                Form.AddFileRow(path);
-                Form.RefreshRowIcons();
+        for (const TNewFile& file : Files)
+            if (TForm1::HasSupportedExtension(file.Path) && !listed.count(file.Path)) {
+                FileRow row = FilledRow(file.Path);
+                row.AddedFrom = file.AddedFrom;
+                list.Rows().push_back(std::move(row));
+                listed.insert(file.Path);
             }
     } catch (const std::exception& E) {
         error = E.what();
+    }
+    if (list.Count() > first) {
+        for (int32_t i = first; i < list.Count(); ++i)
+            for (const int32_t column : {TListView::colFullPath, TListView::colFormat, TListView::colName})
+                WidenColumnForRow(Form, list.Row(i), column);
+        Form.RefreshRowIcons();
     }
     Form.RemoveEmptyRows();
     if (error)
@@ -81,6 +141,8 @@ void TForm1::BindFileList() {
     JvXPBar1Items1.OnClick = [this] { JvXPBar1Items1Click(); };
     JvXPBar1Items3.OnClick = [this] { JvXPBar1Items3Click(); };
     Addfile1.OnClick = [this] { Addfile1Click(); };
+    JvXPBar1Items5.OnClick = [this] { JvXPBar1Items5Click(); };
+    Addfolder1.OnClick = [this] { Addfolder1Click(); };
     Editoutputname1.OnClick = [this] { Editoutputname1Click(); };
     Remove1.OnClick = [this] { Remove1Click(); };
     Removeall1.OnClick = [this] { Removeall1Click(); };
@@ -93,7 +155,7 @@ void TForm1::BindFileList() {
 }
 
 void TForm1::JvXPBar1Items0Click() {
-    AddFiles(*this, Services.OpenFileDialog(OpenDialogFilter));
+    AddFiles(*this, FilesOf(Services.OpenFileDialog(OpenDialogFilter)));
 }
 
 void TForm1::Addfile1Click() {
@@ -101,7 +163,31 @@ void TForm1::Addfile1Click() {
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& Paths) {
-    AddFiles(*this, Paths);
+    std::vector<TNewFile> files;
+    for (const std::string& path : Paths) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error))
+            AppendFilesBelow(path, files);
+        else
+            files.push_back({path, {}});
+    }
+    AddFiles(*this, files);
+}
+
+void TForm1::JvXPBar1Items5Click() {
+    const std::optional<std::string> folder = Services.BrowseForFolder({});
+    if (folder && !folder->empty())
+        AddFolder(*folder);
+}
+
+void TForm1::Addfolder1Click() {
+    JvXPBar1Items5Click();
+}
+
+void TForm1::AddFolder(const std::string& Folder) {
+    std::vector<TNewFile> files;
+    AppendFilesBelow(Folder, files);
+    AddFiles(*this, files);
 }
 
 bool TForm1::AcceptFile(const std::string& Path) {
@@ -117,17 +203,7 @@ bool TForm1::HasSupportedExtension(const std::string& Path) {
 
 void TForm1::AddFileRow(const std::string& Path) {
     // Filled before it is appended, so a reader's error leaves no half-filled row behind.
-    FileRow row;
-    const std::string name = FileNamePart(Path);
-    row.Name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
-    const int32_t seconds = FileDurationSeconds(Path);
-    const int32_t minutes = seconds / 60;
-    const int32_t rest = seconds - 60 * minutes;
-    row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
-    row.SizeText = std::to_string(FileSizeKb(Path)) + " kb";
-    row.FormatText = FormatDescription(Path);
-    row.FullPath = Path;
-    ListView1.Rows().push_back(std::move(row));
+    ListView1.Rows().push_back(FilledRow(Path));
     ListView1.RowsChanged();
 }
 
@@ -206,12 +282,8 @@ void TForm1::GetShellIcon(const std::string& Path, TIconName& Icon) {
 }
 
 void TForm1::WidenColumnsForLastRow(int32_t Column) {
-    if (ListView1.Count() == 0)
-        return;
-    const int32_t text = Services.TextWidth(ListView1.Rows().back().ColumnText(Column));
-    const int32_t margin = Column == TListView::colName ? 100 : text > 150 ? 150 : 50;
-    int32_t& width = ListView1.Columns()[static_cast<size_t>(Column)].Width;
-    width = std::max(width, text + margin);
+    if (ListView1.Count() > 0)
+        WidenColumnForRow(*this, ListView1.Rows().back(), Column);
 }
 
 void TForm1::FitColumnsToRows() {

@@ -2,6 +2,7 @@
 // to its outcome, the converter chain, the WAV target for every source kind and the MP3 decoder's handlers.
 #include "app/form1.h"
 
+#include "app/output_paths.h"
 #include "app/source_kinds.h"
 
 #include "codecs/mp3_out.h"
@@ -76,7 +77,12 @@ bool TForm1::RouteRow(int32_t Row) {
     row.ErrorText.clear();
     row.Status.clear();
     ListView1.RowsChanged();
-    Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath, OutputPathOf(Row));
+    const TExistingOutputs existing = ExistingOutputs();
+    const std::string output = OutputPathOf(Row);
+    Route = std::make_unique<TRowRoute>(
+        Row, CurrentSourcePath,
+        existing == TExistingOutputs::KeepBoth ? FreeOutputPath(output, TargetExtension()) : output);
+    Route->Existing = existing;
     try {
         if (!OutputRefused(*Route)) {
             if (WavFormatRadio.Checked())
@@ -272,8 +278,13 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
         reason.replace(at, route.WritePath.size(), route.OutputPath);
     if (State == TRowState::Done) {
         reason = route.CommitOutput();
-        if (!reason.empty())
+        // Another program wrote the name meanwhile, which nothing may replace now.
+        if (route.FoundOutput && route.Existing == TExistingOutputs::Skip) {
+            State = TRowState::Skipped;
+            reason = "Exists";
+        } else if (!reason.empty()) {
             State = TRowState::Failed;
+        }
     } else {
         route.DiscardOutput();
     }
@@ -309,21 +320,47 @@ std::string TForm1::OutputName(const std::string& Extension) {
     return folder + ListView1.Row(CurrentRow).Name + Extension;
 }
 
+std::string TForm1::TargetExtension() const {
+    return Mp3FormatRadio.Checked() ? ".mp3" : OggFormatRadio.Checked() ? ".ogg" : ".wav";
+}
+
 std::string TForm1::OutputPathOf(int32_t Row) {
-    const std::string extension = Mp3FormatRadio.Checked()   ? ".mp3"
-                                  : OggFormatRadio.Checked() ? ".ogg"
-                                                             : ".wav";
-    std::string folder = OutputFolderEdit.Text();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder + ListView1.Row(Row).Name + extension;
+    const FileRow& row = ListView1.Row(Row);
+    return TreeOutputPath(OutputFolderEdit.Text(), CheckBox8.Checked() ? row.AddedFrom : std::string(),
+                          row.FullPath, row.Name, TargetExtension());
+}
+
+TExistingOutputs TForm1::ExistingOutputs() const {
+    switch (ComboBox7.ItemIndex()) {
+    case 1:
+        return TExistingOutputs::Skip;
+    case 2:
+        return TExistingOutputs::KeepBoth;
+    default:
+        return TExistingOutputs::Replace;
+    }
 }
 
 bool TForm1::OutputRefused(TRowRoute& ARoute) {
     namespace fs = std::filesystem;
     std::error_code error;
-    if (!fs::exists(ARoute.OutputPath, error))
+    if (ARoute.Existing != TExistingOutputs::Replace && NameTaken(ARoute.OutputPath)) {
+        EndRoute(TRowState::Skipped, "Exists");
+        return true;
+    }
+    if (!fs::exists(ARoute.OutputPath, error)) {
+        // The folders kept from the source's tree are made as they are needed.
+        const fs::path folder = fs::path(ARoute.OutputPath).parent_path();
+        if (CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
+            fs::create_directories(folder, error);
+            if (error) {
+                EndRoute(TRowState::Failed,
+                         "Cannot create folder \"" + folder.string() + "\". " + error.message());
+                return true;
+            }
+        }
         return false;
+    }
     if (fs::equivalent(ARoute.OutputPath, ARoute.SourcePath, error) && !error) {
         EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
                                         "\" is the source file itself; it is not converted.");

@@ -21,6 +21,9 @@ struct FileRow {
     std::string SizeText;
     std::string FormatText;
     std::string FullPath;
+    // The folder the row was added from as a whole, FullPath being below it; empty for a file added alone.
+    // "Keep folder structure" keeps the folders between them.
+    std::string AddedFrom;
     bool Selected = false;
     int32_t ImageIndex = -1;
     TRowState State = TRowState::Waiting;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -35,6 +36,21 @@ std::string TemporaryName(const std::string& Target) {
                              std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
                              ".part";
     return (path.parent_path() / name).string();
+}
+
+// With Replace false the rename fails with EEXIST rather than replace a file another program wrote after the
+// route looked; a file system without such renames gets a link and an unlink, which fail the same way.
+bool Rename(const std::string& From, const std::string& To, bool Replace) {
+    if (Replace)
+        return std::rename(From.c_str(), To.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(From.c_str(), To.c_str()) != 0)
+        return false;
+    ::unlink(From.c_str());
+    return true;
 }
 
 } // namespace
@@ -73,7 +89,8 @@ void TRowRoute::RestoreSetAside() {
 std::string TRowRoute::CommitOutput() {
     if (WritePath == FCommitPath)
         return {};
-    if (std::rename(WritePath.c_str(), FCommitPath.c_str()) != 0) {
+    if (!Rename(WritePath, FCommitPath, Existing == TExistingOutputs::Replace)) {
+        FoundOutput = errno == EEXIST;
         const std::string reason = std::strerror(errno);
         DiscardOutput();
         return "The converted file could not be saved as \"" + OutputPath + "\": " + reason;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/list_view.h"
+#include "app/output_paths.h"
 #include "app/staging_stream.h"
 #include "platform/streams.h"
 
@@ -78,7 +79,13 @@ public:
     void SetAside(std::function<void()> Restore);
     void RestoreSetAside();
 
-    // Renames the written file over OutputPath; the error's text when that failed, else empty.
+    // What is done with a file of the output's name; with Skip and Keep both the route never replaces one.
+    TExistingOutputs Existing = TExistingOutputs::Replace;
+    // The commit found a file of the output's name that it may not replace.
+    bool FoundOutput = false;
+
+    // Renames the written file over OutputPath (never over a file there unless Existing is Replace); the
+    // error's text when that failed, else empty.
     std::string CommitOutput();
     // Whether the source file's size or modification time differs from the route's start.
     bool SourceChanged() const;

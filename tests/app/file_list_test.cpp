@@ -193,7 +193,7 @@ TEST_F(FileListTest, CancelledDialogStillRemovesEmptyRows) {
     EXPECT_THAT(Names(), ElementsAre("kept"));
 }
 
-TEST_F(FileListTest, DroppedFoldersTextFilesAndKnownFilesAddNothing) {
+TEST_F(FileListTest, DroppedEmptyFoldersTextFilesAndKnownFilesAddNothing) {
     const std::string known = TimedWav("known.wav", 2);
     Form.WMDropFiles({known});
     std::filesystem::create_directory(Dir.Path("album"));

@@ -1,0 +1,22 @@
+// Where a row's output goes: the output folder, the folders kept from the folder the row was added from, and
+// what is done when a file of that name exists already.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The items of "If the output exists", in their order.
+enum class TExistingOutputs : int32_t { Replace = 0, Skip = 1, KeepBoth = 2 };
+
+// OutputFolder, "/", the folders between AddedFrom and the source file (none when AddedFrom is empty or
+// not above it), then BaseName and Extension; one separator between the parts.
+std::string TreeOutputPath(const std::string& OutputFolder, const std::string& AddedFrom,
+                           const std::string& SourcePath, const std::string& BaseName,
+                           const std::string& Extension);
+
+// Whether the folder holds anything of this name (a link that leads nowhere included).
+bool NameTaken(const std::string& Path);
+
+// Path (which ends in Extension) when nothing has that name, else the first free of "x (2).ext",
+// "x (3).ext", ...
+std::string FreeOutputPath(const std::string& Path, const std::string& Extension);
