@@ -161,16 +161,18 @@ QWidget* TMainWindow::AddPage(TTabSheet& Sheet) {
 void TMainWindow::BuildButtons() {
     auto* bar = new TActionBar("Actions", ClientArea);
     bar->setGeometry(6, 6, 150, 138);
-    TMenuItem* items[] = {&Form.JvXPBar1Items0, &Form.JvXPBar1Items1, &Form.JvXPBar1Items2,
-                          &Form.JvXPBar1Items3, &Form.JvXPBar1Items4};
-    const char* itemTips[] = {"Add files to the list (Ctrl+O)", "Remove the selected files from the list",
-                              "Convert every file of the list (Ctrl+Return)",
-                              "Remove every file from the list",
-                              "Put a launcher of the software on your desktop"};
-    for (int i = 0; i < 5; ++i) {
-        QPushButton* item = bar->AddItem(QString("JvXPBar1Items%1").arg(i));
-        item->setToolTip(itemTips[i]);
-        Binder.Bind(item, *items[i]);
+    // "Add folder" comes last among the bar's items but shows beside "Add files".
+    const std::tuple<TMenuItem*, int, const char*> items[] = {
+        {&Form.JvXPBar1Items0, 0, "Add files to the list (Ctrl+O)"},
+        {&Form.JvXPBar1Items5, 5, "Add every file of a folder and the folders below it (Ctrl+Shift+O)"},
+        {&Form.JvXPBar1Items1, 1, "Remove the selected files from the list"},
+        {&Form.JvXPBar1Items2, 2, "Convert every file of the list (Ctrl+Return)"},
+        {&Form.JvXPBar1Items3, 3, "Remove every file from the list"},
+        {&Form.JvXPBar1Items4, 4, "Put a launcher of the software on your desktop"}};
+    for (const auto& [control, index, tip] : items) {
+        QPushButton* item = bar->AddItem(QString("JvXPBar1Items%1").arg(index));
+        item->setToolTip(tip);
+        Binder.Bind(item, *control);
     }
 
     Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton2, QRect(6, 152, 150, 26));
@@ -208,6 +210,12 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     Placed<QPushButton>(Binder, Page, Form.Button1, QRect(336, 15, 108, 27));
     RadioGroupBox(Binder, Page, Form.OutputFormatGroup, QRect(10, 56, 180, 106));
     Placed<QCheckBox>(Binder, Page, Form.RemoveConvertedCheckBox, QRect(12, 176, 320, 22));
+    Placed<QCheckBox>(Binder, Page, Form.CheckBox8, QRect(206, 62, 238, 22))
+        ->setToolTip("Files added with a folder go into the same folders below the output folder");
+    auto* existing = Placed<QLabel>(Binder, Page, Form.ExistingOutputsCaption, QRect(206, 94, 238, 18));
+    auto* choice = Placed<QComboBox>(Binder, Page, Form.ComboBox7, QRect(206, 114, 140, 26));
+    choice->setToolTip("Replace the file, skip the row, or write the new one beside it as \"name (2)\"");
+    existing->setBuddy(choice);
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
@@ -323,7 +331,8 @@ void TMainWindow::BuildFileList() {
     Place(status, TAnchor::BottomAndWidth);
 
     auto* popup = new QMenu(this);
-    for (TMenuItem* item : {&Form.Addfile1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
+    for (TMenuItem* item :
+         {&Form.Addfile1, &Form.Addfolder1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
         Binder.Bind(popup->addAction(QString()), *item);
     FileList->SetPopupMenu(popup);
 }
@@ -334,6 +343,7 @@ void TMainWindow::AddShortcuts() {
         connect(shortcut, &QShortcut::activated, this, [this, &Button] { PressButton(Button); });
     };
     press(QKeySequence::Open, Form.JvXPBar1Items0);
+    press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), Form.JvXPBar1Items5);
     press(QKeySequence(Qt::CTRL | Qt::Key_Return), Form.JvXPButton4);
     press(QKeySequence(Qt::CTRL | Qt::Key_Enter), Form.JvXPButton4);
     press(QKeySequence::HelpContents, Form.JvXPButton3);

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -180,6 +182,35 @@ TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
     Convert(Form1->WavFormatRadio);
     EXPECT_EQ(ColumnTexts(0), (QStringList{"own"}));
     EXPECT_EQ(StatusLine(), "1 of 3 files failed");
+}
+
+// A music folder chosen with "Add folder" converts into the same tree; a second run with "Skip" converts
+// nothing and says so in every row.
+TEST_F(TConversionTest, AFolderConvertsIntoItsTreeAndASecondRunSkipsWhatIsThere) {
+    std::filesystem::create_directories(Scratch.Path("music/Artist/Album"));
+    MakeWav("music/Artist/Album/one.wav", 1, 22050, 0.6);
+    MakeWav("music/two.wav", 1, 22050, 0.6);
+    Services.FolderAnswer = Scratch.Path("music");
+    QTest::mouseClick(Widget<QPushButton>(Form1->JvXPBar1Items5), Qt::LeftButton);
+    ASSERT_EQ(Window->FileList->topLevelItemCount(), 2);
+    Widget<QCheckBox>(Form1->CheckBox8)->click();
+    auto* existing = Widget<QComboBox>(Form1->ComboBox7);
+    existing->setCurrentIndex(1);
+    emit existing->activated(1);
+    EXPECT_EQ(Form1->ComboBox7.ItemIndex(), 1);
+    EXPECT_TRUE(Form1->CheckBox8.Checked());
+
+    Convert(Form1->WavFormatRadio);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Done"}));
+    const std::string nested = OutputFolder() + "/Artist/Album/one.wav";
+    ASSERT_TRUE(std::filesystem::exists(nested));
+    ASSERT_TRUE(std::filesystem::exists(OutputFolder() + "/two.wav"));
+    const auto written = std::filesystem::last_write_time(nested);
+
+    Convert(Form1->WavFormatRadio);
+    EXPECT_EQ(ColumnTexts(1), (QStringList{"Skipped", "Skipped"}));
+    EXPECT_EQ(Window->FileList->topLevelItem(0)->toolTip(1), "Exists");
+    EXPECT_EQ(std::filesystem::last_write_time(nested), written);
 }
 
 TEST(JobSummaryTest, TellsFailuresSkipsAndAbortOfTheJobsFiles) {

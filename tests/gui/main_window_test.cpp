@@ -54,6 +54,9 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                   &f.Mp3FormatRadio,
                                   &f.OggFormatRadio,
                                   &f.RemoveConvertedCheckBox,
+                                  &f.CheckBox8,
+                                  &f.ExistingOutputsCaption,
+                                  &f.ComboBox7,
                                   &f.BitsGroup,
                                   &f.RadioButton6,
                                   &f.RadioButton4,
@@ -125,7 +128,9 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                   &f.JvXPBar1Items2,
                                   &f.JvXPBar1Items3,
                                   &f.JvXPBar1Items4,
+                                  &f.JvXPBar1Items5,
                                   &f.Addfile1,
+                                  &f.Addfolder1,
                                   &f.Editoutputname1,
                                   &f.Remove1,
                                   &f.Removeall1,
@@ -138,11 +143,10 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
     for (const TControl* control : controls)
         EXPECT_NE(Binder.WidgetOf<QObject>(*control), nullptr) << control->Caption();
 
-    const std::pair<TMenuItem*, const char*> items[] = {{&f.JvXPBar1Items0, "Add files"},
-                                                        {&f.JvXPBar1Items1, "Remove files"},
-                                                        {&f.JvXPBar1Items2, "Convert"},
-                                                        {&f.JvXPBar1Items3, "Clear all"},
-                                                        {&f.JvXPBar1Items4, "Install software"}};
+    const std::pair<TMenuItem*, const char*> items[] = {
+        {&f.JvXPBar1Items0, "Add files"},        {&f.JvXPBar1Items1, "Remove files"},
+        {&f.JvXPBar1Items2, "Convert"},          {&f.JvXPBar1Items3, "Clear all"},
+        {&f.JvXPBar1Items4, "Install software"}, {&f.JvXPBar1Items5, "Add folder"}};
     for (const auto& [item, caption] : items)
         EXPECT_EQ(Widget<QPushButton>(*item)->text(), caption);
     for (const auto& [button, caption] :
@@ -165,6 +169,12 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
         EXPECT_EQ(Widget<QComboBox>(*box)->itemText(15), "499");
     }
     EXPECT_TRUE(Widget<QCheckBox>(f.CheckBox5)->isChecked());
+    EXPECT_EQ(Widget<QCheckBox>(f.CheckBox8)->text(), "Keep folder structure");
+    EXPECT_FALSE(Widget<QCheckBox>(f.CheckBox8)->isChecked());
+    EXPECT_EQ(Widget<QLabel>(f.ExistingOutputsCaption)->text(), "If the output exists");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->currentText(), "Replace");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->count(), 3);
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->itemText(2), "Keep both");
     EXPECT_FALSE(Widget<QCheckBox>(f.CheckBox4)->isChecked());
     EXPECT_EQ(Widget<QLabel>(f.VBRMinLabel)->text(), "128");
     EXPECT_EQ(Widget<QLabel>(f.VBRMaxLabel)->text(), "192");
@@ -246,7 +256,7 @@ TEST_F(TMainWindowTest, PopupMenuIsPreparedByTheModelAndEditNameOpensTheEditor) 
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    EXPECT_EQ(captions, (QStringList{"Add file", "Edit name", "Remove", "Remove all"}));
+    EXPECT_EQ(captions, (QStringList{"Add file", "Add folder", "Edit name", "Remove", "Remove all"}));
     EXPECT_FALSE(Widget<QAction>(Form1->Remove1)->isEnabled());
     menu->hide();
 
