@@ -32,9 +32,14 @@ std::string TemporaryName(const std::string& Target) {
         return Target;
     const fs::path path(Target);
     // Short enough for any file system's name limit whatever the final name's length.
-    const std::string name = "." + path.filename().string().substr(0, 200) + "." +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
-                             ".part";
+    // Appended piece by piece: GCC 12 warns falsely about a string literal joined to a temporary here.
+    std::string name = ".";
+    name += path.filename().string().substr(0, 200);
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
+    name += ".part";
     return (path.parent_path() / name).string();
 }
 
