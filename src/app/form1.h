@@ -98,7 +98,7 @@ public:
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
-    TComboBox ComboBox7{{"Replace", "Skip", "Keep both"}, 0};
+    TComboBox ComboBox7{Captions(ExistingOutputItems()), 0};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};

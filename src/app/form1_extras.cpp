@@ -24,8 +24,6 @@ constexpr const char* OutputFolderKey = "inidir";
 constexpr const char* SiteKey = "site";
 constexpr const char* KeepTreeKey = "keeptree";
 constexpr const char* ExistingOutputsKey = "ifexists";
-// The stored words of "If the output exists", by item.
-constexpr std::array<const char*, 3> ExistingOutputsWords{"replace", "skip", "rename"};
 constexpr const char* DesktopEntryName = "Quillaphonetix.desktop";
 constexpr const char* AdvertisementPage = "/pub3.php";
 constexpr const char* IconName = "quillaphonetix";
@@ -110,10 +108,10 @@ void TForm1::FormCreate() {
             if (!site.empty())
                 SiteAddress = site;
             CheckBox8.SetChecked(ReadTagValue(text, KeepTreeKey) == "1");
-            const std::string existing = ReadTagValue(text, ExistingOutputsKey);
-            for (size_t i = 0; i < ExistingOutputsWords.size(); ++i)
-                if (existing == ExistingOutputsWords[i])
-                    ComboBox7.SetItemIndex(static_cast<int32_t>(i));
+            const int32_t existing =
+                PositionOfName(ExistingOutputItems(), ReadTagValue(text, ExistingOutputsKey));
+            if (existing >= 0)
+                ComboBox7.SetItemIndex(existing);
         } catch (const std::exception& E) {
             Services.ShowMessage(E.what());
         }
@@ -155,8 +153,8 @@ void TForm1::CheckBox8Click() {
 
 void TForm1::ComboBox7Select() {
     const int32_t item = ComboBox7.ItemIndex();
-    if (item >= 0 && static_cast<size_t>(item) < ExistingOutputsWords.size())
-        StoreSetting(ExistingOutputsKey, ExistingOutputsWords[static_cast<size_t>(item)]);
+    if (item >= 0 && static_cast<size_t>(item) < ExistingOutputItems().size())
+        StoreSetting(ExistingOutputsKey, ExistingOutputItems()[static_cast<size_t>(item)].Name);
 }
 
 void TForm1::JvBitBtn2Click() {

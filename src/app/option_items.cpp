@@ -21,6 +21,11 @@ const TOptionItems& OutputFormatItems() {
     return items;
 }
 
+const TOptionItems& ExistingOutputItems() {
+    static const TOptionItems items{{"Replace", "replace"}, {"Skip", "skip"}, {"Keep both", "rename"}};
+    return items;
+}
+
 const TOptionItems& BitsPerSampleItems() {
     static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}};
     return items;

@@ -16,6 +16,9 @@ using TOptionItems = std::vector<TOptionItem>;
 
 // "Output format": the name is the extension of the files written.
 const TOptionItems& OutputFormatItems();
+// "If the output exists" (General options), in the order of TExistingOutputs; the settings file keeps the
+// name.
+const TOptionItems& ExistingOutputItems();
 // "Wav settings"
 const TOptionItems& BitsPerSampleItems();
 const TOptionItems& WavChannelItems();
