@@ -5,6 +5,7 @@
 #include "app/settings_file.h"
 #include "app/source_kinds.h"
 #include "cli/cli_services.h"
+#include "cli/file_arguments.h"
 #include "cli/option_setter.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
@@ -136,10 +137,19 @@ std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot() {
 
 void TBatchConverter::AddFiles(TSlot& First) {
     TForm1& form = *First.Form;
-    for (const std::string& path : FOptions.Files) {
+    std::vector<std::string> names = FOptions.Files;
+    if (FOptions.FilesFrom) {
+        const std::vector<std::string> listed = ReadFileList(*FOptions.FilesFrom, FOptions.NulSeparated);
+        names.insert(names.end(), listed.begin(), listed.end());
+    }
+    for (const TFileArgument& argument : ExpandFolders(names)) {
+        const std::string& path = argument.Path;
         TFileResult file;
         file.Input = path;
-        if (!TForm1::HasSupportedExtension(path)) {
+        if (argument.EmptyFolder) {
+            file.Outcome = TOutcome::Skipped;
+            file.Reason = "no .wav, .mp3 or .ogg file below it";
+        } else if (!TForm1::HasSupportedExtension(path)) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = "not a .wav, .mp3 or .ogg file";
         } else if (!form.AcceptFile(path)) {
@@ -158,6 +168,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
             }
             if (form.ListView1.Count() > before && file.Reason.empty()) {
                 file.Row = before;
+                form.ListView1.Row(before).AddedFrom = argument.AddedFrom;
             } else {
                 form.ListView1.Rows().resize(static_cast<size_t>(before));
                 file.Outcome = TOutcome::Skipped;
@@ -174,11 +185,11 @@ void TBatchConverter::AddFiles(TSlot& First) {
 void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
     TForm1& form = *Slot.Form;
     Slot.File = static_cast<int32_t>(&File - FFiles.data());
-    File.Output = form.OutputPathOf(File.Row);
     if (FStarted == TClock::time_point{})
         FStarted = TClock::now();
     // A file that cannot be routed fails alone; the others go on.
     form.RouteRow(File.Row);
+    File.Output = form.Route ? form.Route->OutputPath : File.Target;
 }
 
 void TBatchConverter::FinishRow(TSlot& Slot) {
@@ -192,8 +203,9 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         file.Outcome = TOutcome::Done;
         break;
     case TRowState::Skipped:
-        file.Outcome = TOutcome::Skipped;
-        file.Reason = row.ErrorText;
+        // The row's reason for an output that is there: "Exists".
+        file.Outcome = row.ErrorText == "Exists" ? TOutcome::Exists : TOutcome::Skipped;
+        file.Reason = file.Outcome == TOutcome::Exists ? file.Output + " exists" : row.ErrorText;
         break;
     case TRowState::Aborted:
         file.Outcome = TOutcome::Failed;
@@ -215,6 +227,7 @@ void TBatchConverter::Report(const TFileResult& File) {
     case TOutcome::Done:
         FReport << "done " << input << " -> " << EscapedForLine(File.Output) << '\n';
         break;
+    case TOutcome::Exists:
     case TOutcome::Skipped:
         FReport << "skipped " << input << ": " << EscapedForLine(File.Reason) << '\n';
         break;
@@ -284,10 +297,10 @@ int TBatchConverter::Run() {
     // Rows writing one output run in list order, each after the one before it has ended: the later
     // replaces the earlier whatever the number of models, as in the window.
     const auto outputKey = [&](size_t File) {
-        return std::filesystem::path(FFiles[File].Output).lexically_normal().string();
+        return std::filesystem::path(FFiles[File].Target).lexically_normal().string();
     };
     for (const size_t file : queue)
-        FFiles[file].Output = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
+        FFiles[file].Target = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
             const bool ahead = std::any_of(
@@ -336,7 +349,9 @@ int TBatchConverter::Run() {
         Report(FFiles[file]);
     }
     ShowProgress(true);
-    const bool allDone = std::all_of(FFiles.begin(), FFiles.end(),
-                                     [](const TFileResult& File) { return File.Outcome == TOutcome::Done; });
+    // A second run over a library converts what is new; the rest being there is no failure.
+    const bool allDone = std::all_of(FFiles.begin(), FFiles.end(), [](const TFileResult& File) {
+        return File.Outcome == TOutcome::Done || File.Outcome == TOutcome::Exists;
+    });
     return allDone ? 0 : 1;
 }

@@ -17,9 +17,9 @@ public:
                     bool ShowProgress);
     ~TBatchConverter();
 
-    // Converts every file; returns the exit status (0 all done, 1 any skipped or failed). Raises TUsageError
-    // for an option value the window does not take, and the component's error when a codec library is
-    // missing.
+    // Converts every file; returns the exit status (0 all done or skipped for an existing output, 1 any other
+    // skipped or failed). Raises TUsageError for an option value the window does not take or a list of
+    // files that cannot be read, and the component's error when a codec library is missing.
     int Run();
 
     // Set from a signal handler: the running conversions stop as Abort does.
@@ -27,10 +27,14 @@ public:
 
 private:
     struct TSlot;
-    enum class TOutcome { Pending, Done, Skipped, Failed };
+    // Exists: skipped, as asked, because its output is there already.
+    enum class TOutcome { Pending, Done, Exists, Skipped, Failed };
     struct TFileResult {
         std::string Input;
         TOutcome Outcome = TOutcome::Pending;
+        // The file the row's output is meant for: rows of one target run one after the other.
+        std::string Target;
+        // The file it writes: Target, or the numbered name "Keep both" chose.
         std::string Output;
         std::string Reason;
         int32_t Row = -1;

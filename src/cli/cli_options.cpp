@@ -137,9 +137,12 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     app->allow_extras();
     app->formatter(std::make_shared<THelpFormatter>());
     app->get_formatter()->column_width(40);
-    app->footer("Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" or "
-                "\"failed IN: REASON\".\nExit status: 0 when every file was done, 1 when any was skipped or "
-                "failed, 2 for bad usage.");
+    app->footer("A folder stands for every .wav, .mp3 and .ogg file below it. Each file gets one line on "
+                "standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped IN: OUT exists\" "
+                "with --existing skip) or \"failed IN: REASON\".\nExit status: 0 when every file was done or "
+                "skipped because its output exists, 1 when any other was skipped or failed, 2 for bad "
+                "usage.\nfind and GNU parallel can feed it, e.g. find DIR -name '*.wav' -print0 | "
+                "quillaphonetix-cli -0 --files-from - -o OUT");
     TOptionTable table(*app, Options);
     using O = TCliOptions;
 
@@ -161,6 +164,15 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Flag("-q,--quiet", &O::Quiet, "no progress display");
     table.Flag("-h,--help", &O::Help, "this text");
     table.Flag("--version", &O::Version, "the program's version");
+
+    table.Group("Files");
+    table.Flag("--keep-tree", &O::KeepTree,
+               "files found in a folder given keep its tree under the output folder");
+    table.Choice("--existing", &O::Existing, ExistingOutputItems(),
+                 "an output that exists: replaced (default), skipped, or kept beside NAME (2).EXT");
+    table.Text("--files-from", &O::FilesFrom, "also the files named in FILE, one a line (- standard input)",
+               "FILE");
+    table.Flag("-0,--null", &O::NulSeparated, "the names of --files-from end with NUL characters, not lines");
 
     table.Group("WAV target");
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(), "bits per sample (default keep)");
@@ -214,7 +226,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Choice("--ogg-min", &O::OggMin, OggBitrateItems(), "minimum bitrate (default auto)");
     table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
 
-    app->add_option("FILE", Options.Files, "files to convert")->type_name("");
+    app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
     return app;
 }
 
@@ -268,7 +280,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
         unknown.erase(end);
     if (!unknown.empty())
         throw TUsageError("unknown option " + unknown.front());
-    if (!options.Help && !options.Version && options.Files.empty())
+    if (!options.Help && !options.Version && options.Files.empty() && !options.FilesFrom)
         throw TUsageError("no file given");
     return options;
 }

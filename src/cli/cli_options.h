@@ -30,6 +30,11 @@ struct TCliOptions {
     // Ogg page
     std::optional<int32_t> OggQuality;
     std::optional<std::string> OggNominal, OggMax, OggMin, OggChannels;
+    // Files: folders among them, the folder tree kept, existing outputs, a list of names to read
+    bool KeepTree = false;
+    std::optional<std::string> Existing;
+    std::optional<std::string> FilesFrom;
+    bool NulSeparated = false;
     // Running
     int32_t Jobs = 0; // 0: the number of processors
     bool Quiet = false;
@@ -40,7 +45,7 @@ struct TCliOptions {
     bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
 };
 
-// Raises TUsageError for an unknown option, a missing or malformed value, or no file.
+// Raises TUsageError for an unknown option, a missing or malformed value, or neither a file nor a list.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 
 std::string HelpText();

@@ -4,6 +4,8 @@
 #include "app/form2.h"
 #include "app/option_items.h"
 
+#include <algorithm>
+
 namespace {
 
 // The parser took only names of Items; the controls hold their items in the same order.
@@ -42,6 +44,11 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
     Choose(Form.OutputFormatGroup, OutputFormatItems(), Options.Format);
     if (Options.OutputDir)
         Form.OutputFolderEdit.Type(*Options.OutputDir);
+    // Set without their handlers, which would store them for the window; the window's stored choices are
+    // not the command line's.
+    Form.CheckBox8.SetChecked(Options.KeepTree);
+    Form.ComboBox7.SetItemIndex(
+        std::max(0, PositionOfName(ExistingOutputItems(), Options.Existing.value_or(""))));
 
     Choose(Form.BitsGroup, BitsPerSampleItems(), Options.Bits);
     Choose(Form.WavChannelsGroup, WavChannelItems(), Options.Channels);
