@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -34,9 +35,11 @@ struct TRun {
     std::string Err;
 };
 
-// Runs the program with Arguments; when Interrupt is given, SIGINT is sent once it returns true.
+// Runs the program with Arguments; when Interrupt is given, SIGINT is sent once it returns true. Input, when
+// given, is the program's standard input (a few kilobytes at most: it is written before the program starts).
 TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool()>& Interrupt = {},
-            const std::string& Program = QPX_CLI_PROGRAM) {
+            const std::string& Program = QPX_CLI_PROGRAM,
+            const std::optional<std::string>& Input = std::nullopt) {
     std::vector<std::string> all{Program};
     all.insert(all.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> argv;
@@ -52,9 +55,19 @@ TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool(
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    int in[2] = {-1, -1};
+    if (Input) {
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(write(in[1], Input->data(), Input->size()), static_cast<ssize_t>(Input->size()));
+        close(in[1]);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addclose(&actions, in[0]);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (Input)
+        close(in[0]);
     close(out[1]);
     close(err[1]);
     TRun run;
@@ -291,8 +304,8 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
                            ": listed twice\n" + "skipped " + shortWav +
                            ": no audio data, or shorter than half a second\n" + "skipped " + missing +
                            ": Cannot open file \"" + missing + "\". No such file or directory\n" +
-                           "skipped " + folder + ": it is a folder\n" + "done " + good + " -> " + Out +
-                           "/good.wav\n");
+                           "skipped " + folder + ": no .wav, .mp3 or .ogg file below it\n" + "done " + good +
+                           " -> " + Out + "/good.wav\n");
 }
 
 TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
@@ -397,6 +410,74 @@ TEST_F(Cli, ParallelRunsGiveTheSameFilesAsOneAtATime) {
                 EXPECT_EQ(bytes, first[name]) << name;
         }
     }
+}
+
+// A library folder with nested folders, a text file, a link that loops and names with spaces, converted
+// into its tree; then again with each answer to the outputs now there.
+TEST_F(Cli, FoldersConvertIntoTheirTreeAndExistingOutputsAreHandledAsAsked) {
+    std::filesystem::create_directories(Scratch.Path("music/Artist/Album one"));
+    const std::string a = Wav("music/Artist/Album one/a side.wav", 5);
+    const std::string b = Wav("music/Artist/b.wav", 5);
+    Scratch.Write("music/notes.txt", {'n'});
+    std::filesystem::create_directory_symlink("../..", Scratch.Path("music/Artist/Album one/loop"));
+    const std::string music = Scratch.Path("music");
+    const std::string outA = Out + "/Artist/Album one/a side.wav", outB = Out + "/Artist/b.wav";
+
+    const auto run = [&](const std::string& Existing) {
+        return RunCli({"-q", "-j", "1", "--keep-tree", "-o", Out, music, "--existing", Existing});
+    };
+    TRun first = run("skip");
+    ASSERT_EQ(first.Status, 0) << first.Out << first.Err;
+    EXPECT_EQ(first.Out, "done " + a + " -> " + outA + "\ndone " + b + " -> " + outB + "\n");
+    const std::vector<uint8_t> written = ReadFile(outA);
+    ASSERT_FALSE(written.empty());
+
+    const struct {
+        std::string Existing, Lines;
+    } cases[] = {
+        {"skip", "skipped " + a + ": " + outA + " exists\nskipped " + b + ": " + outB + " exists\n"},
+        {"rename", "done " + a + " -> " + Out + "/Artist/Album one/a side (2).wav\ndone " + b + " -> " + Out +
+                       "/Artist/b (2).wav\n"},
+        {"replace", "done " + a + " -> " + outA + "\ndone " + b + " -> " + outB + "\n"},
+    };
+    for (const auto& c : cases) {
+        const TRun again = run(c.Existing);
+        EXPECT_EQ(again.Status, 0) << c.Existing << again.Err;
+        EXPECT_EQ(again.Out, c.Lines) << c.Existing;
+    }
+    EXPECT_EQ(ReadFile(outA), written);
+    EXPECT_FALSE(std::filesystem::exists(Out + "/Artist/Album one/a side (3).wav"));
+
+    // Without the tree every file goes into the output folder; a folder with nothing to convert is said.
+    std::filesystem::create_directory(Scratch.Path("empty"));
+    std::filesystem::create_directory(Scratch.Path("flat"));
+    const TRun flat = RunCli({"-q", "-j", "1", "-o", Scratch.Path("flat"), music, Scratch.Path("empty")});
+    EXPECT_EQ(flat.Status, 1);
+    EXPECT_NE(flat.Out.find("skipped " + Scratch.Path("empty") + ": no .wav, .mp3 or .ogg file below it"),
+              std::string::npos)
+        << flat.Out;
+    EXPECT_TRUE(std::filesystem::exists(Scratch.Path("flat/a side.wav")));
+}
+
+TEST_F(Cli, FilesFromAListFileOrStandardInput) {
+    std::filesystem::create_directories(Scratch.Path("in"));
+    const std::string one = Wav("in/one two.wav", 5), three = Wav("in/three.wav", 5);
+    const std::string list = one + "\n\n" + three + "\r\n";
+    const std::string listFile = Scratch.Write("list.txt", std::vector<uint8_t>(list.begin(), list.end()));
+    const std::string expected =
+        "done " + one + " -> " + Out + "/one two.wav\ndone " + three + " -> " + Out + "/three.wav\n";
+    TRun run = RunCli({"-q", "-j", "1", "-o", Out, "--files-from", listFile});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, expected);
+
+    run = RunCli({"-q", "-j", "1", "-o", Out, "-0", "--files-from", "-"}, {}, QPX_CLI_PROGRAM,
+                 one + '\0' + three + '\0');
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, expected);
+
+    run = RunCli({"-q", "--files-from", Scratch.Path("missing.txt")});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("--files-from"), std::string::npos) << run.Err;
 }
 
 TEST_F(Cli, InterruptStopsAndReportsAborted) {
