@@ -331,9 +331,16 @@ int TBatchConverter::Run() {
                 if (!slot->Form->ComponentsRunning())
                     FinishRow(*slot);
             }
-            if (slot->File < 0 && !aborting)
-                if (const int64_t file = nextStartable(queue); file >= 0)
-                    StartRow(*slot, FFiles[static_cast<size_t>(file)]);
+            // A row that ended at its start (an output that exists, skipped) frees its model at once.
+            while (slot->File < 0 && !aborting) {
+                const int64_t file = nextStartable(queue);
+                if (file < 0)
+                    break;
+                StartRow(*slot, FFiles[static_cast<size_t>(file)]);
+                if (slot->Form->ComponentsRunning())
+                    break;
+                FinishRow(*slot);
+            }
             busy = busy || slot->File >= 0;
         }
         if (!busy && (aborting || queue.empty()))
