@@ -1,10 +1,14 @@
 // Shared pieces of the FLAC and Opus tests: decoding a source to its samples, WAV files for the peer tools
-// and their PCM read back, and a device that is always full.
+// and their PCM read back, a device that is always full, and the checks of runs that fail.
 #pragma once
 
 #include "pipeline/audio_input.h"
+#include "pipeline/audio_output.h"
+#include "support/pipeline_doubles.h"
+#include "support/scratch_files.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +27,25 @@ std::vector<uint8_t> WavPcm(const std::string& Path);
 // Writing Path writes a device that is always full: a node of its own where the system lets this user make
 // one, else a link to /dev/full.
 void MakeFullDevice(const std::string& Path);
+
+// A run of an output from MakeOutput into a full device, and into a folder of Dir it may not write where
+// this user's rights hold (not as root), each over a noise source: every run fails with a message and
+// releases its source. Extension ends the file names.
+void ExpectFullDeviceAndLockedFolderFail(TComponent& Owner, TScratchDir& Dir, const std::string& Extension,
+                                         const std::function<TAudioFileOut*()>& MakeOutput);
+
+// A start an output must refuse: the shape of its source, its file in the scratch folder (null: none
+// assigned) and the start of the message.
+struct TRefusedStart {
+    const char* Name;
+    int32_t Bits, Channels, Rate;
+    const char* FileName;
+    std::string Message;
+};
+
+// A run of Output over a source of the case's shape must be refused with its message, release the source
+// and leave no file behind.
+void ExpectRefusedStart(TComponent& Owner, TScratchDir& Dir, TAudioFileOut& Output,
+                        const TRefusedStart& Case);
 
 } // namespace FlacOpusTests
