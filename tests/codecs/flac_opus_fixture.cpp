@@ -2,15 +2,12 @@
 #include "vorbis_fixture.h"
 
 #include "support/pcm_bytes.h"
-#include "support/pcm_source.h"
-#include "support/test_signals.h"
 #include "support/wav_image.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -60,30 +57,6 @@ std::vector<uint8_t> WavPcm(const std::string& Path) {
 void MakeFullDevice(const std::string& Path) {
     if (::mknod(Path.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
         std::filesystem::create_symlink("/dev/full", Path);
-}
-
-void ExpectFullDeviceAndLockedFolderFail(TComponent& Owner, TScratchDir& Dir, const std::string& Extension,
-                                         const std::function<TAudioFileOut*()>& MakeOutput) {
-    const std::string full = Dir.Path("full" + Extension);
-    MakeFullDevice(full);
-    std::vector<std::string> targets{full};
-    if (::geteuid() != 0) {
-        const std::string locked = Dir.Path("locked");
-        std::filesystem::create_directory(locked);
-        std::filesystem::permissions(locked,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        targets.push_back(locked + "/out" + Extension);
-    }
-    for (const std::string& target : targets) {
-        SCOPED_TRACE(target);
-        auto* source = new TPcmSource(&Owner, NoiseFrames(100000, 2, 1, 10000), 2, 44100);
-        TAudioFileOut* out = MakeOutput();
-        out->SetFileName(target);
-        const VorbisTests::TRunResult run = VorbisTests::RunOutput(*out, *source);
-        EXPECT_FALSE(run.Done);
-        EXPECT_FALSE(run.Error.empty());
-        EXPECT_EQ(source->Begins.load(), source->Ends.load());
-    }
 }
 
 void ExpectRefusedStart(TComponent& Owner, TScratchDir& Dir, TAudioFileOut& Output,

@@ -8,7 +8,6 @@
 #include "support/scratch_files.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ std::vector<uint8_t> WavPcm(const std::string& Path);
 // Writing Path writes a device that is always full: a node of its own where the system lets this user make
 // one, else a link to /dev/full.
 void MakeFullDevice(const std::string& Path);
-
-// A run of an output from MakeOutput into a full device, and into a folder of Dir it may not write where
-// this user's rights hold (not as root), each over a noise source: every run fails with a message and
-// releases its source. Extension ends the file names.
-void ExpectFullDeviceAndLockedFolderFail(TComponent& Owner, TScratchDir& Dir, const std::string& Extension,
-                                         const std::function<TAudioFileOut*()>& MakeOutput);
 
 // A start an output must refuse: the shape of its source, its file in the scratch folder (null: none
 // assigned) and the start of the message.

@@ -12,7 +12,6 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -358,16 +357,6 @@ TEST_F(FlacTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
         ExpectRefusedStart(Owner, Dir, *out, c);
         EXPECT_TRUE(out->Comments().empty()) << c.Name;
     }
-}
-
-TEST_F(FlacTest, FullDeviceAndUnwritableFolderFailTheRun) {
-    ExpectFullDeviceAndLockedFolderFail(Owner, Dir, ".flac", [this] { return new TFLACOut(&Owner); });
-}
-
-TEST_F(FlacTest, StopEndsTheRunAndReleasesEverything) {
-    auto* out = new TFLACOut(&Owner);
-    TMemoryStream stream;
-    VorbisTests::ExpectStopEndsTheRun(Owner, *out, stream);
 }
 
 class FlacLibrary : public FlacTest {

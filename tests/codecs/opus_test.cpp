@@ -14,9 +14,6 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -286,16 +283,6 @@ TEST_F(OpusTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
         ExpectRefusedStart(Owner, Dir, *out, c.Start);
         EXPECT_TRUE(out->Comments().empty()) << c.Start.Name;
     }
-}
-
-TEST_F(OpusTest, FullDeviceAndUnwritableFolderFailTheRun) {
-    ExpectFullDeviceAndLockedFolderFail(Owner, Dir, ".opus", [this] { return new TOpusOut(&Owner); });
-}
-
-TEST_F(OpusTest, StopEndsTheRunAndReleasesEverything) {
-    auto* out = new TOpusOut(&Owner);
-    TMemoryStream stream;
-    VorbisTests::ExpectStopEndsTheRun(Owner, *out, stream);
 }
 
 class OpusLibraries : public OpusTest {

@@ -10,7 +10,6 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace {
