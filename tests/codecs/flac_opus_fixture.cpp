@@ -27,6 +27,15 @@ std::vector<int16_t> DecodeSamples(TAudioInput& Input, int32_t Ask) {
     return PcmSamples(bytes);
 }
 
+std::string DecodeFailure(TAudioInput& Input) {
+    try {
+        DecodeSamples(Input);
+    } catch (const EAudioException& E) {
+        return E.Message();
+    }
+    return {};
+}
+
 void WriteWav(const std::string& Path, const std::vector<uint8_t>& Pcm, int32_t Channels, int32_t Rate,
               int32_t Bits) {
     const std::vector<uint8_t> image =

@@ -15,6 +15,8 @@ namespace FlacOpusTests {
 
 // Every sample of one run of Input (16-bit), asking Ask bytes per ReadData.
 std::vector<int16_t> DecodeSamples(TAudioInput& Input, int32_t Ask = 65536);
+// The message of the EAudioException that decoding Input (as DecodeSamples) ends with; empty when none.
+std::string DecodeFailure(TAudioInput& Input);
 
 // A canonical PCM WAV file of Samples (of Bits bits, little-endian, as given) written to Path.
 void WriteWav(const std::string& Path, const std::vector<uint8_t>& Pcm, int32_t Channels, int32_t Rate,

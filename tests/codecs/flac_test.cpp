@@ -299,12 +299,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         auto* reader = new TFLACIn(&Owner);
         const auto stream = MemoryStreamOf(c.Bytes);
         reader->AssignInputStream(stream.get());
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         if (c.Opening != nullptr) {
             EXPECT_EQ(message, c.Opening);
             EXPECT_EQ(reader->Channels(), 0);

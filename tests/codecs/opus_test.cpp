@@ -247,12 +247,7 @@ TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
         auto* reader = new TOpusIn(&Owner);
         const auto stream = MemoryStreamOf(c.Bytes);
         reader->AssignInputStream(stream.get());
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         EXPECT_EQ(message.substr(0, std::strlen(c.Message)), c.Message);
         EXPECT_EQ(reader->SampleRate(), 0);
     }
@@ -323,12 +318,7 @@ TEST_F(OpusLibraries, MissingLibraryFailsOnlyTheRunsThatNeedIt) {
 
         auto* reader = new TOpusIn(&Owner);
         reader->SetFileName(path);
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         EXPECT_EQ(message, c.Reading == nullptr ? "" : c.Reading);
 
         auto* source = new TPcmSource(&Owner, Tones(4800, 2, 48000), 2, 48000);
