@@ -1,5 +1,6 @@
 // One run of a file source over fuzzed bytes, whole and over a sample range, checking that it never hands
-// out more than its Size and ends cleanly whatever the bytes say.
+// out more than its Size and ends cleanly whatever the bytes say; and the whole target of a source read from
+// a memory stream.
 #pragma once
 
 #include "fuzz_support.h"
@@ -45,4 +46,14 @@ inline void FuzzFileInput(TAudioFileIn& Reader) {
         Reader.SetEndSample(frames / 3 + std::max<int64_t>(frames / 3, 1));
         ReadFuzzedRun(Reader);
     }
+}
+
+// A fuzz target's one input for a source of type TReader reading the bytes from a memory stream.
+template <class TReader> int FuzzStreamedInput(const uint8_t* Data, size_t Size) {
+    TMemoryStream stream;
+    FillStream(stream, Data, Size);
+    TReader reader(nullptr);
+    reader.AssignInputStream(&stream);
+    FuzzFileInput(reader);
+    return 0;
 }

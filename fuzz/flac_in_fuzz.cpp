@@ -1,20 +1,10 @@
 // The FLAC reader over fuzzed bytes in a memory stream: the library through the reader's callbacks, the
 // parameter operations and the decoding to the end, whole and over a sample range.
-#include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_in.h"
 #include "file_input_run.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LoadCodecLibraries();
-    return 0;
-}
+QPX_FUZZ_LOADS_CODEC_LIBRARIES()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    TMemoryStream stream;
-    stream.Write(Data, static_cast<int32_t>(Size));
-    stream.SetPosition(0);
-    TFLACIn reader(nullptr);
-    reader.AssignInputStream(&stream);
-    FuzzFileInput(reader);
-    return 0;
+    return FuzzStreamedInput<TFLACIn>(Data, Size);
 }

@@ -31,6 +31,12 @@ const std::string& TFuzzFile::Fill(const uint8_t* Data, size_t Size) {
     return FPath;
 }
 
+void FillStream(TMemoryStream& Stream, const uint8_t* Data, size_t Size) {
+    Stream.SetSize(0);
+    Stream.Write(Data, static_cast<int32_t>(Size));
+    Stream.SetPosition(0);
+}
+
 TFuzzSource::TFuzzSource(int32_t ABits, int32_t AChannels, int32_t ARate, int32_t AFrames)
     : TAudioInput(nullptr), Bits(ABits), ChannelCount(AChannels), Rate(ARate),
       Bytes(std::max<int64_t>(int64_t{AFrames} * std::clamp(ABits / 8, 1, 4) * std::clamp(AChannels, 1, 8),

@@ -1,7 +1,9 @@
-// What the fuzz targets share: fuzzed bytes under a file name (an in-memory file), a source of PCM of a
-// chosen shape, running an output to the end of its run, and the check that records a broken rule as a crash.
+// What the fuzz targets share: fuzzed bytes under a file name (an in-memory file) or in a memory stream, a
+// source of PCM of a chosen shape, running an output to the end of its run, the start-up of the targets that
+// reach the codec libraries, and the check that records a broken rule as a crash.
 #pragma once
 
+#include "codecs/bindings/codec_libraries.h"
 #include "pipeline/audio_input.h"
 #include "pipeline/audio_output.h"
 
@@ -25,6 +27,9 @@ private:
     std::string FPath;
 };
 
+// Stream holds exactly the fuzzed bytes and is positioned at their start.
+void FillStream(TMemoryStream& Stream, const uint8_t* Data, size_t Size);
+
 // Delivers Frames frames of a ramp in the given shape; Bits may be any value, as a damaged header gives it.
 class TFuzzSource : public TAudioInput {
 public:
@@ -46,6 +51,14 @@ private:
 
 // Starts the output and serves the main thread until the run is over; a refused start ends it too.
 void RunOutput(TAudioOutput& Output);
+
+// The fuzzer's start-up for a target that reaches the codec libraries: they are loaded as the program loads
+// them at its start.
+#define QPX_FUZZ_LOADS_CODEC_LIBRARIES()                                                                     \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                                     \
+        LoadCodecLibraries();                                                                                \
+        return 0;                                                                                            \
+    }
 
 // A broken rule ends the process like a crash, so that the fuzzer keeps the input.
 [[noreturn]] void FuzzFailure(const char* Rule, const char* File, int Line);

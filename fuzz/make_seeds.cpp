@@ -24,11 +24,23 @@ namespace fs = std::filesystem;
 
 using TBytes = std::vector<uint8_t>;
 
-// Runs the output into a memory stream with Prepare's settings and returns what it wrote.
-TBytes Written(TAudioFileOut& Output, TAudioInput& Source) {
+const std::vector<std::string> SeedComments = {"TITLE=Seed", "ARTIST=Quillaphonetix"};
+
+// The PCM a seed is made of.
+struct TSeedShape {
+    int32_t Bits;
+    int32_t Channels;
+    int32_t Rate;
+    int32_t Frames;
+};
+
+// Runs the output, set up by the caller, over a ramp of that shape into a memory stream and returns what it
+// wrote.
+TBytes Written(TAudioFileOut& Output, const TSeedShape& Shape) {
+    TFuzzSource source(Shape.Bits, Shape.Channels, Shape.Rate, Shape.Frames);
     TMemoryStream stream;
     Output.AssignOutputStream(&stream);
-    Output.SetInput(&Source);
+    Output.SetInput(&source);
     Output.OnThreadException = [](TComponent*, const std::exception& E) {
         std::fprintf(stderr, "seed not written: %s\n", E.what());
         std::exit(1);
@@ -40,11 +52,10 @@ TBytes Written(TAudioFileOut& Output, TAudioInput& Source) {
 
 TBytes Wav(TWavType Type, int32_t Bits, int32_t Channels, int32_t Rate, int32_t Frames,
            uint16_t Block = 256) {
-    TFuzzSource source(Bits, Channels, Rate, Frames);
     TWaveOut writer(nullptr);
     writer.SetWavType(Type);
     writer.SetBlockSize(Block);
-    return Written(writer, source);
+    return Written(writer, {Bits, Channels, Rate, Frames});
 }
 
 // Sample formats the program reads but does not write: a header of those fields and Bytes of pattern data.
@@ -122,7 +133,6 @@ TBytes WithListChunk(TBytes Pcm) {
 }
 
 TBytes Mp3(int32_t Channels, int32_t Rate, int32_t Frames, bool Vbr, bool Tag) {
-    TFuzzSource source(16, Channels, Rate, Frames);
     TMP3Out encoder(nullptr);
     encoder.SetBitRate(br32);
     encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::JOINT_STEREO);
@@ -137,7 +147,7 @@ TBytes Mp3(int32_t Channels, int32_t Rate, int32_t Frames, bool Vbr, bool Tag) {
         encoder.SetId3TagTrack("3");
         encoder.SetId3TagGenre("Blues");
     }
-    return Written(encoder, source);
+    return Written(encoder, {16, Channels, Rate, Frames});
 }
 
 // MPEG layer 3 inside a WAV file: "fmt " with format tag 85, "fact" and the MP3 frames as "data".
@@ -168,11 +178,10 @@ TBytes WithLeadingTag(const TBytes& Stream) {
 }
 
 TBytes Ogg(int32_t Channels, int32_t Rate, int32_t Frames, float Quality) {
-    TFuzzSource source(16, Channels, Rate, Frames);
     TVorbisOut encoder(nullptr);
     encoder.SetCompression(Quality);
-    encoder.SetComments({"TITLE=Seed", "ARTIST=Quillaphonetix"});
-    return Written(encoder, source);
+    encoder.SetComments(SeedComments);
+    return Written(encoder, {16, Channels, Rate, Frames});
 }
 
 // The rate converter target's input: rates, channels less one, the kernel width less two (its ninth bit in
@@ -199,19 +208,17 @@ TBytes RateSeed(uint16_t In, uint16_t Out, int32_t Channels, int32_t Width, int3
 }
 
 TBytes Flac(int32_t Bits, int32_t Channels, int32_t Rate, int32_t Frames, int32_t Level) {
-    TFuzzSource source(Bits, Channels, Rate, Frames);
     TFLACOut encoder(nullptr);
     encoder.SetCompressionLevel(Level);
-    encoder.SetComments({"TITLE=Seed", "ARTIST=Quillaphonetix"});
-    return Written(encoder, source);
+    encoder.SetComments(SeedComments);
+    return Written(encoder, {Bits, Channels, Rate, Frames});
 }
 
 TBytes Opus(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Kbps) {
-    TFuzzSource source(16, Channels, Rate, Frames);
     TOpusOut encoder(nullptr);
     encoder.SetBitrate(Kbps);
     encoder.SetComments({"TITLE=Seed", "COMMENT=Made with Quillaphonetix"});
-    return Written(encoder, source);
+    return Written(encoder, {16, Channels, Rate, Frames});
 }
 
 void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) {

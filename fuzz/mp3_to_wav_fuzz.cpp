@@ -1,16 +1,12 @@
 // The MP3 decoder over a fuzzed file, into a memory stream: libmad through the decoder's thread and
 // callbacks, and the WAV header it completes, which must describe exactly the data that follows it.
-#include "codecs/bindings/codec_libraries.h"
 #include "codecs/mp3_to_wav.h"
 #include "fuzz_support.h"
 #include "wav/riff_chunks.h"
 
 #include <thread>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LoadCodecLibraries();
-    return 0;
-}
+QPX_FUZZ_LOADS_CODEC_LIBRARIES()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static TFuzzFile file;

@@ -1,20 +1,15 @@
 // The MPEG-layer-3-in-WAV set-up over fuzzed bytes: the converter's own chunk walk (LoadRiffStream), the PCM
 // suggestion and conversion through libmad, and the PCM WAV image it writes. What it loads never exceeds
 // what the stream holds, and the image describes exactly the PCM it carries.
-#include "codecs/bindings/codec_libraries.h"
 #include "fuzz_support.h"
 #include "wav/riff_chunks.h"
 #include "wav/wave_converter.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LoadCodecLibraries();
-    return 0;
-}
+QPX_FUZZ_LOADS_CODEC_LIBRARIES()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream stream;
-    stream.Write(Data, static_cast<int32_t>(Size));
-    stream.SetPosition(0);
+    FillStream(stream, Data, Size);
     TWaveConverter converter;
     converter.LoadRiffStream(stream);
     FUZZ_CHECK(converter.Size() <= static_cast<int64_t>(Size));

@@ -1,7 +1,6 @@
 // The WAV reader over fuzzed bytes in a memory stream: the header walk, the parameter operations and the
 // delivery of PCM, ADPCM or MPEG layer 3 data to the end, for the whole data, a sample range inside it, one
 // beyond it and a loop.
-#include "codecs/bindings/codec_libraries.h"
 #include "fuzz_support.h"
 #include "wav/wave_in.h"
 
@@ -49,15 +48,11 @@ void ReadRun(TWaveIn& Reader, int32_t Calls) {
 } // namespace
 
 // MPEG layer 3 data in WAV files is decoded with libmad.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LoadCodecLibraries();
-    return 0;
-}
+QPX_FUZZ_LOADS_CODEC_LIBRARIES()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream stream;
-    stream.Write(Data, static_cast<int32_t>(Size));
-    stream.SetPosition(0);
+    FillStream(stream, Data, Size);
     TFuzzWaveIn reader(nullptr);
     reader.AssignInputStream(&stream);
     reader.Channels();

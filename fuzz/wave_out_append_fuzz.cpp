@@ -19,8 +19,7 @@ bool InsideField(int64_t Offset, int64_t FieldStart) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream stream;
-    stream.Write(Data, static_cast<int32_t>(Size));
-    stream.SetPosition(0);
+    FillStream(stream, Data, Size);
     // The source takes the shape the existing file declares, so the append gets past the format checks.
     const TWaveHeader existing = ReadWaveHeader(stream);
     TWavType existingType = existing.Rf64 ? wtUnsupported : WavTypeOf(existing);

@@ -4,9 +4,9 @@
 #include "platform/byte_fields.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -27,7 +27,7 @@ const char* DamageText(FLAC__StreamDecoderErrorStatus Status) {
 
 } // namespace
 
-TFLACIn::TFLACIn(TComponent* AOwner) : TAudioFileIn(AOwner) {}
+TFLACIn::TFLACIn(TComponent* AOwner) : TCodecFileIn(AOwner, "FLAC") {}
 
 // Only a component destroyed in the middle of a run is still open here.
 TFLACIn::~TFLACIn() {
@@ -36,57 +36,18 @@ TFLACIn::~TFLACIn() {
 }
 
 void TFLACIn::ForgetParameters() {
-    FileBitsPerSample = 0;
-    FileChannels = 0;
-    FileSampleRate = 0;
-    TotalSamples = 0;
+    TCodecFileIn::ForgetParameters();
     FStreamBits = 0;
     FSizeKnown = false;
-    FSize = 0;
 }
 
-std::string TFLACIn::SourceText() const {
-    return StreamAssigned() ? std::string("The FLAC stream") : "The file \"" + FileName() + "\"";
-}
-
-void TFLACIn::OpenSource() {
-    if (OpenCount != 0) {
-        ++OpenCount;
-        return;
-    }
-    EndOfFile = false;
-    FFrameStart = FFrameEnd = 0;
-    ForgetParameters();
-    try {
-        CheckFLACLibrary();
-    } catch (const EAudioException& E) {
-        FOpenFailure = E.Message();
-        return;
-    }
-    if (StreamAssigned()) {
-        FSource = FStream;
-    } else {
-        try {
-            FFile = std::make_unique<TFileStream>(FileName(), fmOpenRead | fmShareDenyWrite);
-        } catch (const EStreamError& E) {
-            FOpenFailure = E.Message();
-            return;
-        }
-        FSource = FFile.get();
-    }
-    const std::string refusal = StartDecoder();
-    if (!refusal.empty()) {
-        StopDecoder();
-        FOpenFailure = SourceText() + " " + refusal;
-        ForgetParameters();
-        return;
-    }
-    ++OpenCount;
+void TFLACIn::CheckLibraries() {
+    CheckFLACLibrary();
 }
 
 std::string TFLACIn::StartDecoder() {
+    FFrameStart = FFrameEnd = 0;
     FDecodeError.clear();
-    FCallbackError = nullptr;
     FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
     if (FDecoder == nullptr)
@@ -96,13 +57,8 @@ std::string TFLACIn::StartDecoder() {
                                                ErrorCallback, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return "cannot be decoded";
     const bool read = FLAC::FLAC__stream_decoder_process_until_end_of_metadata(FDecoder);
-    if (FCallbackError) {
-        try {
-            std::rethrow_exception(FCallbackError);
-        } catch (const std::exception& E) {
-            return std::string("could not be read: ") + E.what();
-        }
-    }
+    if (std::string failure = CallbackRefusal(); !failure.empty())
+        return failure;
     if (!read || FileSampleRate == 0)
         return "is not FLAC data";
     if (FileChannels < 1 || FileChannels > MaxChannels)
@@ -115,37 +71,17 @@ void TFLACIn::StopDecoder() {
         FLAC::FLAC__stream_decoder_delete(FDecoder);
         FDecoder = nullptr;
     }
-    // A file opened here is closed; an assigned stream is rewound for the next opening.
-    if (FFile)
-        FFile.reset();
-    else if (FSource != nullptr)
-        FSource->SetPosition(0);
-    FSource = nullptr;
 }
 
-void TFLACIn::CloseSource() {
-    if (OpenCount == 1)
-        StopDecoder();
-    if (OpenCount > 0)
-        --OpenCount;
-}
-
-void TFLACIn::SeekToSample(int64_t Frame) {
-    OpenSource();
-    if (OpenCount == 0)
-        return;
+bool TFLACIn::SeekDecoder(int64_t Frame) {
     FFrameStart = FFrameEnd = 0;
-    EndOfFile = false;
     // The rest of the frame holding the sample arrives through the write callback.
     const bool sought = FLAC::FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(Frame));
     if (!sought) {
         FFrameStart = FFrameEnd = 0;
         FLAC::FLAC__stream_decoder_flush(FDecoder);
     }
-    CloseSource();
-    RaiseCallbackError();
-    if (!sought)
-        throw EAudioException(SourceText() + " cannot be positioned at sample " + std::to_string(Frame));
+    return sought;
 }
 
 int32_t TFLACIn::StreamBitsPerSample() {
@@ -158,11 +94,7 @@ int32_t TFLACIn::StreamBitsPerSample() {
 
 void TFLACIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
-    TAudioFileIn::BeginReading();
-    if (OpenCount == 0) {
-        FBusy = false;
-        throw EAudioException(FOpenFailure);
-    }
+    TCodecFileIn::BeginReading();
     // Without a sample count in the header the run's length is known only at its end.
     if (!FSizeKnown && EndSample() == -1)
         FSize = -1;
@@ -172,11 +104,6 @@ void TFLACIn::BeginReading() {
         FFrameEnd = FFrameStart + static_cast<size_t>(size);
         EndOfFile = true;
     }
-}
-
-void TFLACIn::RaiseCallbackError() {
-    if (FCallbackError)
-        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
 }
 
 void TFLACIn::DecodeFrame() {
@@ -196,13 +123,7 @@ void TFLACIn::DecodeFrame() {
         if (FFrameEnd == 0 && (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM ||
                                state == FLAC__STREAM_DECODER_ABORTED)) {
             EndOfFile = true;
-            // Lost frames or a cut file: the header promised more than the data gave.
-            if (size >= 0 && position < size) {
-                const int64_t frameBytes = 2 * int64_t{FileChannels};
-                throw EAudioException(SourceText() + " ends after " +
-                                      std::to_string(StartSample() + position / frameBytes) + " of its " +
-                                      std::to_string(StartSample() + size / frameBytes) + " samples");
-            }
+            CheckEndedAtSize(position, size);
             return;
         }
     }
@@ -307,9 +228,7 @@ FLAC__StreamDecoderReadStatus TFLACIn::ReadCallback(const FLAC__StreamDecoder*, 
                                                     size_t* Bytes, void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
     try {
-        const auto wanted =
-            static_cast<int32_t>(std::min<size_t>(*Bytes, std::numeric_limits<int32_t>::max()));
-        const int32_t read = self->FSource->Read(Buffer, wanted);
+        const int32_t read = self->ReadSource(Buffer, *Bytes);
         *Bytes = static_cast<size_t>(std::max(read, 0));
         return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
                         : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
@@ -323,30 +242,20 @@ FLAC__StreamDecoderReadStatus TFLACIn::ReadCallback(const FLAC__StreamDecoder*, 
 FLAC__StreamDecoderSeekStatus TFLACIn::SeekCallback(const FLAC__StreamDecoder*, FLAC__uint64 Offset,
                                                     void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
-    try {
-        if (Offset > static_cast<FLAC__uint64>(std::numeric_limits<int64_t>::max()))
-            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-        const auto target = static_cast<int64_t>(Offset);
-        return self->FSource->Seek(target, TSeekOrigin::soBeginning) == target
-                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-    } catch (...) {
+    if (Offset > static_cast<FLAC__uint64>(std::numeric_limits<int64_t>::max()))
         return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-    }
+    const auto target = static_cast<int64_t>(Offset);
+    return self->SeekSource(target, SEEK_SET) == target ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                        : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamDecoderTellStatus TFLACIn::TellCallback(const FLAC__StreamDecoder*, FLAC__uint64* Offset,
                                                     void* Client) {
-    auto* self = static_cast<TFLACIn*>(Client);
-    try {
-        const int64_t position = self->FSource->Position();
-        if (position < 0)
-            return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
-        *Offset = static_cast<FLAC__uint64>(position);
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-    } catch (...) {
+    const int64_t position = static_cast<TFLACIn*>(Client)->TellSource();
+    if (position < 0)
         return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
-    }
+    *Offset = static_cast<FLAC__uint64>(position);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
 FLAC__StreamDecoderLengthStatus TFLACIn::LengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* Length,

@@ -5,9 +5,7 @@
 #include "platform/byte_fields.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -33,7 +31,7 @@ std::string RefusalReason(int Result) {
 
 } // namespace
 
-TOpusIn::TOpusIn(TComponent* AOwner) : TAudioFileIn(AOwner) {}
+TOpusIn::TOpusIn(TComponent* AOwner) : TCodecFileIn(AOwner, "Opus") {}
 
 // Only a component destroyed in the middle of a run is still open here.
 TOpusIn::~TOpusIn() {
@@ -41,44 +39,12 @@ TOpusIn::~TOpusIn() {
         ResetInput();
 }
 
-void TOpusIn::ForgetParameters() {
-    FileBitsPerSample = 0;
-    FileChannels = 0;
-    FileSampleRate = 0;
-    TotalSamples = 0;
-    FSize = 0;
+void TOpusIn::CheckLibraries() {
+    CheckOpusInLibraries();
 }
 
-std::string TOpusIn::SourceText() const {
-    return StreamAssigned() ? std::string("The Opus stream") : "The file \"" + FileName() + "\"";
-}
-
-void TOpusIn::OpenSource() {
-    if (OpenCount != 0) {
-        ++OpenCount;
-        return;
-    }
-    EndOfFile = false;
+std::string TOpusIn::StartDecoder() {
     FBufferStart = FBufferEnd = 0;
-    FCallbackError = nullptr;
-    ForgetParameters();
-    try {
-        CheckOpusInLibraries();
-    } catch (const EAudioException& E) {
-        FOpenFailure = E.Message();
-        return;
-    }
-    if (StreamAssigned()) {
-        FSource = FStream;
-    } else {
-        try {
-            FFile = std::make_unique<TFileStream>(FileName(), fmOpenRead | fmShareDenyWrite);
-        } catch (const EStreamError& E) {
-            FOpenFailure = E.Message();
-            return;
-        }
-        FSource = FFile.get();
-    }
     // The stream is given back by this component, not by the library.
     const OpusFileCallbacks callbacks{ReadCallback, SeekCallback, TellCallback, nullptr};
     int result = 0;
@@ -97,22 +63,13 @@ void TOpusIn::OpenSource() {
         TotalSamples = total;
         FSize = static_cast<int64_t>(total) * 2 * FileChannels;
     }
-    if (FCallbackError) {
-        try {
-            std::rethrow_exception(std::exchange(FCallbackError, nullptr));
-        } catch (const std::exception& E) {
-            refusal = std::string("could not be read: ") + E.what();
-        }
-    }
-    if (!refusal.empty()) {
-        StopDecoder();
-        FOpenFailure = SourceText() + " " + refusal;
-        ForgetParameters();
-        return;
-    }
+    if (std::string failure = CallbackRefusal(); !failure.empty())
+        return failure;
+    if (!refusal.empty())
+        return refusal;
     FileSampleRate = DecodeRate;
     FileBitsPerSample = 16;
-    ++OpenCount;
+    return {};
 }
 
 void TOpusIn::StopDecoder() {
@@ -120,42 +77,11 @@ void TOpusIn::StopDecoder() {
         OpusFile::op_free(FDecoder);
         FDecoder = nullptr;
     }
-    // A file opened here is closed; an assigned stream is rewound for the next opening.
-    if (FFile)
-        FFile.reset();
-    else if (FSource != nullptr)
-        FSource->SetPosition(0);
-    FSource = nullptr;
 }
 
-void TOpusIn::CloseSource() {
-    if (OpenCount == 1)
-        StopDecoder();
-    if (OpenCount > 0)
-        --OpenCount;
-}
-
-void TOpusIn::SeekToSample(int64_t Frame) {
-    OpenSource();
-    if (OpenCount == 0)
-        return;
+bool TOpusIn::SeekDecoder(int64_t Frame) {
     FBufferStart = FBufferEnd = 0;
-    EndOfFile = false;
-    const int result = OpusFile::op_pcm_seek(FDecoder, Frame);
-    CloseSource();
-    if (FCallbackError)
-        std::rethrow_exception(std::exchange(FCallbackError, nullptr));
-    if (result != 0)
-        throw EAudioException(SourceText() + " cannot be positioned at sample " + std::to_string(Frame));
-}
-
-void TOpusIn::BeginReading() {
-    std::lock_guard lock(FOpenLock);
-    TAudioFileIn::BeginReading();
-    if (OpenCount == 0) {
-        FBusy = false;
-        throw EAudioException(FOpenFailure);
-    }
+    return OpusFile::op_pcm_seek(FDecoder, Frame) == 0;
 }
 
 void TOpusIn::FillBuffer() {
@@ -170,8 +96,7 @@ void TOpusIn::FillBuffer() {
     int link = 0;
     while (frames == 0) {
         frames = OpusFile::op_read(FDecoder, FDecoded.data(), MaxSamples, &link);
-        if (FCallbackError)
-            std::rethrow_exception(std::exchange(FCallbackError, nullptr));
+        RaiseCallbackError();
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (frames == OP_HOLE) {
             frames = 0;
@@ -181,12 +106,7 @@ void TOpusIn::FillBuffer() {
             throw EAudioException(SourceText() + " is damaged and cannot be decoded further");
         if (frames == 0) {
             EndOfFile = true;
-            if (position < size) {
-                const int64_t frameBytes = 2 * int64_t{FileChannels};
-                throw EAudioException(SourceText() + " ends after " +
-                                      std::to_string(StartSample() + position / frameBytes) + " of its " +
-                                      std::to_string(StartSample() + size / frameBytes) + " samples");
-            }
+            CheckEndedAtSize(position, size);
             return;
         }
     }
@@ -234,7 +154,7 @@ int32_t TOpusIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
 int TOpusIn::ReadCallback(void* Stream, unsigned char* Buffer, int Bytes) {
     auto* self = static_cast<TOpusIn*>(Stream);
     try {
-        return self->FSource->Read(Buffer, std::max(Bytes, 0));
+        return self->ReadSource(Buffer, static_cast<size_t>(std::max(Bytes, 0)));
     } catch (...) {
         self->FCallbackError = std::current_exception();
         return -1;
@@ -242,24 +162,9 @@ int TOpusIn::ReadCallback(void* Stream, unsigned char* Buffer, int Bytes) {
 }
 
 int TOpusIn::SeekCallback(void* Stream, opus_int64 Offset, int Whence) {
-    auto* self = static_cast<TOpusIn*>(Stream);
-    if (Whence < SEEK_SET || Whence > SEEK_END)
-        return -1;
-    const TSeekOrigin origin = Whence == SEEK_SET   ? TSeekOrigin::soBeginning
-                               : Whence == SEEK_CUR ? TSeekOrigin::soCurrent
-                                                    : TSeekOrigin::soEnd;
-    try {
-        return self->FSource->Seek(Offset, origin) < 0 ? -1 : 0;
-    } catch (...) {
-        return -1;
-    }
+    return static_cast<TOpusIn*>(Stream)->SeekSource(Offset, Whence) < 0 ? -1 : 0;
 }
 
 opus_int64 TOpusIn::TellCallback(void* Stream) {
-    auto* self = static_cast<TOpusIn*>(Stream);
-    try {
-        return self->FSource->Position();
-    } catch (...) {
-        return -1;
-    }
+    return static_cast<TOpusIn*>(Stream)->TellSource();
 }

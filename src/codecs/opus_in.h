@@ -3,39 +3,30 @@
 #pragma once
 
 #include "codecs/bindings/opusfile_library.h"
-#include "pipeline/audio_input.h"
+#include "codecs/codec_file_in.h"
 
 #include <array>
 #include <cstdint>
-#include <exception>
-#include <memory>
 #include <string>
 
-class TOpusIn : public TAudioFileIn {
+class TOpusIn : public TCodecFileIn {
 public:
     explicit TOpusIn(TComponent* AOwner);
     ~TOpusIn() override;
 
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
-    // Raises EAudioException when a library is missing or the source cannot be opened or decoded.
-    void BeginReading() override;
 
 protected:
-    // A source that cannot be opened or that is not Ogg Opus is not counted as open and reports 0 for every
-    // parameter.
-    void OpenSource() override;
-    void CloseSource() override;
-    // Raises EAudioException when the stream cannot be positioned there.
-    void SeekToSample(int64_t Frame) override;
+    void CheckLibraries() override;
+    std::string StartDecoder() override;
+    void StopDecoder() override;
+    bool SeekDecoder(int64_t Frame) override;
 
 private:
     static int ReadCallback(void* Stream, unsigned char* Buffer, int Bytes);
     static int SeekCallback(void* Stream, opus_int64 Offset, int Whence);
     static opus_int64 TellCallback(void* Stream);
 
-    void StopDecoder();
-    void ForgetParameters();
-    std::string SourceText() const;
     // Decodes until the read buffer holds data or the data ends; raises on damaged data.
     void FillBuffer();
 
@@ -48,10 +39,4 @@ private:
     int32_t FBufferStart = 0;
     int32_t FBufferEnd = 0;
     OggOpusFile* FDecoder = nullptr;
-    bool EndOfFile = false;
-    // The stream this opening reads: the assigned one, or FFile.
-    TStream* FSource = nullptr;
-    std::unique_ptr<TStream> FFile;
-    std::string FOpenFailure;
-    std::exception_ptr FCallbackError;
 };

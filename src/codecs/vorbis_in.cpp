@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -59,7 +58,7 @@ int64_t ClaimedPcmBytes(int64_t Frames, int32_t Channels, int64_t RawBytes) {
     return Frames * 2 * Channels;
 }
 
-TVorbisIn::TVorbisIn(TComponent* AOwner) : TAudioFileIn(AOwner) {
+TVorbisIn::TVorbisIn(TComponent* AOwner) : TCodecFileIn(AOwner, "Ogg Vorbis") {
     if (!Designing())
         CheckVorbisLibraries();
 }
@@ -70,56 +69,19 @@ TVorbisIn::~TVorbisIn() {
         ResetInput();
 }
 
-void TVorbisIn::ForgetParameters() {
-    FileBitsPerSample = 0;
-    FileChannels = 0;
-    FileSampleRate = 0;
-    TotalSamples = 0;
-    FSize = 0;
-}
-
-void TVorbisIn::OpenSource() {
-    if (OpenCount != 0) {
-        ++OpenCount;
-        return;
-    }
-    EndOfFile = false;
-    if (StreamAssigned()) {
-        FSource = FStream;
-    } else {
-        try {
-            FFile = std::make_unique<TFileStream>(FileName(), fmOpenRead | fmShareDenyWrite);
-        } catch (const EStreamError& E) {
-            FOpenFailure = E.Message();
-            ForgetParameters();
-            return;
-        }
-        FSource = FFile.get();
-    }
-    const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
+std::string TVorbisIn::StartDecoder() {
+    // The stream is given back by this component, not by the library (no close callback).
+    const ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
     const int result = VorbisFile::ov_open_callbacks(this, &FDecoder, nullptr, 0, callbacks);
-    if (result != 0) {
-        // A refused stream is left to the caller by the library, so it is given back here.
-        ReleaseStream();
-        FOpenFailure =
-            (StreamAssigned() ? std::string("The Ogg Vorbis stream") : "The file \"" + FileName() + "\"") +
-            " " + RefusalReason(result);
-        ForgetParameters();
-        return;
-    }
+    if (result != 0)
+        return RefusalReason(result);
+    FDecoderOpen = true;
     const vorbis_info* info = VorbisFile::ov_info(&FDecoder, 0);
     FileChannels = info->channels;
     FileSampleRate = static_cast<int32_t>(info->rate);
     FileBitsPerSample = 16;
-    const std::string mismatch = LinkMismatch();
-    if (!mismatch.empty()) {
-        VorbisFile::ov_clear(&FDecoder);
-        FOpenFailure =
-            (StreamAssigned() ? std::string("The Ogg Vorbis stream") : "The file \"" + FileName() + "\"") +
-            " " + mismatch;
-        ForgetParameters();
-        return;
-    }
+    if (std::string mismatch = LinkMismatch(); !mismatch.empty())
+        return mismatch;
     // Opened on a chain, the library would start decoding at the second link: the first is sought
     // explicitly.
     if (VorbisFile::ov_streams(&FDecoder) > 1)
@@ -132,7 +94,7 @@ void TVorbisIn::OpenSource() {
     TotalSamples = bytes < 0 ? 0 : frames;
     FSize = bytes;
     CurrentSection = -1;
-    ++OpenCount;
+    return {};
 }
 
 std::string TVorbisIn::LinkMismatch() {
@@ -159,29 +121,15 @@ std::string TVorbisIn::LinkMismatch() {
     return {};
 }
 
-void TVorbisIn::CloseSource() {
-    // ov_clear gives the stream back through the close callback.
-    if (OpenCount == 1)
+void TVorbisIn::StopDecoder() {
+    if (FDecoderOpen)
         VorbisFile::ov_clear(&FDecoder);
-    if (OpenCount > 0)
-        --OpenCount;
+    FDecoderOpen = false;
 }
 
-void TVorbisIn::SeekToSample(int64_t Frame) {
-    OpenSource();
-    if (OpenCount == 0)
-        return;
+bool TVorbisIn::SeekDecoder(int64_t Frame) {
     VorbisFile::ov_pcm_seek(&FDecoder, Frame);
-    CloseSource();
-}
-
-void TVorbisIn::BeginReading() {
-    std::lock_guard lock(FOpenLock);
-    TAudioFileIn::BeginReading();
-    if (OpenCount == 0) {
-        FBusy = false;
-        throw EAudioException(FOpenFailure);
-    }
+    return true;
 }
 
 void TVorbisIn::FillBuffer() {
@@ -316,25 +264,15 @@ int32_t TVorbisIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
     return count;
 }
 
-void TVorbisIn::ReleaseStream() {
-    if (FFile)
-        FFile.reset();
-    else if (FSource != nullptr)
-        FSource->SetPosition(0);
-    FSource = nullptr;
-}
-
 // The library takes a short count with errno 0 for the end of the data, and with errno set for a failed read.
 size_t TVorbisIn::ReadCallback(void* Destination, size_t ElementSize, size_t Count, void* Source) {
     auto* self = static_cast<TVorbisIn*>(Source);
     errno = 0;
     if (ElementSize == 0 || self->FSource == nullptr)
         return 0;
-    const size_t wanted =
-        std::min(ElementSize * Count, static_cast<size_t>(std::numeric_limits<int32_t>::max()));
     // No exception may cross the library's C frames.
     try {
-        const int32_t read = self->FSource->Read(Destination, static_cast<int32_t>(wanted));
+        const int32_t read = self->ReadSource(Destination, ElementSize * Count);
         return static_cast<size_t>(read) / ElementSize;
     } catch (...) {
         errno = EIO;
@@ -344,25 +282,9 @@ size_t TVorbisIn::ReadCallback(void* Destination, size_t ElementSize, size_t Cou
 
 // The library only tells success (0) from failure (-1).
 int TVorbisIn::SeekCallback(void* Source, ogg_int64_t Offset, int Origin) {
-    auto* self = static_cast<TVorbisIn*>(Source);
-    if (self->FSource == nullptr || Origin < SEEK_SET || Origin > SEEK_END)
-        return -1;
-    const TSeekOrigin origin = Origin == SEEK_SET   ? TSeekOrigin::soBeginning
-                               : Origin == SEEK_CUR ? TSeekOrigin::soCurrent
-                                                    : TSeekOrigin::soEnd;
-    try {
-        return self->FSource->Seek(Offset, origin) < 0 ? -1 : 0;
-    } catch (...) {
-        return -1;
-    }
-}
-
-int TVorbisIn::CloseCallback(void* Source) {
-    static_cast<TVorbisIn*>(Source)->ReleaseStream();
-    return 0;
+    return static_cast<TVorbisIn*>(Source)->SeekSource(Offset, Origin) < 0 ? -1 : 0;
 }
 
 long TVorbisIn::TellCallback(void* Source) {
-    auto* self = static_cast<TVorbisIn*>(Source);
-    return self->FSource == nullptr ? -1 : static_cast<long>(self->FSource->Position());
+    return static_cast<long>(static_cast<TVorbisIn*>(Source)->TellSource());
 }

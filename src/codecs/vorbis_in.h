@@ -3,8 +3,8 @@
 #pragma once
 
 #include "codecs/bindings/vorbisfile_library.h"
+#include "codecs/codec_file_in.h"
 #include "codecs/rate_change.h"
-#include "pipeline/audio_input.h"
 
 #include <array>
 #include <cstdint>
@@ -16,32 +16,23 @@
 // and gives at most 4096 frames).
 int64_t ClaimedPcmBytes(int64_t Frames, int32_t Channels, int64_t RawBytes);
 
-class TVorbisIn : public TAudioFileIn {
+class TVorbisIn : public TCodecFileIn {
 public:
     explicit TVorbisIn(TComponent* AOwner);
     ~TVorbisIn() override;
 
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
-    // Raises EAudioException when the source cannot be opened or decoded, so a run over it fails.
-    void BeginReading() override;
 
 protected:
-    // A source that cannot be opened or that libvorbisfile refuses is not counted as open and reports
-    // 0 for every parameter.
-    void OpenSource() override;
-    void CloseSource() override;
-    void SeekToSample(int64_t Frame) override;
+    std::string StartDecoder() override;
+    void StopDecoder() override;
+    bool SeekDecoder(int64_t Frame) override;
 
 private:
     static size_t ReadCallback(void* Destination, size_t ElementSize, size_t Count, void* Source);
     static int SeekCallback(void* Source, ogg_int64_t Offset, int Origin);
-    static int CloseCallback(void* Source);
     static long TellCallback(void* Source);
 
-    // Gives the stream back: a file opened here is closed, an assigned stream is rewound for the next
-    // opening.
-    void ReleaseStream();
-    void ForgetParameters();
     // Why the links of a chained stream cannot be joined in the first link's layout; empty when they can.
     std::string LinkMismatch();
     // Decodes into the read buffer until it is full, the data ends or a sample range's Size is reached.
@@ -67,11 +58,7 @@ private:
     TMemoryStream FJoined;
     int64_t FJoinedRead = 0;
     OggVorbis_File FDecoder{};
+    // A refused stream leaves FDecoder unopened.
+    bool FDecoderOpen = false;
     int CurrentSection = -1;
-    bool EndOfFile = false;
-    // The stream this opening reads: the assigned one, or FFile.
-    TStream* FSource = nullptr;
-    std::unique_ptr<TStream> FFile;
-    // Why the last opening failed, for BeginReading to report.
-    std::string FOpenFailure;
 };

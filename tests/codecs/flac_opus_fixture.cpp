@@ -1,4 +1,5 @@
 #include "flac_opus_fixture.h"
+#include "vorbis_fixture.h"
 
 #include "support/pcm_bytes.h"
 #include "support/wav_image.h"
@@ -24,6 +25,15 @@ std::vector<int16_t> DecodeSamples(TAudioInput& Input, int32_t Ask) {
     Input.EndReading();
     EXPECT_EQ(bytes.size() % 2, 0u);
     return PcmSamples(bytes);
+}
+
+std::string DecodeFailure(TAudioInput& Input) {
+    try {
+        DecodeSamples(Input);
+    } catch (const EAudioException& E) {
+        return E.Message();
+    }
+    return {};
 }
 
 void WriteWav(const std::string& Path, const std::vector<uint8_t>& Pcm, int32_t Channels, int32_t Rate,
@@ -56,6 +66,24 @@ std::vector<uint8_t> WavPcm(const std::string& Path) {
 void MakeFullDevice(const std::string& Path) {
     if (::mknod(Path.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0)
         std::filesystem::create_symlink("/dev/full", Path);
+}
+
+void ExpectRefusedStart(TComponent& Owner, TScratchDir& Dir, TAudioFileOut& Output,
+                        const TRefusedStart& Case) {
+    SCOPED_TRACE(Case.Name);
+    auto* source = new TPatternSource(&Owner, 40000, 4096);
+    source->Bits = Case.Bits;
+    source->ChannelCount = Case.Channels;
+    source->Rate = Case.Rate;
+    if (Case.FileName != nullptr)
+        Output.SetFileName(Dir.Path(Case.FileName));
+    const VorbisTests::TRunResult run = VorbisTests::RunOutput(Output, *source);
+    EXPECT_FALSE(run.Done);
+    EXPECT_EQ(run.Error.substr(0, Case.Message.size()), Case.Message);
+    EXPECT_EQ(source->Begins.load(), source->Ends.load());
+    if (Case.FileName != nullptr) {
+        EXPECT_FALSE(std::filesystem::exists(Dir.Path(Case.FileName)));
+    }
 }
 
 } // namespace FlacOpusTests

@@ -12,28 +12,19 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 
 namespace {
 
 using namespace FlacOpusTests;
+using VorbisTests::EncodeToMemory;
 using VorbisTests::FileBytes;
 using VorbisTests::MemoryStreamOf;
 using VorbisTests::RunOutput;
 
 class FlacTest : public VorbisTests::VorbisTest {
 protected:
-    // The stream TFLACOut writes from Input into memory; the run must end with OnDone.
-    std::vector<uint8_t> Encode(TFLACOut& Output, TAudioInput& Input) {
-        TMemoryStream stream;
-        Output.AssignOutputStream(&stream);
-        const VorbisTests::TRunResult run = RunOutput(Output, Input);
-        Output.AssignOutputStream(nullptr);
-        EXPECT_TRUE(run.Done) << run.Error;
-        return {stream.Memory(), stream.Memory() + stream.Size()};
-    }
     TFLACIn* ReaderOf(const std::string& Path) {
         auto* reader = new TFLACIn(&Owner);
         reader->SetFileName(Path);
@@ -186,7 +177,7 @@ TEST_F(FlacTest, CompressionLevelReachesTheEncoderAndIgnoresValuesOutOfRange) {
     for (const int32_t level : {0, 8}) {
         out->SetCompressionLevel(level);
         auto* source = new TPcmSource(&Owner, tone, 2, 44100);
-        sizes.push_back(Encode(*out, *source).size());
+        sizes.push_back(EncodeToMemory(*out, *source).size());
     }
     EXPECT_LT(sizes[1], sizes[0]);
 }
@@ -194,7 +185,7 @@ TEST_F(FlacTest, CompressionLevelReachesTheEncoderAndIgnoresValuesOutOfRange) {
 TEST_F(FlacTest, InputWithoutDataGivesAnEmptyStreamThatReadsAsNoData) {
     auto* source = new TPatternSource(&Owner, 0, 4096);
     auto* out = new TFLACOut(&Owner);
-    const std::vector<uint8_t> bytes = Encode(*out, *source);
+    const std::vector<uint8_t> bytes = EncodeToMemory(*out, *source);
     EXPECT_EQ(source->Begins, 1);
     EXPECT_EQ(source->Ends, 1);
     auto* reader = new TFLACIn(&Owner);
@@ -286,7 +277,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const std::vector<int16_t> samples = NoiseFrames(200000, 2, 9, 10000);
     auto* source = new TPcmSource(&Owner, samples, 2, 44100);
     auto* out = new TFLACOut(&Owner);
-    const std::vector<uint8_t> good = Encode(*out, *source);
+    const std::vector<uint8_t> good = EncodeToMemory(*out, *source);
 
     std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     std::vector<uint8_t> flipped = good;
@@ -308,12 +299,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         auto* reader = new TFLACIn(&Owner);
         const auto stream = MemoryStreamOf(c.Bytes);
         reader->AssignInputStream(stream.get());
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         if (c.Opening != nullptr) {
             EXPECT_EQ(message, c.Opening);
             EXPECT_EQ(reader->Channels(), 0);
@@ -350,83 +336,22 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
 }
 
 TEST_F(FlacTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
-    struct TCase {
-        const char* Name;
-        int32_t Bits, Channels;
-        const char* FileName; // null: none
-        std::string Message;
-    };
-    const std::vector<TCase> cases{
-        {"no file name", 16, 2, nullptr, "File name is not assigned."},
-        {"folder missing", 16, 2, "missing/out.flac", "Cannot create file"},
-        {"24-bit input", 24, 2, "wide.flac",
+    const std::vector<TRefusedStart> cases{
+        {"no file name", 16, 2, 44100, nullptr, "File name is not assigned."},
+        {"folder missing", 16, 2, 44100, "missing/out.flac", "Cannot create file"},
+        {"24-bit input", 24, 2, 44100, "wide.flac",
          "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input has 24-bit samples "
          "in 2 channels"},
-        {"nine channels", 16, 9, "nine.flac", "The FLAC encoder takes 8- or 16-bit samples"},
-        {"no sample rate", 16, 2, "norate.flac",
+        {"nine channels", 16, 9, 44100, "nine.flac", "The FLAC encoder takes 8- or 16-bit samples"},
+        {"no sample rate", 16, 2, 0, "norate.flac",
          "The FLAC encoder cannot be set up for 16-bit samples at 0 Hz in 2 channels"},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto* source = new TPatternSource(&Owner, 40000, 4096);
-        source->Bits = c.Bits;
-        source->ChannelCount = c.Channels;
-        if (std::string(c.Name) == "no sample rate")
-            source->Rate = 0;
+    for (const TRefusedStart& c : cases) {
         auto* out = new TFLACOut(&Owner);
         out->Comments().push_back("TITLE=x");
-        if (c.FileName != nullptr)
-            out->SetFileName(Dir.Path(c.FileName));
-        const VorbisTests::TRunResult run = RunOutput(*out, *source);
-        EXPECT_FALSE(run.Done);
-        EXPECT_EQ(run.Error.substr(0, c.Message.size()), c.Message);
-        EXPECT_EQ(source->Begins.load(), source->Ends.load());
-        if (c.FileName != nullptr) {
-            EXPECT_FALSE(std::filesystem::exists(Dir.Path(c.FileName)));
-        }
-        EXPECT_TRUE(out->Comments().empty());
+        ExpectRefusedStart(Owner, Dir, *out, c);
+        EXPECT_TRUE(out->Comments().empty()) << c.Name;
     }
-}
-
-TEST_F(FlacTest, FullDeviceAndUnwritableFolderFailTheRun) {
-    const std::string full = Dir.Path("full.flac");
-    MakeFullDevice(full);
-    std::vector<std::string> targets{full};
-    if (::geteuid() != 0) {
-        const std::string locked = Dir.Path("locked");
-        std::filesystem::create_directory(locked);
-        std::filesystem::permissions(locked,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        targets.push_back(locked + "/out.flac");
-    }
-    for (const std::string& target : targets) {
-        SCOPED_TRACE(target);
-        auto* source = new TPcmSource(&Owner, NoiseFrames(100000, 2, 1, 10000), 2, 44100);
-        auto* out = new TFLACOut(&Owner);
-        out->SetFileName(target);
-        const VorbisTests::TRunResult run = RunOutput(*out, *source);
-        EXPECT_FALSE(run.Done);
-        EXPECT_FALSE(run.Error.empty());
-        EXPECT_EQ(source->Begins.load(), source->Ends.load());
-    }
-}
-
-TEST_F(FlacTest, StopEndsTheRunAndReleasesEverything) {
-    auto* source = new TPatternSource(&Owner, 100000000, 65536);
-    auto* out = new TFLACOut(&Owner);
-    TMemoryStream stream;
-    out->AssignOutputStream(&stream);
-    std::atomic<int32_t> done{0};
-    out->OnDone = [&](TComponent*) { ++done; };
-    source->HoldReads = true;
-    out->SetInput(source);
-    out->StartOutput();
-    ASSERT_TRUE(WaitUntil([&] { return source->InRead.load(); }));
-    out->StopOutput();
-    source->HoldReads = false;
-    ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
-    EXPECT_EQ(out->OutputStatus(), osIdle);
-    EXPECT_EQ(source->Ends, 1);
 }
 
 class FlacLibrary : public FlacTest {

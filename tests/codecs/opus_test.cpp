@@ -14,9 +14,6 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +22,7 @@ namespace {
 
 using namespace FlacOpusTests;
 using VorbisTests::Correlation;
+using VorbisTests::EncodeToMemory;
 using VorbisTests::MemoryStreamOf;
 using VorbisTests::RunOutput;
 
@@ -61,14 +59,6 @@ void ExpectSameChannels(const std::vector<int16_t>& A, const std::vector<int16_t
 
 class OpusTest : public VorbisTests::VorbisTest {
 protected:
-    std::vector<uint8_t> Encode(TOpusOut& Output, TAudioInput& Input) {
-        TMemoryStream stream;
-        Output.AssignOutputStream(&stream);
-        const VorbisTests::TRunResult run = RunOutput(Output, Input);
-        Output.AssignOutputStream(nullptr);
-        EXPECT_TRUE(run.Done) << run.Error;
-        return {stream.Memory(), stream.Memory() + stream.Size()};
-    }
     std::vector<int16_t> Decode(const std::vector<uint8_t>& Bytes, TOpusIn** Reader = nullptr) {
         auto* reader = new TOpusIn(&Owner);
         Streams.push_back(MemoryStreamOf(Bytes));
@@ -100,7 +90,7 @@ TEST_P(OpusRoundTrip, DecodesAt48000HzToTheSameSignalInTheSameChannels) {
     source->PieceSize = c.PieceSize;
     auto* out = new TOpusOut(&Owner);
     TOpusIn* reader = nullptr;
-    const std::vector<int16_t> decoded = Decode(Encode(*out, *source), &reader);
+    const std::vector<int16_t> decoded = Decode(EncodeToMemory(*out, *source), &reader);
     EXPECT_EQ(reader->SampleRate(), 48000);
     EXPECT_EQ(reader->Channels(), c.Channels);
     EXPECT_EQ(reader->BitsPerSample(), 16);
@@ -145,7 +135,7 @@ TEST_F(OpusTest, BitrateAndModeReachTheEncoderAndValuesOutOfRangeAreIgnored) {
         out->SetBitrate(c.Kbps);
         out->SetBitrateMode(c.Mode);
         auto* source = new TPcmSource(&Owner, noise, 2, 48000);
-        const double kbps = static_cast<double>(Encode(*out, *source).size()) * 8 / 5 / 1000;
+        const double kbps = static_cast<double>(EncodeToMemory(*out, *source).size()) * 8 / 5 / 1000;
         EXPECT_NEAR(kbps, c.Kbps, c.Kbps * c.Tolerance + 2);
     }
 }
@@ -154,15 +144,15 @@ TEST_F(OpusTest, SameSerialGivesTheSameBytesAndAnInputWithoutDataAValidStream) {
     auto* source = new TPcmSource(&Owner, Tones(20000, 2, 48000), 2, 48000);
     auto* out = new TOpusOut(&Owner);
     out->SetSerial(1234);
-    const std::vector<uint8_t> first = Encode(*out, *source);
+    const std::vector<uint8_t> first = EncodeToMemory(*out, *source);
     out->SetSerial(1234);
-    EXPECT_EQ(Encode(*out, *source), first);
+    EXPECT_EQ(EncodeToMemory(*out, *source), first);
     EXPECT_EQ(first[14] | first[15] << 8, 1234);
 
     // The library cannot end a stream without audio: it gets one silent sample.
     auto* empty = new TPatternSource(&Owner, 0, 4096);
     TOpusIn* reader = nullptr;
-    const std::vector<int16_t> silence = Decode(Encode(*out, *empty), &reader);
+    const std::vector<int16_t> silence = Decode(EncodeToMemory(*out, *empty), &reader);
     EXPECT_LE(silence.size(), 4u);
     EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](int16_t S) { return std::abs(S) <= 1; }));
     EXPECT_EQ(reader->Channels(), 2);
@@ -241,7 +231,7 @@ TEST_F(OpusTest, OpusToolsReadOurStreamsAndWeReadTheirs) {
 TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
     auto* source = new TPcmSource(&Owner, NoiseFrames(96000, 2, 4, 8000), 2, 48000);
     auto* out = new TOpusOut(&Owner);
-    const std::vector<uint8_t> good = Encode(*out, *source);
+    const std::vector<uint8_t> good = EncodeToMemory(*out, *source);
     struct TCase {
         const char* Name;
         std::vector<uint8_t> Bytes;
@@ -257,12 +247,7 @@ TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
         auto* reader = new TOpusIn(&Owner);
         const auto stream = MemoryStreamOf(c.Bytes);
         reader->AssignInputStream(stream.get());
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         EXPECT_EQ(message.substr(0, std::strlen(c.Message)), c.Message);
         EXPECT_EQ(reader->SampleRate(), 0);
     }
@@ -270,93 +255,29 @@ TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
 
 TEST_F(OpusTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
     struct TCase {
-        const char* Name;
-        int32_t Bits, Channels, Rate;
+        TRefusedStart Start;
         std::vector<std::string> Comments;
-        const char* FileName; // null: none
-        std::string Message;
     };
     const std::vector<TCase> cases{
-        {"no file name", 16, 2, 48000, {}, nullptr, "File name is not assigned."},
-        {"folder missing", 16, 2, 48000, {}, "missing/out.opus", "Cannot create file"},
-        {"8-bit input",
-         8,
-         2,
-         48000,
-         {},
-         "narrow.opus",
-         "The Opus encoder takes 16-bit samples in one to eight channels; the input has 8-bit samples in 2 "
-         "channels"},
-        {"nine channels", 16, 9, 48000, {}, "nine.opus", "The Opus encoder takes 16-bit samples"},
-        {"no rate", 16, 2, 0, {}, "norate.opus", "The Opus encoder cannot be set up for 0 Hz in 2 channels"},
-        {"comment without a name",
-         16,
-         2,
-         48000,
-         {"Made with"},
-         "comment.opus",
-         "The Opus comment \"Made with\" is not of the form NAME=VALUE"},
+        {{"no file name", 16, 2, 48000, nullptr, "File name is not assigned."}, {}},
+        {{"folder missing", 16, 2, 48000, "missing/out.opus", "Cannot create file"}, {}},
+        {{"8-bit input", 8, 2, 48000, "narrow.opus",
+          "The Opus encoder takes 16-bit samples in one to eight channels; the input has 8-bit samples in 2 "
+          "channels"},
+         {}},
+        {{"nine channels", 16, 9, 48000, "nine.opus", "The Opus encoder takes 16-bit samples"}, {}},
+        {{"no rate", 16, 2, 0, "norate.opus", "The Opus encoder cannot be set up for 0 Hz in 2 channels"},
+         {}},
+        {{"comment without a name", 16, 2, 48000, "comment.opus",
+          "The Opus comment \"Made with\" is not of the form NAME=VALUE"},
+         {"Made with"}},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto* source = new TPatternSource(&Owner, 40000, 4096);
-        source->Bits = c.Bits;
-        source->ChannelCount = c.Channels;
-        source->Rate = c.Rate;
         auto* out = new TOpusOut(&Owner);
         out->SetComments(c.Comments);
-        if (c.FileName != nullptr)
-            out->SetFileName(Dir.Path(c.FileName));
-        const VorbisTests::TRunResult run = RunOutput(*out, *source);
-        EXPECT_FALSE(run.Done);
-        EXPECT_EQ(run.Error.substr(0, c.Message.size()), c.Message);
-        EXPECT_EQ(source->Begins.load(), source->Ends.load());
-        if (c.FileName != nullptr) {
-            EXPECT_FALSE(std::filesystem::exists(Dir.Path(c.FileName)));
-        }
-        EXPECT_TRUE(out->Comments().empty());
+        ExpectRefusedStart(Owner, Dir, *out, c.Start);
+        EXPECT_TRUE(out->Comments().empty()) << c.Start.Name;
     }
-}
-
-TEST_F(OpusTest, FullDeviceAndUnwritableFolderFailTheRun) {
-    const std::string full = Dir.Path("full.opus");
-    MakeFullDevice(full);
-    std::vector<std::string> targets{full};
-    if (::geteuid() != 0) {
-        const std::string locked = Dir.Path("locked");
-        std::filesystem::create_directory(locked);
-        std::filesystem::permissions(locked,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        targets.push_back(locked + "/out.opus");
-    }
-    for (const std::string& target : targets) {
-        SCOPED_TRACE(target);
-        auto* source = new TPcmSource(&Owner, NoiseFrames(100000, 2, 1, 10000), 2, 44100);
-        auto* out = new TOpusOut(&Owner);
-        out->SetFileName(target);
-        const VorbisTests::TRunResult run = RunOutput(*out, *source);
-        EXPECT_FALSE(run.Done);
-        EXPECT_FALSE(run.Error.empty());
-        EXPECT_EQ(source->Begins.load(), source->Ends.load());
-    }
-}
-
-TEST_F(OpusTest, StopEndsTheRunAndReleasesEverything) {
-    auto* source = new TPatternSource(&Owner, 100000000, 65536);
-    auto* out = new TOpusOut(&Owner);
-    TMemoryStream stream;
-    out->AssignOutputStream(&stream);
-    std::atomic<int32_t> done{0};
-    out->OnDone = [&](TComponent*) { ++done; };
-    source->HoldReads = true;
-    out->SetInput(source);
-    out->StartOutput();
-    ASSERT_TRUE(WaitUntil([&] { return source->InRead.load(); }));
-    out->StopOutput();
-    source->HoldReads = false;
-    ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
-    EXPECT_EQ(out->OutputStatus(), osIdle);
-    EXPECT_EQ(source->Ends, 1);
 }
 
 class OpusLibraries : public OpusTest {
@@ -393,19 +314,11 @@ TEST_F(OpusLibraries, MissingLibraryFailsOnlyTheRunsThatNeedIt) {
          "libopusenc.so.0 library could not be loaded."},
     };
     for (const TCase& c : cases) {
-        const std::string real = *c.FileName;
-        *c.FileName = "libqpx-no-such-library.so.0";
-        c.Load();
-        *c.FileName = real;
+        VorbisTests::LoadAsMissing(*c.FileName, c.Load);
 
         auto* reader = new TOpusIn(&Owner);
         reader->SetFileName(path);
-        std::string message;
-        try {
-            DecodeSamples(*reader);
-        } catch (const EAudioException& E) {
-            message = E.Message();
-        }
+        const std::string message = DecodeFailure(*reader);
         EXPECT_EQ(message, c.Reading == nullptr ? "" : c.Reading);
 
         auto* source = new TPcmSource(&Owner, Tones(4800, 2, 48000), 2, 48000);

@@ -50,13 +50,38 @@ TRunResult RunOutput(TAudioOutput& Output, TAudioInput& Input) {
     return result;
 }
 
-std::vector<uint8_t> EncodeToMemory(TVorbisOut& Output, TAudioInput& Input) {
+std::vector<uint8_t> EncodeToMemory(TAudioFileOut& Output, TAudioInput& Input) {
     TMemoryStream stream;
     Output.AssignOutputStream(&stream);
     const TRunResult run = RunOutput(Output, Input);
     Output.AssignOutputStream(nullptr);
     EXPECT_TRUE(run.Done) << run.Error;
     return {stream.Memory(), stream.Memory() + stream.Size()};
+}
+
+void ExpectStopEndsTheRun(TComponent& Owner, TAudioFileOut& Output, TMemoryStream& Stream) {
+    auto* source = new TPatternSource(&Owner, 100000000, 65536);
+    Output.AssignOutputStream(&Stream);
+    std::atomic<int32_t> done{0};
+    Output.OnDone = [&](TComponent*) { ++done; };
+    source->HoldReads = true;
+    Output.SetInput(source);
+    Output.StartOutput();
+    // No early return: OnDone refers to this frame until it is cleared, and it runs on this thread only.
+    EXPECT_TRUE(WaitUntil([&] { return source->InRead.load(); })) << "the worker never read";
+    Output.StopOutput();
+    source->HoldReads = false;
+    EXPECT_TRUE(WaitUntil([&] { return done == 1; })) << "the run did not end";
+    Output.OnDone = nullptr;
+    EXPECT_EQ(Output.OutputStatus(), osIdle);
+    EXPECT_EQ(source->Ends, 1);
+}
+
+void LoadAsMissing(std::string& FileName, void (*Load)()) {
+    const std::string real = FileName;
+    FileName = "libqpx-no-such-library.so.0";
+    Load();
+    FileName = real;
 }
 
 std::vector<int16_t> DecodeAll(TVorbisIn& Reader, int32_t Ask) {

@@ -1,6 +1,7 @@
-// Shared pieces of the Ogg Vorbis tests: the codec libraries loaded for the suite, a run of an output until
-// it ends, encoding with TVorbisOut and decoding with TVorbisIn, the pages and comments of a stream, and
-// the comparison of two signals.
+// Shared pieces of the Ogg Vorbis tests, which the FLAC and Opus tests use too: the codec libraries loaded
+// for the suite, a run of an output until it ends, encoding into memory and a stop in the middle of a run,
+// a library loaded under a name that does not exist, decoding with TVorbisIn, the pages and comments of a
+// stream, and the comparison of two signals.
 #pragma once
 
 #include "codecs/audio_vorbis.h"
@@ -33,8 +34,16 @@ struct TRunResult {
 // Starts Output over Input and waits until the run has ended (OnDone) or failed (OnThreadException).
 TRunResult RunOutput(TAudioOutput& Output, TAudioInput& Input);
 
-// The stream TVorbisOut writes from Input into memory; the run must end with OnDone.
-std::vector<uint8_t> EncodeToMemory(TVorbisOut& Output, TAudioInput& Input);
+// The stream Output writes from Input into memory; the run must end with OnDone.
+std::vector<uint8_t> EncodeToMemory(TAudioFileOut& Output, TAudioInput& Input);
+
+// Stops Output, writing into Stream, while its worker waits inside a read of an endless source: the run
+// ends with one OnDone, the output is idle and the source is released.
+void ExpectStopEndsTheRun(TComponent& Owner, TAudioFileOut& Output, TMemoryStream& Stream);
+
+// Loads a binding module's library as if it were missing: Load under a name that does not exist, with
+// FileName given back its real name afterwards.
+void LoadAsMissing(std::string& FileName, void (*Load)());
 
 // Every sample of one run of Reader, asking Ask bytes per ReadData.
 std::vector<int16_t> DecodeAll(TVorbisIn& Reader, int32_t Ask = 65536);

@@ -10,7 +10,6 @@
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -390,21 +389,9 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
 }
 
 TEST_F(VorbisOutTest, StopEndsTheRunWithoutTheEndOfStreamPage) {
-    auto* source = new TPatternSource(&Owner, 100000000, 65536);
     auto* out = new TVorbisOut(&Owner);
     TMemoryStream stream;
-    out->AssignOutputStream(&stream);
-    std::atomic<int32_t> done{0};
-    out->OnDone = [&](TComponent*) { ++done; };
-    source->HoldReads = true;
-    out->SetInput(source);
-    out->StartOutput();
-    ASSERT_TRUE(WaitUntil([&] { return source->InRead.load(); }));
-    out->StopOutput();
-    source->HoldReads = false;
-    ASSERT_TRUE(WaitUntil([&] { return done == 1; }));
-    EXPECT_EQ(out->OutputStatus(), osIdle);
-    EXPECT_EQ(source->Ends, 1);
+    ExpectStopEndsTheRun(Owner, *out, stream);
     const std::vector<TOggPage> pages = OggPages({stream.Memory(), stream.Memory() + stream.Size()});
     ASSERT_FALSE(pages.empty());
     EXPECT_EQ(pages.back().HeaderType & pfLast, 0);
@@ -439,12 +426,8 @@ TEST_F(VorbisLibraries, BothComponentsRefuseToBeMadeWithoutAnyOfTheFour) {
          "ogg.dll library could not be loaded."},
     };
     for (const TMissingCase& c : cases) {
-        for (const auto& [name, load] : c.Missing) {
-            const std::string real = *name;
-            *name = "libqpx-no-such-library.so.0";
-            load();
-            *name = real;
-        }
+        for (const auto& [name, load] : c.Missing)
+            LoadAsMissing(*name, load);
         for (const bool reader : {true, false}) {
             std::string message;
             try {
