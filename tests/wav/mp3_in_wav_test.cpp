@@ -1,6 +1,6 @@
-// MPEG layer 3 data in WAV files: the reader opens them as the PCM that the MP3 decoder makes of the same
-// MP3, with ranges, seeking and Loop over it; the files it cannot convert deliver no data; the converter's
-// chunk window and PCM image; the compression manager's suggestion and conversion.
+// MPEG layer 3 data in WAV files: the reader delivers the PCM that the MP3 decoder makes of the same MP3,
+// decoding it as it reads, with ranges, seeking and Loop over it; the files it cannot convert deliver no
+// data; the converter's chunk window and PCM image; the compression manager's suggestion and conversion.
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
 #include "codecs/mp3_out.h"
@@ -140,7 +140,8 @@ TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
     for (const TMp3* mp3 : {Stereo.get(), Mono.get()}) {
         SCOPED_TRACE(mp3->Path);
         ASSERT_GT(mp3->Pcm.size(), 20000u);
-        const std::string path = Dir->Write("mp3.wav", Mp3Wav(*mp3));
+        const std::vector<uint8_t> image = Mp3Wav(*mp3);
+        const std::string path = Dir->Write("mp3.wav", image);
         TProbeWaveIn reader(nullptr);
         reader.SetFileName(path);
         EXPECT_EQ(reader.Channels(), mp3->Channels);
@@ -151,7 +152,9 @@ TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
 
         reader.BeginReading();
         EXPECT_EQ(reader.WavType(), wtACM);
-        EXPECT_EQ(reader.DataOffset, 44);
+        // The MPEG data is decoded where it stands in the file (before a pad byte after an odd size).
+        EXPECT_EQ(reader.DataOffset,
+                  static_cast<int64_t>(image.size() - mp3->Bytes.size() - mp3->Bytes.size() % 2));
         EXPECT_EQ(reader.Size(), static_cast<int32_t>(mp3->Pcm.size()));
         EXPECT_EQ(reader.TotalSamples, static_cast<int32_t>(mp3->Pcm.size()) / mp3->BlockAlign());
         EXPECT_FALSE(NoOneHolds(path));
@@ -232,7 +235,7 @@ TEST_F(Mp3InWav, DataChunkClaimingMoreThanTheFileHoldsDeliversWhatIsThere) {
     TProbeWaveIn reader(nullptr);
     reader.AssignInputStream(&stream);
     EXPECT_EQ(ReadAll(reader), expected);
-    EXPECT_EQ(reader.DataOffset, 44);
+    EXPECT_EQ(reader.DataOffset, static_cast<int64_t>(image.size() - head.size()));
 }
 
 // Sets the library's loaded flag aside, as when libmad could not be loaded.
