@@ -5,7 +5,9 @@
 #include "codecs/bindings/mad_library.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "platform/numbers.h"
 #include "support/adpcm_formats.h"
+#include "support/generated_streams.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -326,6 +328,42 @@ TEST_F(Mp3InWav, WithoutFactChunkTheFileIsDecodedAllTheSame) {
     EXPECT_EQ(reader.WavType(), wtACM);
     EXPECT_FALSE(ReadAll(reader).empty());
     EXPECT_EQ(stream.Position(), 0);
+}
+
+// Hours of MPEG layer 3 in a WAV file that is never stored: a run of self-contained frames repeated past
+// 2^31 bytes of PCM, read to its end with the length its "fact" count states, one frame held at a time.
+TEST_F(Mp3InWav, HoursOfAudioAreDecodedToTheirEndInBoundedMemory) {
+    const std::vector<uint8_t> block = SelfContainedMp3Frames(EncodeMp3(*Dir, 2, 44100, br32, 32).Bytes);
+    ASSERT_FALSE(block.empty());
+    const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
+    const int64_t repeats = (int64_t{1} << 31) / blockPcm + 10;
+    const int64_t data = repeats * blockPcm; // 3 h 23 min
+    const int64_t mp3Bytes = repeats * static_cast<int64_t>(block.size());
+    auto head = [&](uint32_t RiffSize) {
+        return TWavImage()
+            .Format(Mp3Format(2, 44100, 32))
+            .Chunk("fact", FactBody(static_cast<uint32_t>(data / 4)))
+            .Chunk("data", {}, static_cast<uint32_t>(mp3Bytes))
+            .RiffSize(RiffSize)
+            .Bytes();
+    };
+    const auto headSize = static_cast<int64_t>(head(0).size());
+    TRepeatedStream stream(head(static_cast<uint32_t>(headSize - 8 + mp3Bytes)), block, repeats);
+    TProbeWaveIn reader(nullptr);
+    reader.AssignInputStream(&stream);
+    EXPECT_EQ(reader.Channels(), 2);
+    EXPECT_EQ(reader.DurationSeconds(), RoundHalfEven(static_cast<double>(data) / 176400));
+    reader.BeginReading();
+    EXPECT_EQ(reader.WavType(), wtACM);
+    EXPECT_EQ(reader.Size(), data);
+    EXPECT_EQ(reader.TotalSamples, data / 4);
+    std::vector<uint8_t> piece(16384);
+    int64_t total = 0;
+    for (int32_t n; (n = reader.ReadData(piece.data(), static_cast<int32_t>(piece.size()))) > 0;)
+        total += n;
+    reader.EndReading();
+    EXPECT_EQ(total, data);
+    EXPECT_LT(PeakResidentBytes(), int64_t{512} << 20);
 }
 
 std::vector<uint8_t> RecordBytes(const TWaveConverter::TFormatRecord& Record, size_t Count) {
