@@ -32,8 +32,8 @@ TEST(RateChange, AStretchComesOutAsTheWholeConversionWithoutBeingHeld) {
     };
     for (const TCase& c : {TCase{2, 22050, 44100}, TCase{2, 8000, 48000}, TCase{1, 48000, 8000}}) {
         SCOPED_TRACE(std::to_string(c.StretchRate) + " to " + std::to_string(c.FirstRate));
-        // Ten seconds: far more than the look-ahead the change holds.
-        const std::vector<int16_t> stretch = NoiseFrames(10 * c.StretchRate, c.Channels, 3);
+        // Thirty seconds: far more than the look-ahead the change holds (256 KiB and a chunk).
+        const std::vector<int16_t> stretch = NoiseFrames(30 * c.StretchRate, c.Channels, 3);
         const std::vector<uint8_t> bytes = PcmBytes(stretch);
         const std::vector<int16_t> other = NoiseFrames(c.StretchRate, c.Channels, 4);
         const std::vector<uint8_t> otherBytes = PcmBytes(other);
@@ -59,8 +59,10 @@ TEST(RateChange, AStretchComesOutAsTheWholeConversionWithoutBeingHeld) {
         expected.insert(expected.end(), second.begin(), second.end());
         ASSERT_EQ(output.Size(), static_cast<int64_t>(expected.size()));
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), output.Memory()));
-        // Written as it comes, not at the stretch's end.
-        EXPECT_GT(beforeTheEnd, static_cast<int64_t>(expected.size() - second.size()) * 9 / 10);
+        // Written as it comes, not at the stretch's end: all but the look-ahead's share.
+        const double heldShare = (320.0 * 1024) / static_cast<double>(bytes.size());
+        EXPECT_GT(static_cast<double>(beforeTheEnd),
+                  static_cast<double>(expected.size() - second.size()) * (1 - heldShare));
     }
 }
 
