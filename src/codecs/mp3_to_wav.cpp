@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -18,8 +19,6 @@ void PutSample(uint8_t*& Out, mad_fixed_t Sample) {
     Out[1] = static_cast<uint8_t>(value >> 8);
     Out += 2;
 }
-
-constexpr int64_t ReadPiece = int64_t{1} << 30;
 
 // Junk in front of the first frame (a damaged tag, another file's tail) is passed over up to this much, as
 // players do; libmad alone would take a false sync in it for the first frame and its rate.
@@ -34,6 +33,10 @@ int64_t LeadingTagBytes(const uint8_t* Data, int64_t Size) {
                          ((Data[5] & 0x10) != 0 ? 10 : 0);
     return size > Size ? 0 : size;
 }
+
+// The input is read in pieces this large behind what libmad has left of the one before; a piece holds the
+// junk search and the frames that confirm the stream behind it.
+constexpr int64_t InputPiece = JunkSearchBytes + (int64_t{64} << 10);
 
 // The most memory an estimate may set aside before any audio is decoded: the first frame alone decides the
 // estimate, and a damaged or mixed file's first frame can claim many times what the file will give.
@@ -84,7 +87,11 @@ void TMADThread::Execute() {
 }
 
 void TMADThread::Decode() {
-    ReadInput();
+    InputSize = InputStream->Size();
+    if (InputSize < 0)
+        throw EReadError("Stream read error");
+    InputBuffer = std::make_unique_for_overwrite<unsigned char[]>(InputPiece + MAD_BUFFER_GUARD);
+    FindStreamStart();
     MAD::mad_decoder_init(&Decoder, this, InputCallback, nullptr, nullptr, OutputCallback, ErrorCallback,
                           nullptr);
     MAD::mad_decoder_run(&Decoder, MAD_DECODER_MODE_SYNC);
@@ -96,32 +103,55 @@ void TMADThread::Decode() {
     CompleteHeader();
 }
 
-void TMADThread::ReadInput() {
-    InputSize = InputStream->Size();
-    if (InputSize < 0)
-        throw EReadError("Stream read error");
-    InputBuffer =
-        std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(InputSize) + MAD_BUFFER_GUARD);
-    for (int64_t done = 0; done < InputSize;) {
-        const auto piece = static_cast<int32_t>(std::min(InputSize - done, ReadPiece));
-        InputStream->ReadBuffer(InputBuffer.get() + done, piece);
-        done += piece;
-    }
-    std::memset(InputBuffer.get() + InputSize, 0, MAD_BUFFER_GUARD);
-    const int64_t tag = LeadingTagBytes(InputBuffer.get(), InputSize);
-    const TMpegStreamStart start = FindMpegStream(InputBuffer.get(), InputSize, tag, JunkSearchBytes, true);
+void TMADThread::FindStreamStart() {
+    InputStream->SetPosition(0);
+    const auto head = static_cast<int32_t>(std::min<int64_t>(InputSize, 10));
+    InputStream->ReadBuffer(InputBuffer.get(), head);
+    const int64_t tag = LeadingTagBytes(InputBuffer.get(), InputSize < 10 ? head : InputSize);
+    const auto window = static_cast<int32_t>(std::min(InputSize - tag, InputPiece));
+    InputStream->SetPosition(tag);
+    InputStream->ReadBuffer(InputBuffer.get(), window);
+    const TMpegStreamStart start =
+        FindMpegStream(InputBuffer.get(), window, 0, JunkSearchBytes, tag + window == InputSize);
     // Without a stream that frames follow, libmad looks for what it can decode in the whole data.
-    StreamStart = start.Offset >= 0 ? start.Offset : 0;
+    StreamStart = start.Offset >= 0 ? tag + start.Offset : 0;
+    ReadOffset = StreamStart;
+    InputStream->SetPosition(StreamStart);
+}
+
+bool TMADThread::FeedInput(mad_stream& Stream) {
+    if (InputFed)
+        return false;
+    // The bytes libmad has not used yet (a frame cut by the end of the piece) come first.
+    int64_t kept = 0;
+    if (Stream.next_frame != nullptr) {
+        kept = Stream.bufend - Stream.next_frame;
+        std::memmove(InputBuffer.get(), Stream.next_frame, static_cast<size_t>(kept));
+    }
+    const int64_t count = std::min(InputSize - ReadOffset, InputPiece - kept);
+    InputStream->ReadBuffer(InputBuffer.get() + kept, static_cast<int32_t>(count));
+    BufferOffset = ReadOffset - kept;
+    ReadOffset += count;
+    int64_t length = kept + count;
+    if (ReadOffset == InputSize) {
+        std::memset(InputBuffer.get() + length, 0, MAD_BUFFER_GUARD);
+        length += MAD_BUFFER_GUARD;
+        InputFed = true;
+    }
+    MAD::mad_stream_buffer(&Stream, InputBuffer.get(), static_cast<unsigned long>(length));
+    return true;
 }
 
 mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
     auto* self = static_cast<TMADThread*>(Data);
-    if (self->InputFed)
-        return MAD_FLOW_STOP;
-    self->InputFed = true;
-    MAD::mad_stream_buffer(Stream, self->InputBuffer.get() + self->StreamStart,
-                           static_cast<unsigned long>(self->InputSize - self->StreamStart) +
-                               MAD_BUFFER_GUARD);
+    // No exception may cross libmad's C frames: keep it for Decode, which raises it again.
+    try {
+        if (!self->FeedInput(*Stream))
+            return MAD_FLOW_STOP;
+    } catch (...) {
+        self->CallbackError = std::current_exception();
+        return MAD_FLOW_BREAK;
+    }
     return self->Continue();
 }
 
@@ -162,7 +192,8 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
     }
     HeaderPosition = OutputStream->Position();
     WavHeader->Write(*OutputStream, EstimatedDataSize, 0);
-    BytesWritten = WavHeaderSize;
+    // An estimate past the 32-bit sizes keeps room for RF64's "ds64" in the header.
+    BytesWritten = WavHeader->HeaderSize();
     HeaderWritten = true;
 }
 
@@ -202,7 +233,7 @@ void TMADThread::ReportProgress() {
     if (EstimatedDataSize != 0) {
         percent = static_cast<double>(BytesWritten) / EstimatedDataSize * 100.0;
     } else {
-        const auto consumed = Decoder.sync->stream.next_frame - InputBuffer.get();
+        const int64_t consumed = BufferOffset + (Decoder.sync->stream.next_frame - InputBuffer.get());
         percent = static_cast<double>(consumed) / static_cast<double>(InputSize) * 100.0;
     }
     const auto rounded = static_cast<int32_t>(RoundHalfEven(percent));
@@ -216,7 +247,7 @@ void TMADThread::ReportProgress() {
 void TMADThread::CompleteHeader() {
     if (!HeaderWritten)
         return;
-    const int64_t data = BytesWritten - WavHeaderSize;
+    const int64_t data = BytesWritten - WavHeader->HeaderSize();
     WavHeader->Patch(*OutputStream, data, data / (2 * Channels));
     const int64_t end = OutputStream->Position();
     // The estimate may have been larger than what was decoded: the stream ends where the data ends.
@@ -237,15 +268,21 @@ void TMP3ToWav::AssignOutputStream(TStream* AStream) {
     FAssignedStream = AStream;
 }
 
+void TMP3ToWav::AssignInputStream(TStream* AStream) {
+    FAssignedInput = AStream;
+}
+
 void TMP3ToWav::StartDecoding() {
     if (FThread) {
         if (!FThread->Finished())
             throw Exception("Component is buisy.");
         FThread.reset();
     }
-    if (FInputFile.empty())
+    if (FAssignedInput == nullptr && FInputFile.empty())
         throw Exception("Neither input stream not file name is assigned.");
-    auto input = std::make_unique<TFileStream>(FInputFile, fmOpenRead | fmShareDenyWrite);
+    std::unique_ptr<TFileStream> inputFile;
+    if (FAssignedInput == nullptr)
+        inputFile = std::make_unique<TFileStream>(FInputFile, fmOpenRead | fmShareDenyWrite);
     std::unique_ptr<TFileStream> outputFile;
     TStream* output = FAssignedStream;
     if (output == nullptr) {
@@ -254,9 +291,9 @@ void TMP3ToWav::StartDecoding() {
         outputFile = std::make_unique<TFileStream>(FOutputFile, fmCreate);
         output = outputFile.get();
     }
-    FInputStream = std::move(input);
+    FInputStream = std::move(inputFile);
     FOutputFileStream = std::move(outputFile);
-    FThread = std::make_unique<TMADThread>(this, output, FInputStream.get());
+    FThread = std::make_unique<TMADThread>(this, output, FInputStream ? FInputStream.get() : FAssignedInput);
     FThread->OnProgress = OnProgress;
     FThread->OnDone = OnDone;
     FThread->CloseStreams = [this] { CloseStreams(); };

@@ -1,5 +1,5 @@
-// TMP3ToWav, the decoder of a whole MP3 file into a 16-bit PCM WAV file or stream, and TMADThread, the
-// thread that runs one decode through libmad.
+// TMP3ToWav, the decoder of a whole MP3 file (or stream) into a 16-bit PCM WAV file or stream, and
+// TMADThread, the thread that runs one decode through libmad, reading the input piece by piece.
 #pragma once
 
 #include "codecs/bindings/mad_fixed.h"
@@ -58,7 +58,10 @@ private:
     static mad_flow ErrorCallback(void* Data, mad_stream* Stream, mad_frame* Frame);
 
     void Decode();
-    void ReadInput();
+    // Finds where the stream's first real frame starts, past a leading tag and junk.
+    void FindStreamStart();
+    // The next piece of the input behind what libmad has not used yet; false after the last one.
+    bool FeedInput(mad_stream& Stream);
     void WriteHeader(const mad_header& Header, const mad_pcm& Pcm);
     void WriteFrame(const mad_pcm& Pcm);
     void ReportProgress();
@@ -76,11 +79,15 @@ private:
     int32_t Channels = 0;
     int32_t Bitrate = 0;
     bool FSuccess = false;
-    // The whole file followed by MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
+    // A piece of the input; the last one is followed by MAD_BUFFER_GUARD zero bytes, without which libmad
+    // drops the last frame.
     std::unique_ptr<unsigned char[]> InputBuffer;
     int64_t InputSize = 0;
     // Where the stream's first real frame starts, past a leading tag and junk.
     int64_t StreamStart = 0;
+    // The input offset of InputBuffer's first byte, and of the next byte to read.
+    int64_t BufferOffset = 0;
+    int64_t ReadOffset = 0;
     bool InputFed = false;
     std::optional<TWaveHeaderWriter> WavHeader;
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.
@@ -108,6 +115,9 @@ public:
 
     // The stream (the caller's) receives the WAV data instead of OutputFile; nothing returns to the file.
     void AssignOutputStream(TStream* AStream);
+    // The stream (the caller's, read from its start) is decoded instead of InputFile; nothing (null)
+    // returns to the file.
+    void AssignInputStream(TStream* AStream);
     // Opens the files and starts a decode on its own thread; raises when busy or without input or output.
     void StartDecoding();
     // Asks the decode to stop after its current frame; returns at once.
@@ -127,6 +137,7 @@ public:
 private:
     std::unique_ptr<TMADThread> FThread;
     TStream* FAssignedStream = nullptr;
+    TStream* FAssignedInput = nullptr;
     std::unique_ptr<TFileStream> FInputStream;
     std::unique_ptr<TFileStream> FOutputFileStream;
     std::string FInputFile;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -17,6 +18,9 @@ struct TAcmStream {
 };
 
 namespace {
+
+// The source is read in pieces of this size behind what libmad left of the one before.
+constexpr int32_t InputPiece = 64 * 1024;
 
 constexpr std::array<uint32_t, 9> MpegRates{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
@@ -65,49 +69,6 @@ uint64_t MaxPcmFrames(uint64_t Bytes, uint64_t Rate) {
     for (const TLayer& layer : layers)
         most = std::max(most, Bytes / layer.ShortestFrame * layer.Samples);
     return most;
-}
-
-struct TDecode {
-    const TAcmStream& Format;
-    // The whole source and MAD_BUFFER_GUARD zero bytes, without which libmad drops the last frame.
-    std::vector<unsigned char> Input;
-    bool InputFed = false;
-    uint8_t* Output;
-    uint32_t Room;
-    uint32_t Used = 0;
-    bool Full = false;
-};
-
-mad_flow InputCallback(void* Data, mad_stream* Stream) {
-    auto& decode = *static_cast<TDecode*>(Data);
-    if (decode.InputFed)
-        return MAD_FLOW_STOP;
-    decode.InputFed = true;
-    MAD::mad_stream_buffer(Stream, decode.Input.data(), decode.Input.size());
-    return MAD_FLOW_CONTINUE;
-}
-
-mad_flow OutputCallback(void* Data, const mad_header*, mad_pcm* Pcm) {
-    auto& decode = *static_cast<TDecode*>(Data);
-    // A frame of another rate or channel count than the format says would make the PCM lie about itself.
-    if (Pcm->samplerate != decode.Format.SampleRate || Pcm->channels != decode.Format.Channels)
-        return MAD_FLOW_CONTINUE;
-    const uint32_t bytes = uint32_t{Pcm->length} * Pcm->channels * 2;
-    if (bytes > decode.Room - decode.Used) {
-        decode.Full = true;
-        return MAD_FLOW_BREAK;
-    }
-    uint8_t* out = decode.Output + decode.Used;
-    for (uint32_t i = 0; i < Pcm->length; ++i)
-        for (uint32_t c = 0; c < Pcm->channels; ++c, out += 2)
-            PutSample16(out, MadFixedToSample(Pcm->samples[c][i]));
-    decode.Used += bytes;
-    return MAD_FLOW_CONTINUE;
-}
-
-mad_flow ErrorCallback(void*, mad_stream*, mad_frame*) {
-    // Damaged frames are skipped, as the MP3 decoder skips them.
-    return MAD_FLOW_CONTINUE;
 }
 
 bool Prepared(const ACMSTREAMHEADER* Header) {
@@ -187,24 +148,29 @@ MMRESULT acmStreamConvert(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t F
         return ACMERR_UNPREPARED;
     Header->cbSrcLengthUsed = 0;
     Header->cbDstLengthUsed = 0;
-    TDecode decode{*Stream, {}, false, Header->pbDst, Header->cbDstLength};
+    const uint8_t* source = Header->pbSrc;
+    uint32_t left = Header->cbSrcLength;
+    uint32_t used = 0;
     try {
-        decode.Input.resize(size_t{Header->cbSrcLength} + MAD_BUFFER_GUARD, 0);
-    } catch (const std::bad_alloc&) {
+        TMpegToPcm pcm(Stream->SampleRate, Stream->Channels, [&](uint8_t* Buffer, int32_t Count) {
+            const auto count = static_cast<uint32_t>(std::min<int64_t>(Count, left));
+            if (count > 0)
+                std::memcpy(Buffer, source, count);
+            source += count;
+            left -= count;
+            return static_cast<int32_t>(count);
+        });
+        for (int32_t n = 1; n > 0 && used < Header->cbDstLength; used += static_cast<uint32_t>(n))
+            n = pcm.Read(Header->pbDst + used,
+                         static_cast<int32_t>(std::min<uint32_t>(Header->cbDstLength - used, INT32_MAX)));
+        // The whole source or nothing: PCM cut off where the destination ended is no conversion of it.
+        if (used == Header->cbDstLength && pcm.HasAudio())
+            return ACMERR_NOTPOSSIBLE;
+    } catch (...) {
         return MMSYSERR_NOMEM;
     }
-    std::copy_n(Header->pbSrc, Header->cbSrcLength, decode.Input.begin());
-
-    mad_decoder decoder{};
-    MAD::mad_decoder_init(&decoder, &decode, InputCallback, nullptr, nullptr, OutputCallback, ErrorCallback,
-                          nullptr);
-    MAD::mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
-    MAD::mad_decoder_finish(&decoder);
-    // The whole source or nothing: PCM cut off where the destination ended is no conversion of it.
-    if (decode.Full)
-        return ACMERR_NOTPOSSIBLE;
     Header->cbSrcLengthUsed = Header->cbSrcLength;
-    Header->cbDstLengthUsed = decode.Used;
+    Header->cbDstLengthUsed = used;
     return MMSYSERR_NOERROR;
 }
 
@@ -228,4 +194,137 @@ MMRESULT acmStreamClose(HACMSTREAM Stream, uint32_t Flags) {
         return MMSYSERR_INVALFLAG;
     delete Stream;
     return MMSYSERR_NOERROR;
+}
+
+struct TMpegToPcm::TCallbacks {
+    static mad_flow Input(void* Data, mad_stream* Stream) {
+        auto& self = *static_cast<TMpegToPcm*>(Data);
+        if (self.FInputEnded)
+            return MAD_FLOW_STOP;
+        // No exception may cross libmad's C frames: it is kept for the caller's Read.
+        try {
+            // The bytes libmad has not used yet (a frame cut by the end of the piece) come first; a piece
+            // holds many frames, so they never fill it.
+            size_t kept = 0;
+            if (Stream->next_frame != nullptr) {
+                kept = static_cast<size_t>(Stream->bufend - Stream->next_frame);
+                if (kept >= static_cast<size_t>(InputPiece))
+                    kept = 0;
+                std::memmove(self.FInput.data(), Stream->next_frame, kept);
+            }
+            const auto wanted = static_cast<int32_t>(InputPiece - kept);
+            const int32_t got = std::max(self.FSource(self.FInput.data() + kept, wanted), 0);
+            size_t length = kept + static_cast<size_t>(got);
+            if (got < wanted) {
+                std::memset(self.FInput.data() + length, 0, MAD_BUFFER_GUARD);
+                length += MAD_BUFFER_GUARD;
+                self.FInputEnded = true;
+            }
+            MAD::mad_stream_buffer(Stream, self.FInput.data(), length);
+        } catch (...) {
+            self.FError = std::current_exception();
+            return MAD_FLOW_BREAK;
+        }
+        return MAD_FLOW_CONTINUE;
+    }
+
+    static mad_flow Output(void* Data, const mad_header*, mad_pcm* Pcm) {
+        auto& self = *static_cast<TMpegToPcm*>(Data);
+        // A frame of another rate or channel count than the format says would make the PCM lie about itself.
+        if (Pcm->samplerate != self.FSampleRate || Pcm->channels != self.FChannels)
+            return MAD_FLOW_CONTINUE;
+        uint8_t* out = self.FFrame.data();
+        const uint32_t length = std::min<uint32_t>(Pcm->length, 1152);
+        for (uint32_t i = 0; i < length; ++i)
+            for (uint32_t c = 0; c < Pcm->channels; ++c, out += 2)
+                PutSample16(out, MadFixedToSample(Pcm->samples[c][i]));
+        self.FFrameBytes = static_cast<int32_t>(out - self.FFrame.data());
+        self.FFrameAt = 0;
+        for (;;) {
+            const int32_t count = std::min(self.FFrameBytes - self.FFrameAt, self.FRoomSize - self.FUsed);
+            if (count > 0)
+                std::memcpy(self.FRoom + self.FUsed, self.FFrame.data() + self.FFrameAt,
+                            static_cast<size_t>(count));
+            self.FUsed += count;
+            self.FFrameAt += count;
+            if (self.FUsed < self.FRoomSize)
+                break;
+            // The caller's room is full: its turn, and the rest of the frame goes into its next room.
+            if (!self.YieldTurn())
+                return MAD_FLOW_STOP;
+            if (self.FFrameAt == self.FFrameBytes)
+                break;
+        }
+        return MAD_FLOW_CONTINUE;
+    }
+
+    static mad_flow Error(void*, mad_stream*, mad_frame*) {
+        // Damaged frames are skipped, as the MP3 decoder skips them.
+        return MAD_FLOW_CONTINUE;
+    }
+};
+
+TMpegToPcm::TMpegToPcm(uint32_t SampleRate, uint16_t Channels, TSource Source)
+    : FSampleRate(SampleRate), FChannels(Channels), FSource(std::move(Source)), FFrame(1152 * 2 * 2),
+      FInput(static_cast<size_t>(InputPiece) + MAD_BUFFER_GUARD) {}
+
+TMpegToPcm::~TMpegToPcm() {
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard lock(FLock);
+        FStop = true;
+        FDecoderTurn = true;
+    }
+    FTurnChanged.notify_all();
+    FThread.join();
+}
+
+int32_t TMpegToPcm::Read(uint8_t* Pcm, int32_t Room) {
+    FUsed = 0;
+    if (!FEnded) {
+        FRoom = Pcm;
+        FRoomSize = std::max(Room, 0);
+        std::unique_lock lock(FLock);
+        FDecoderTurn = true;
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Decode(); });
+        else
+            FTurnChanged.notify_all();
+        FTurnChanged.wait(lock, [this] { return !FDecoderTurn; });
+    }
+    if (FError)
+        std::rethrow_exception(FError);
+    return FUsed;
+}
+
+bool TMpegToPcm::HasAudio() {
+    Read(nullptr, 0);
+    return FFrameAt < FFrameBytes;
+}
+
+void TMpegToPcm::Decode() {
+    {
+        std::unique_lock lock(FLock);
+        FTurnChanged.wait(lock, [this] { return FDecoderTurn; });
+    }
+    mad_decoder decoder{};
+    MAD::mad_decoder_init(&decoder, this, TCallbacks::Input, nullptr, nullptr, TCallbacks::Output,
+                          TCallbacks::Error, nullptr);
+    MAD::mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
+    MAD::mad_decoder_finish(&decoder);
+    {
+        std::lock_guard lock(FLock);
+        FEnded = true;
+        FDecoderTurn = false;
+    }
+    FTurnChanged.notify_all();
+}
+
+bool TMpegToPcm::YieldTurn() {
+    std::unique_lock lock(FLock);
+    FDecoderTurn = false;
+    FTurnChanged.notify_all();
+    FTurnChanged.wait(lock, [this] { return FDecoderTurn; });
+    return !FStop;
 }

@@ -1,10 +1,18 @@
 // The audio compression manager as the WAV reader uses it: the few operations that turn MPEG layer 3 data
-// into 16-bit PCM, with their result codes, done here through libmad.
+// into 16-bit PCM, with their result codes, done here through libmad; and TMpegToPcm, the same conversion
+// made as the data is read, in bounded memory.
 #pragma once
 
 #include "fileinfo/wave_chunks.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using MMRESULT = uint32_t;
 
@@ -64,3 +72,56 @@ MMRESULT acmStreamConvert(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t F
 MMRESULT acmStreamUnprepareHeader(HACMSTREAM Stream, ACMSTREAMHEADER* Header, uint32_t Flags);
 
 MMRESULT acmStreamClose(HACMSTREAM Stream, uint32_t Flags);
+
+// MPEG layer 3 data of one rate and channel count to 16-bit PCM as it is read. libmad runs the decode on a
+// thread of its own that takes turns with the caller: one of the two runs at a time, so the source is read
+// only while the caller waits in Read, and what is held is one piece of the source and one frame of PCM.
+// Frames of another rate or channel count than the format's are left out, damaged ones skipped.
+class TMpegToPcm {
+public:
+    // Fills Buffer with up to Count bytes of the source; fewer, or 0, only at its end.
+    using TSource = std::function<int32_t(uint8_t* Buffer, int32_t Count)>;
+
+    TMpegToPcm(uint32_t SampleRate, uint16_t Channels, TSource Source);
+    // Stops a decode under way.
+    ~TMpegToPcm();
+    TMpegToPcm(const TMpegToPcm&) = delete;
+    TMpegToPcm& operator=(const TMpegToPcm&) = delete;
+
+    // Up to Room bytes of PCM; 0 once the data has ended. An error of the source is raised here.
+    int32_t Read(uint8_t* Pcm, int32_t Room);
+    // Decodes up to the first frame of PCM, which the next Read hands out; false when the data holds none.
+    bool HasAudio();
+
+private:
+    // Runs on the decoding thread.
+    void Decode();
+    // Hands the turn to the caller and waits for it to come back; false when the decode is to stop.
+    bool YieldTurn();
+
+    struct TCallbacks;
+
+    const uint32_t FSampleRate;
+    const uint16_t FChannels;
+    const TSource FSource;
+
+    std::mutex FLock;
+    std::condition_variable FTurnChanged;
+    bool FDecoderTurn = false;
+    bool FStop = false;
+    bool FEnded = false;
+    std::thread FThread;
+    std::exception_ptr FError;
+
+    // The caller's room during its turn.
+    uint8_t* FRoom = nullptr;
+    int32_t FRoomSize = 0;
+    int32_t FUsed = 0;
+    // One frame of PCM and what of it is still to hand out.
+    std::vector<uint8_t> FFrame;
+    int32_t FFrameBytes = 0;
+    int32_t FFrameAt = 0;
+    // The piece of the source libmad decodes from.
+    std::vector<unsigned char> FInput;
+    bool FInputEnded = false;
+};

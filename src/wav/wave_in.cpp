@@ -74,7 +74,7 @@ void TWaveIn::OpenSource() {
 void TWaveIn::CloseSource() {
     std::lock_guard lock(FOpenLock);
     if (OpenCount == 1) {
-        if (DecodedStream)
+        if (FMpegPcm)
             UndoAcmSource();
         if (FFileStream)
             FFileStream.reset();
@@ -172,7 +172,7 @@ void TWaveIn::TakeHeader(const TWaveHeader& Header) {
         break;
     }
     case wtACM:
-        SetUpAcmSource();
+        SetUpAcmSource(Header);
         break;
     case wtUnsupported:
         break;
@@ -234,7 +234,11 @@ void TWaveIn::SeekToSample(int64_t Frame) {
     std::lock_guard lock(FOpenLock);
     OpenSource();
     const int64_t frame = std::max<int64_t>(Frame, 0);
-    if (StoredAsFrames()) {
+    if (FWavType == wtACM) {
+        // Decoded anew from the start, passing over the PCM before the frame.
+        RestartAcmDecode();
+        FSkipBytes = frame * 2 * FileChannels;
+    } else if (StoredAsFrames()) {
         FSource->SetPosition(DataStart + frame * BlockAlign);
     } else if (FWavType == wtDVIADPCM || FWavType == wtMSADPCM) {
         // The frames a block really decodes to, which is what the "fmt " chunk states for a sound file.
@@ -264,8 +268,7 @@ int32_t TWaveIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
 }
 
 bool TWaveIn::StoredAsFrames() const {
-    return FWavType == wtPCM || FWavType == wtFloat || FWavType == wtALaw || FWavType == wtMuLaw ||
-           FWavType == wtACM;
+    return FWavType == wtPCM || FWavType == wtFloat || FWavType == wtALaw || FWavType == wtMuLaw;
 }
 
 bool TWaveIn::Refill() {
@@ -273,6 +276,16 @@ bool TWaveIn::Refill() {
     BufferStart = 1;
     BufferEnd = 0;
     int32_t n = 0;
+    if (FWavType == wtACM) {
+        // Only a sample range bounds the decode; otherwise it runs to the end of the data, which the stated
+        // length only estimates.
+        const bool bounded = EndSample() != -1;
+        n = DecodeAcmPcm(bounded ? left : DataBufferSize);
+        if (!bounded && Position() + n > Size())
+            FSize = Position() + n;
+        BufferEnd = n;
+        return n > 0;
+    }
     if (left > 0 && StoredAsFrames()) {
         if (FCoding == TSampleCoding::AsStored)
             n = ReadUpTo(*FSource, DataBuffer.data(),

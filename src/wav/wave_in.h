@@ -1,11 +1,12 @@
 // TWaveIn: the pipeline source for RIFF WAVE (and RF64) files and memory streams holding them; delivers PCM
 // of every channel, passing 8- and 16-bit PCM through, reducing wider integer and float samples to 16 bits,
-// expanding A-law and mu-law, decoding IMA and Microsoft ADPCM block by block while it reads and MPEG
-// layer 3 data as a whole when it opens.
+// expanding A-law and mu-law, decoding IMA and Microsoft ADPCM block by block and MPEG layer 3 data frame by
+// frame while it reads.
 #pragma once
 
 #include "pipeline/audio_input.h"
 #include "pipeline/sample_reduction.h"
+#include "wav/acm.h"
 #include "wav/ima_adpcm.h"
 #include "wav/ms_adpcm.h"
 #include "wav/riff_chunks.h"
@@ -52,15 +53,19 @@ private:
     void TakeHeader(const TWaveHeader& Header);
     void Refuse(std::string Reason);
     // MPEG layer 3 data: the set-up when the source opens and its undoing at the last close.
-    void SetUpAcmSource();
+    void SetUpAcmSource(const TWaveHeader& Header);
     void UndoAcmSource();
+    // Starts decoding the MPEG layer 3 data from its first byte.
+    void RestartAcmDecode();
+    // The next PCM of MPEG layer 3 data into DataBuffer, at most Left bytes; 0 when it has ended.
+    int32_t DecodeAcmPcm(int64_t Left);
 
     // Takes a PCM, float or companded layout; false (refused) when its sample size cannot be read.
     bool TakeSampleLayout(const TWaveHeader& Header);
     // TotalSamples, and Size for BytesPerSample bytes of each delivered sample.
     void SetFrames(int64_t Frames, int32_t BytesPerSample);
 
-    // The data is whole frames of BlockAlign bytes (PCM, float, companded, decoded MPEG layer 3), not blocks.
+    // The data is whole frames of BlockAlign bytes (PCM, float, companded), not blocks.
     bool StoredAsFrames() const;
     // Fills DataBuffer from the source; false when the data has ended.
     bool Refill();
@@ -79,11 +84,14 @@ private:
     TSampleCoding FCoding = TSampleCoding::AsStored;
     TWideSampleFormat FWideFormat = TWideSampleFormat::Int24;
     TSampleReduction FReduction;
-    // The stream being read: the file OpenSource opened, the assigned stream, or DecodedStream.
+    // The stream being read: the file OpenSource opened or the assigned stream.
     TStream* FSource = nullptr;
     std::unique_ptr<TFileStream> FFileStream;
-    // The PCM WAV image of MPEG layer 3 data, read in place of the source while it is open.
-    std::unique_ptr<TMemoryStream> DecodedStream;
+    // The decoding of MPEG layer 3 data while the source is open, the bytes of its data chunk, and the PCM
+    // still to pass over to reach the frame sought.
+    std::unique_ptr<TMpegToPcm> FMpegPcm;
+    int64_t FMpegBytes = 0;
+    int64_t FSkipBytes = 0;
     std::array<TImaChannel, 2> FIma{};
     std::array<TMsChannel, 2> FMs{};
     // One compressed block (BlockAlign is 16 bits wide), or stored frames on their way to 16 bits.

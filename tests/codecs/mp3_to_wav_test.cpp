@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "platform/numbers.h"
+#include "support/generated_streams.h"
 #include "support/pipeline_doubles.h"
 
 #include <atomic>
@@ -508,6 +509,45 @@ TEST_F(MP3ToWav, StreamsBehindJunkAndFreeFormatStreamsDecode) {
         EXPECT_NEAR(wav.Frames(), 3 * 44100, 3 * 1152) << c.Name;
         EXPECT_NEAR(Crossings(wav, 22050, 44100), 880, 20) << c.Name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Hours of MP3 that are never stored: a run of self-contained frames repeated past 2^32 bytes of PCM,
+// decoded into a stream that keeps only the header.
+TEST_F(MP3ToWav, HoursOfAudioDecodeToTheirFullLengthInAnRf64Header) {
+    TMP3Out encoder(nullptr);
+    encoder.SetBitRate(br32);
+    encoder.SetSampleRate(sr48kHz);
+    const std::vector<uint8_t> block = SelfContainedMp3Frames(
+        EncodeMp3(encoder, TwoToneFrames(48000, 2, 48000, 440), 2, 48000, Dir.Path("block.mp3")));
+    ASSERT_FALSE(block.empty());
+    const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
+    const int64_t repeats = (int64_t{1} << 32) / blockPcm + 10;
+    const int64_t data = repeats * blockPcm; // 6 h 13 min
+    TRepeatedStream input({}, block, repeats);
+    TDiscardingStream output;
+    TMP3ToWav decoder(nullptr);
+    std::atomic<bool> success{false};
+    decoder.OnDone = [&](TComponent*, bool Success) { success = Success; };
+    decoder.AssignInputStream(&input);
+    decoder.AssignOutputStream(&output);
+    decoder.StartDecoding();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }, std::chrono::minutes(10)));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(decoder.DecodeError(), "");
+
+    output.SetPosition(0);
+    const TWaveHeader header = ReadWaveHeader(output);
+    ASSERT_TRUE(header.DataFound);
+    EXPECT_TRUE(header.Rf64);
+    EXPECT_EQ(header.DataSize, static_cast<uint64_t>(data));
+    EXPECT_EQ(header.StatedFrames(), static_cast<uint64_t>(data / 4));
+    EXPECT_EQ(output.Size(), header.DataStart + data);
+    // One piece of the input and one frame of PCM at a time: nothing near the gigabytes that pass.
+    EXPECT_LT(PeakResidentBytes(), int64_t{512} << 20);
 }
 
 } // namespace

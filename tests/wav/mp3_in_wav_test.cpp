@@ -1,11 +1,13 @@
-// MPEG layer 3 data in WAV files: the reader opens them as the PCM that the MP3 decoder makes of the same
-// MP3, with ranges, seeking and Loop over it; the files it cannot convert deliver no data; the converter's
-// chunk window and PCM image; the compression manager's suggestion and conversion.
+// MPEG layer 3 data in WAV files: the reader delivers the PCM that the MP3 decoder makes of the same MP3,
+// decoding it as it reads, with ranges, seeking and Loop over it; the files it cannot convert deliver no
+// data; the converter's chunk window and PCM image; the compression manager's suggestion and conversion.
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "platform/numbers.h"
 #include "support/adpcm_formats.h"
+#include "support/generated_streams.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -140,7 +142,8 @@ TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
     for (const TMp3* mp3 : {Stereo.get(), Mono.get()}) {
         SCOPED_TRACE(mp3->Path);
         ASSERT_GT(mp3->Pcm.size(), 20000u);
-        const std::string path = Dir->Write("mp3.wav", Mp3Wav(*mp3));
+        const std::vector<uint8_t> image = Mp3Wav(*mp3);
+        const std::string path = Dir->Write("mp3.wav", image);
         TProbeWaveIn reader(nullptr);
         reader.SetFileName(path);
         EXPECT_EQ(reader.Channels(), mp3->Channels);
@@ -151,7 +154,9 @@ TEST_F(Mp3InWav, OpensAsThePcmTheMp3DecoderMakesOfTheSameMp3) {
 
         reader.BeginReading();
         EXPECT_EQ(reader.WavType(), wtACM);
-        EXPECT_EQ(reader.DataOffset, 44);
+        // The MPEG data is decoded where it stands in the file (before a pad byte after an odd size).
+        EXPECT_EQ(reader.DataOffset,
+                  static_cast<int64_t>(image.size() - mp3->Bytes.size() - mp3->Bytes.size() % 2));
         EXPECT_EQ(reader.Size(), static_cast<int32_t>(mp3->Pcm.size()));
         EXPECT_EQ(reader.TotalSamples, static_cast<int32_t>(mp3->Pcm.size()) / mp3->BlockAlign());
         EXPECT_FALSE(NoOneHolds(path));
@@ -232,7 +237,7 @@ TEST_F(Mp3InWav, DataChunkClaimingMoreThanTheFileHoldsDeliversWhatIsThere) {
     TProbeWaveIn reader(nullptr);
     reader.AssignInputStream(&stream);
     EXPECT_EQ(ReadAll(reader), expected);
-    EXPECT_EQ(reader.DataOffset, 44);
+    EXPECT_EQ(reader.DataOffset, static_cast<int64_t>(image.size() - head.size()));
 }
 
 // Sets the library's loaded flag aside, as when libmad could not be loaded.
@@ -323,6 +328,42 @@ TEST_F(Mp3InWav, WithoutFactChunkTheFileIsDecodedAllTheSame) {
     EXPECT_EQ(reader.WavType(), wtACM);
     EXPECT_FALSE(ReadAll(reader).empty());
     EXPECT_EQ(stream.Position(), 0);
+}
+
+// Hours of MPEG layer 3 in a WAV file that is never stored: a run of self-contained frames repeated past
+// 2^31 bytes of PCM, read to its end with the length its "fact" count states, one frame held at a time.
+TEST_F(Mp3InWav, HoursOfAudioAreDecodedToTheirEndInBoundedMemory) {
+    const std::vector<uint8_t> block = SelfContainedMp3Frames(EncodeMp3(*Dir, 2, 44100, br32, 32).Bytes);
+    ASSERT_FALSE(block.empty());
+    const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
+    const int64_t repeats = (int64_t{1} << 31) / blockPcm + 10;
+    const int64_t data = repeats * blockPcm; // 3 h 23 min
+    const int64_t mp3Bytes = repeats * static_cast<int64_t>(block.size());
+    auto head = [&](uint32_t RiffSize) {
+        return TWavImage()
+            .Format(Mp3Format(2, 44100, 32))
+            .Chunk("fact", FactBody(static_cast<uint32_t>(data / 4)))
+            .Chunk("data", {}, static_cast<uint32_t>(mp3Bytes))
+            .RiffSize(RiffSize)
+            .Bytes();
+    };
+    const auto headSize = static_cast<int64_t>(head(0).size());
+    TRepeatedStream stream(head(static_cast<uint32_t>(headSize - 8 + mp3Bytes)), block, repeats);
+    TProbeWaveIn reader(nullptr);
+    reader.AssignInputStream(&stream);
+    EXPECT_EQ(reader.Channels(), 2);
+    EXPECT_EQ(reader.DurationSeconds(), RoundHalfEven(static_cast<double>(data) / 176400));
+    reader.BeginReading();
+    EXPECT_EQ(reader.WavType(), wtACM);
+    EXPECT_EQ(reader.Size(), data);
+    EXPECT_EQ(reader.TotalSamples, data / 4);
+    std::vector<uint8_t> piece(16384);
+    int64_t total = 0;
+    for (int32_t n; (n = reader.ReadData(piece.data(), static_cast<int32_t>(piece.size()))) > 0;)
+        total += n;
+    reader.EndReading();
+    EXPECT_EQ(total, data);
+    EXPECT_LT(PeakResidentBytes(), int64_t{512} << 20);
 }
 
 std::vector<uint8_t> RecordBytes(const TWaveConverter::TFormatRecord& Record, size_t Count) {
