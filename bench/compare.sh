@@ -2,7 +2,7 @@
 # Side by side: quillaphonetix-cli against the tools people would otherwise use (lame, oggenc, mpg123, sox,
 # flac, opusenc),
 # on the same generated inputs, in alternating runs; prints each pair's medians and the ratio ours/peer,
-# then the batch comparison, the peak memory of a long MP3 to Ogg Vorbis conversion, and the rate
+# then the batch comparison, the peak memory of long conversions (bench/memory.sh), and the rate
 # converter's quality and speed against sox's resampling.
 #
 #   bench/compare.sh BUILD_DIR        (RUNS=N sets the timed runs per side, default 5)
@@ -211,27 +211,9 @@ if have lame; then
 fi
 echo "(ours/peer below 1: ours is faster; cpu: user and system time of the process and its children)"
 
-# Peak memory of a long MP3 to Ogg Vorbis conversion against what it must hold: the decoded audio (the
-# staging between the two stages) and the MP3 itself.
-if have lame && [[ -x /usr/bin/time ]]; then
-    make_input "$IN/long.wav" 600 44100 2
-    lame --quiet -b 128 "$IN/long.wav" "$IN/long.mp3"
-    rm -f "$IN/long.wav"
-    fresh "$WORK/ours"
-    if /usr/bin/time -f %M -o "$WORK/peak" "$CLI" -q -f ogg -o "$WORK/ours" "$IN/long.mp3" >/dev/null; then
-        peak_kib=$(tail -n 1 "$WORK/peak")
-        mp3_bytes=$(stat -c %s "$IN/long.mp3")
-        # What a decode of the whole file makes: 600 s of 16-bit stereo at 44100 Hz (and a frame or two more).
-        decoded_bytes=$((600 * 44100 * 4))
-        awk -v peak="$peak_kib" -v mp3="$mp3_bytes" -v pcm="$decoded_bytes" 'BEGIN {
-            mib = 1048576
-            printf "Peak memory, 10-minute MP3 -> Ogg Vorbis: %.1f MiB (decoded audio %.1f MiB + MP3 %.1f MiB = %.1f MiB; %+.1f MiB beyond)\n",
-                peak * 1024 / mib, pcm / mib, mp3 / mib, (pcm + mp3) / mib, (peak * 1024 - pcm - mp3) / mib
-        }'
-    else
-        say "compare.sh: the long MP3 to Ogg Vorbis conversion failed."
-    fi
-fi
+# Peak memory of long conversions, 10 and 60 minutes (bench/memory.sh).
+echo
+"$(dirname "$0")/memory.sh" "$BUILD" || say "compare.sh: the memory figures are beyond their limits or missing."
 
 # The rate converter against sox's default resampling: quality and speed for every source rate to every rate
 # of the WAV target, mono and stereo (bench/resample_compare.cpp; RESAMPLE_RUNS=N timed runs per side).
