@@ -439,9 +439,7 @@ void TForm1::BuildConverterChain(TAudioFileIn* Source) {
     };
     const auto remix = [&] {
         widen();
-        MSConverter1->SetOutChannels(outChannels);
-        MSConverter1->SetInput(ChainEnd);
-        ChainEnd = MSConverter1;
+        ChainEnd = WithChannels(ChainEnd, outChannels);
     };
     // Fewer channels are made before the rate converter, which then filters fewer; more after it.
     if (outChannels < channels)

@@ -82,8 +82,8 @@ void TForm1::ConvertToMp3(const std::string& Path) {
         });
         return;
     }
-    // Staging: 44100 Hz stereo 16-bit PCM, whatever the WAV page's type and size say; the WAV
-    // page's values come back when the staging ends.
+    // Staging: 44100 Hz stereo 16-bit PCM, whatever the WAV page's type and size say; the WAV page's values
+    // come back when the staging ends.
     AddOutputStage(route, WaveOut1, true, [this] {
         Route->Mp3Staging = true;
         Route->SetAside([this, rate = RateConverter1->OutSampleRate(), bits = WantedBits,
