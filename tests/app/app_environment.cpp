@@ -1,8 +1,14 @@
 // The application suite's environment: the codec libraries are loaded once, before any window model is made,
-// as the program does at start.
+// as the program does at start; the leak checker passes over libvorbisenc's own leak.
 #include "codecs/bindings/codec_libraries.h"
 
 #include <gtest/gtest.h>
+
+// libvorbisenc loses one block per encoder set up for six channels (vorbis_info_clear does not free it). The
+// suite links the library, so it stays mapped until the check and its frames carry its name.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisenc.so.2\n";
+}
 
 namespace {
 
