@@ -333,6 +333,8 @@ TEST_F(Mp3InWav, WithoutFactChunkTheFileIsDecodedAllTheSame) {
 // Hours of MPEG layer 3 in a WAV file that is never stored: a run of self-contained frames repeated past
 // 2^31 bytes of PCM, read to its end with the length its "fact" count states, one frame held at a time.
 TEST_F(Mp3InWav, HoursOfAudioAreDecodedToTheirEndInBoundedMemory) {
+    if (UnderThreadSanitizer())
+        GTEST_SKIP() << "hours of audio under ThreadSanitizer";
     const std::vector<uint8_t> block = SelfContainedMp3Frames(EncodeMp3(*Dir, 2, 44100, br32, 32).Bytes);
     ASSERT_FALSE(block.empty());
     const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
