@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     wav.SetPosition(0);
     const TWaveHeader header = ReadWaveHeader(wav);
     FUZZ_CHECK(WavTypeOf(header) == wtPCM && header.DataStart == WavHeaderSize);
-    FUZZ_CHECK(header.DataSize == wav.Size() - WavHeaderSize);
+    FUZZ_CHECK(header.DataSize == static_cast<uint64_t>(wav.Size() - WavHeaderSize));
     FUZZ_CHECK(header.BitsPerSample() == 16 && (header.Channels() == 1 || header.Channels() == 2));
     FUZZ_CHECK(header.DataSize % (2 * header.Channels()) == 0);
     return 0;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     image.SetPosition(0);
     const TWaveHeader header = ReadWaveHeader(image);
     FUZZ_CHECK(WavTypeOf(header) == wtPCM && header.DataStart == 44);
-    FUZZ_CHECK(header.DataSize == image.Size() - 44);
+    FUZZ_CHECK(header.DataSize == static_cast<uint64_t>(image.Size() - 44));
     FUZZ_CHECK(header.BitsPerSample() == 16 && (header.Channels() == 1 || header.Channels() == 2));
     FUZZ_CHECK(header.DataSize % (2 * header.Channels()) == 0);
     return 0;

@@ -23,7 +23,7 @@ public:
 };
 
 // Reads one run with at most Calls reads; a refused run delivers nothing. Without Loop never more than Size
-// is delivered.
+// is delivered (which MPEG layer 3 data, whose stated length only estimates it, raises as it goes).
 void ReadRun(TWaveIn& Reader, int32_t Calls) {
     try {
         Reader.BeginReading();
@@ -31,7 +31,6 @@ void ReadRun(TWaveIn& Reader, int32_t Calls) {
         FUZZ_CHECK(!Reader.Busy());
         return;
     }
-    const int64_t size = Reader.Size();
     // An odd buffer size makes reads end inside the reader's refills.
     std::array<uint8_t, 5001> buffer{};
     int64_t total = 0;
@@ -40,7 +39,7 @@ void ReadRun(TWaveIn& Reader, int32_t Calls) {
         total += n;
     }
     if (!Reader.Loop())
-        FUZZ_CHECK(total <= std::max<int64_t>(size, 0));
+        FUZZ_CHECK(total <= std::max<int64_t>(Reader.Size(), 0));
     Reader.EndReading();
     FUZZ_CHECK(!Reader.Busy());
 }

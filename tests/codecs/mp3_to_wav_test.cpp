@@ -518,6 +518,8 @@ namespace {
 // Hours of MP3 that are never stored: a run of self-contained frames repeated past 2^32 bytes of PCM,
 // decoded into a stream that keeps only the header.
 TEST_F(MP3ToWav, HoursOfAudioDecodeToTheirFullLengthInAnRf64Header) {
+    if (UnderThreadSanitizer())
+        GTEST_SKIP() << "hours of audio under ThreadSanitizer";
     TMP3Out encoder(nullptr);
     encoder.SetBitRate(br32);
     encoder.SetSampleRate(sr48kHz);

@@ -60,3 +60,18 @@ private:
 
 // The most memory this process has held at once, in bytes.
 int64_t PeakResidentBytes();
+
+// Hours of audio take ThreadSanitizer many minutes; its run has the short cases of the same hand-offs.
+constexpr bool UnderThreadSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}

@@ -320,19 +320,47 @@ TEST_F(Mp3InWav, FilesItCannotConvertAreRefusedWhenTheirRunBegins) {
     }
 }
 
-TEST_F(Mp3InWav, WithoutFactChunkTheFileIsDecodedAllTheSame) {
-    TImageStream stream(TWavImage().Format(Mp3Format(2, 44100, 128)).Data(Stereo->Bytes).Bytes());
-    TProbeWaveIn reader(nullptr);
-    reader.AssignInputStream(&stream);
-    EXPECT_EQ(reader.Channels(), 2);
-    EXPECT_EQ(reader.WavType(), wtACM);
-    EXPECT_FALSE(ReadAll(reader).empty());
-    EXPECT_EQ(stream.Position(), 0);
+// The length is the "fact" count, or without one the data over the byte rate; either only estimates what
+// the data decodes to, and a run delivers all of it.
+TEST_F(Mp3InWav, StatedLengthIsTheSizeAndTheRunEndsWhereTheDataEnds) {
+    const auto bytes = static_cast<int64_t>(Stereo->Bytes.size());
+    const int64_t frames = static_cast<int64_t>(Stereo->Pcm.size()) / 4;
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Image;
+        int64_t Size;
+    };
+    const std::vector<TCase> cases{
+        {"no fact chunk", TWavImage().Format(Mp3Format(2, 44100, 128)).Data(Stereo->Bytes).Bytes(),
+         bytes * 44100 / 16000 * 4},
+        {"a fact count of half the frames",
+         TWavImage()
+             .Format(Mp3Format(2, 44100, 128))
+             .Chunk("fact", FactBody(static_cast<uint32_t>(frames / 2)))
+             .Data(Stereo->Bytes)
+             .Bytes(),
+         frames / 2 * 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImageStream stream(c.Image);
+        TProbeWaveIn reader(nullptr);
+        reader.AssignInputStream(&stream);
+        EXPECT_EQ(reader.Channels(), 2);
+        EXPECT_EQ(reader.WavType(), wtACM);
+        reader.BeginReading();
+        EXPECT_EQ(reader.Size(), c.Size);
+        reader.EndReading();
+        EXPECT_EQ(ReadAll(reader), Stereo->Pcm);
+        EXPECT_EQ(stream.Position(), 0);
+    }
 }
 
 // Hours of MPEG layer 3 in a WAV file that is never stored: a run of self-contained frames repeated past
 // 2^31 bytes of PCM, read to its end with the length its "fact" count states, one frame held at a time.
 TEST_F(Mp3InWav, HoursOfAudioAreDecodedToTheirEndInBoundedMemory) {
+    if (UnderThreadSanitizer())
+        GTEST_SKIP() << "hours of audio under ThreadSanitizer";
     const std::vector<uint8_t> block = SelfContainedMp3Frames(EncodeMp3(*Dir, 2, 44100, br32, 32).Bytes);
     ASSERT_FALSE(block.empty());
     const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
