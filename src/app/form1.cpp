@@ -1,7 +1,11 @@
 #include "app/form1.h"
 
+#include "codecs/flac_in.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "codecs/opus_in.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
@@ -25,6 +29,20 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     VorbisIn1->SetStartSample(0);
     VorbisIn1->SetEndSample(-1);
     VorbisIn1->SetLoop(false);
+
+    // The FLAC and Opus components check their libraries when a run begins: without them only files of
+    // their kinds fail.
+    FLACIn1 = new TFLACIn(this);
+    FLACIn1->SetName("FLACIn1");
+    FLACIn1->SetStartSample(0);
+    FLACIn1->SetEndSample(-1);
+    FLACIn1->SetLoop(false);
+
+    OpusIn1 = new TOpusIn(this);
+    OpusIn1->SetName("OpusIn1");
+    OpusIn1->SetStartSample(0);
+    OpusIn1->SetEndSample(-1);
+    OpusIn1->SetLoop(false);
 
     MP3ToWav1 = new TMP3ToWav(this);
     MP3ToWav1->SetName("MP3ToWav1");
@@ -67,6 +85,20 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     VorbisOut1->SetMinimumBitrate(bbrAutoSelect);
     VorbisOut1->SetSerial(0);
 
+    FLACOut1 = new TFLACOut(this);
+    FLACOut1->SetName("FLACOut1");
+    FLACOut1->SetSuspendWhenIdle(true);
+    FLACOut1->SetFileMode(foRewrite);
+    FLACOut1->SetCompressionLevel(5);
+
+    OpusOut1 = new TOpusOut(this);
+    OpusOut1->SetName("OpusOut1");
+    OpusOut1->SetSuspendWhenIdle(true);
+    OpusOut1->SetFileMode(foRewrite);
+    OpusOut1->SetBitrate(128);
+    OpusOut1->SetBitrateMode(obmVBR);
+    OpusOut1->SetSerial(0);
+
     WireComponents();
     BindJob();
     BindFileList();
@@ -81,7 +113,8 @@ TForm1::~TForm1() {
     StopComponents();
     AbortRequested = true;
     const auto busy = [this] {
-        return WaveOut1->Busy() || MP3Out1->Busy() || VorbisOut1->Busy() || MP3ToWav1->IsDecoding();
+        return WaveOut1->Busy() || MP3Out1->Busy() || VorbisOut1->Busy() || FLACOut1->Busy() ||
+               OpusOut1->Busy() || MP3ToWav1->IsDecoding();
     };
     // The stopped components end through their normal path, which needs the main thread's calls served.
     while (busy()) {
@@ -95,9 +128,9 @@ TForm1::~TForm1() {
     Route.reset();
     // Free them while the window's members still exist: their threads may call into the window until
     // they are gone. Outputs first, as the owner would.
-    for (TComponent* component :
-         std::initializer_list<TComponent*>{VorbisOut1, MP3Out1, WaveOut1, MSConverter1, SampleConverter2,
-                                            SampleConverter1, RateConverter1, MP3ToWav1, VorbisIn1, WaveIn1})
+    for (TComponent* component : std::initializer_list<TComponent*>{
+             OpusOut1, FLACOut1, VorbisOut1, MP3Out1, WaveOut1, MSConverter1, SampleConverter2,
+             SampleConverter1, RateConverter1, MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
     WaveIn1 = nullptr;
     VorbisIn1 = nullptr;
@@ -109,6 +142,10 @@ TForm1::~TForm1() {
     WaveOut1 = nullptr;
     MP3Out1 = nullptr;
     VorbisOut1 = nullptr;
+    FLACIn1 = nullptr;
+    OpusIn1 = nullptr;
+    FLACOut1 = nullptr;
+    OpusOut1 = nullptr;
 }
 
 void TForm1::WireComponents() {
@@ -137,6 +174,10 @@ void TForm1::WireComponents() {
     MP3Out1->OnThreadException = failure;
     VorbisOut1->OnDone = done(&TForm1::VorbisOut1Done);
     VorbisOut1->OnThreadException = failure;
+    FLACOut1->OnDone = done(&TForm1::FLACOut1Done);
+    FLACOut1->OnThreadException = failure;
+    OpusOut1->OnDone = done(&TForm1::OpusOut1Done);
+    OpusOut1->OnThreadException = failure;
 
     // The decoder calls on its own thread: the work runs on the main thread while that thread waits, so
     // the decoder still counts as decoding until the next stage has been started.
@@ -156,6 +197,8 @@ void TForm1::SetProgressReports(bool Value) {
         WaveOut1->OnProgress = nullptr;
         MP3Out1->OnProgress = nullptr;
         VorbisOut1->OnProgress = nullptr;
+        FLACOut1->OnProgress = nullptr;
+        OpusOut1->OnProgress = nullptr;
         MP3ToWav1->OnProgress = nullptr;
         return;
     }
@@ -168,6 +211,8 @@ void TForm1::SetProgressReports(bool Value) {
     WaveOut1->OnProgress = progress(&TForm1::WaveOut1Progress);
     MP3Out1->OnProgress = progress(&TForm1::MP3Out1Progress);
     VorbisOut1->OnProgress = progress(&TForm1::VorbisOut1Progress);
+    FLACOut1->OnProgress = progress(&TForm1::FLACOut1Progress);
+    OpusOut1->OnProgress = progress(&TForm1::OpusOut1Progress);
     MP3ToWav1->OnProgress = [this, alive = std::weak_ptr<bool>(FAlive)](TComponent*) {
         MainThread::Send([&] {
             if (!alive.expired() && !FClosing)

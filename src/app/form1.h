@@ -1,7 +1,8 @@
 // TForm1, the main window's model: it owns the pipeline components and every control of the window, runs the
 // conversion job and its routes, and holds the file list, the option pages and the window's extras. The class
 // is split over several files by concern: form1.cpp (creation), form1_job.cpp (job, wait, WAV target, MP3
-// decoder handlers), form1_mp3_target.cpp, form1_ogg_target.cpp, form1_file_list.cpp,
+// decoder handlers), form1_mp3_target.cpp, form1_encoder_stage.cpp (what the Ogg Vorbis, FLAC and Opus
+// targets share), form1_ogg_target.cpp, form1_flac_target.cpp, form1_opus_target.cpp, form1_file_list.cpp,
 // form1_option_pages.cpp and form1_extras.cpp (start-up, settings file, window buttons, links, pages).
 #pragma once
 
@@ -16,8 +17,10 @@
 #include "platform/streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TAudioInput;
 class TAudioFileIn;
@@ -30,6 +33,10 @@ class TMSConverter;
 class TWaveOut;
 class TMP3Out;
 class TVorbisOut;
+class TFLACIn;
+class TFLACOut;
+class TOpusIn;
+class TOpusOut;
 class TForm2;
 
 class TForm1 : public TComponent {
@@ -61,6 +68,10 @@ public:
     TWaveOut* WaveOut1 = nullptr;
     TMP3Out* MP3Out1 = nullptr;
     TVorbisOut* VorbisOut1 = nullptr;
+    TFLACIn* FLACIn1 = nullptr;
+    TOpusIn* OpusIn1 = nullptr;
+    TFLACOut* FLACOut1 = nullptr;
+    TOpusOut* OpusOut1 = nullptr;
 
     // ---- job state ----
     int32_t CurrentRow = 0;
@@ -86,6 +97,8 @@ public:
     TTabSheet TabSheet4{"Ogg settings"};
     TTabSheet TabSheet5{"About"};
     TTabSheet TabSheet6{" Online  Advertissement "};
+    TTabSheet TabSheet7{"Flac settings"};
+    TTabSheet TabSheet8{"Opus settings"};
 
     // "General options"
     TEdit OutputFolderEdit;
@@ -95,6 +108,8 @@ public:
     TRadioButton WavFormatRadio{OutputFormatGroup, OutputFormatItems()[0].Caption, true};
     TRadioButton Mp3FormatRadio{OutputFormatGroup, OutputFormatItems()[1].Caption};
     TRadioButton OggFormatRadio{OutputFormatGroup, OutputFormatItems()[2].Caption};
+    TRadioButton FlacFormatRadio{OutputFormatGroup, OutputFormatItems()[3].Caption};
+    TRadioButton OpusFormatRadio{OutputFormatGroup, OutputFormatItems()[4].Caption};
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
@@ -156,6 +171,23 @@ public:
     TRadioButton OggKeepRadio{OggChannelsGroup, OggChannelItems()[0].Caption, true};
     TRadioButton OggMonoRadio{OggChannelsGroup, OggChannelItems()[1].Caption};
     TRadioButton OggStereoRadio{OggChannelsGroup, OggChannelItems()[2].Caption};
+
+    // "Flac settings": the encoder's compression level, 0 (fastest) to 8 (smallest).
+    TLabel FlacLevelCaption{"Compression level"};
+    TComboBox FlacLevelBox{Captions(FlacLevelItems()), DefaultFlacLevel};
+    TLabel FlacLevelFastCaption{"0: fastest, 8: smallest"};
+
+    // "Opus settings"
+    TTrackBar OpusBitrateTrackBar{LowestOpusBitrate, HighestOpusBitrate, DefaultOpusBitrate, 32};
+    TLabel OpusBitrateLabel{"128 kbit/s"};
+    TRadioGroup OpusModeGroup{"Bitrate mode"};
+    TRadioButton OpusVbrRadio{OpusModeGroup, OpusModeItems()[0].Caption, true};
+    TRadioButton OpusCvbrRadio{OpusModeGroup, OpusModeItems()[1].Caption};
+    TRadioButton OpusCbrRadio{OpusModeGroup, OpusModeItems()[2].Caption};
+    TRadioGroup OpusChannelsGroup{"Channels"};
+    TRadioButton OpusKeepRadio{OpusChannelsGroup, OpusChannelItems()[0].Caption, true};
+    TRadioButton OpusMonoRadio{OpusChannelsGroup, OpusChannelItems()[1].Caption};
+    TRadioButton OpusStereoRadio{OpusChannelsGroup, OpusChannelItems()[2].Caption};
 
     // "About" and the advertisement page
     TLabel AboutText;
@@ -234,6 +266,14 @@ public:
     void ConvertToOgg(const std::string& Path);
     void VorbisOut1Done();
     void VorbisOut1Progress();
+
+    // ---- FLAC and Opus targets (form1_flac_target.cpp, form1_opus_target.cpp) ----
+    void ConvertToFlac(const std::string& Path);
+    void FLACOut1Done();
+    void FLACOut1Progress();
+    void ConvertToOpus(const std::string& Path);
+    void OpusOut1Done();
+    void OpusOut1Progress();
 
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
@@ -321,6 +361,15 @@ public:
     void CopyTagSettingsToEncoder(bool Use);
     // What "Use tags" and "Close" last set; each MP3 row applies its own rules to a copy.
     TTagValues TagWindowValues;
+    void FlacLevelBoxSelect();
+    void OpusBitrateTrackBarChanged();
+    void OpusVbrRadioClick();
+    void OpusCvbrRadioClick();
+    void OpusCbrRadioClick();
+    void OpusChannelsClick();
+    // Whether the FLAC and Opus pages' values are written to the settings file when they change (the
+    // window's front end turns it on; a command line's options are for its own run only).
+    bool RemembersFormatSettings = false;
 
     // ---- start-up and extras (form1_extras.cpp) ----
     void FormCreate();
@@ -389,7 +438,24 @@ private:
     void StopComponents();
     void KeepMp3Mode(int32_t Channels);
     void WireToVorbisOut(TAudioFileIn* Source);
+    // The current row's tag: the tag window's values with its per-file rules, or the source's own tag
+    // where "Copy from original" asks for it.
+    TTagValues RowTag(const struct TSourceKind& Kind);
     void ApplyRowTag(const struct TSourceKind& Kind);
+    // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
+    // by the row's tag, and the program's comment.
+    std::vector<std::string> RowComments(const struct TSourceKind& Kind);
+    // Wires Source to Output with the channels a target's "Channels" group asks for (neither Mono nor
+    // Stereo: every channel kept); 8-bit data is widened unless the output takes it and nothing is remixed.
+    void WireWithChannels(TAudioFileIn* Source, class TAudioOutput* Output, bool TakesEightBit, bool Mono,
+                          bool Stereo);
+    // The one encoding stage of the Ogg Vorbis, FLAC and Opus routes: a file source read straight, an MP3
+    // decoded into the staging stream first; Wire connects the source to Output or refuses it.
+    void AddEncoderStage(const struct TSourceKind& Kind, const std::string& Path, class TAudioFileOut* Output,
+                         std::function<void(TAudioFileIn*)> Wire);
+    void SetOpusMode(size_t Position);
+    void LoadFormatSettings(const std::string& Text);
+    void SaveFormatSetting(const char* Key, const std::string& Value);
 
     // Set while the window goes: handlers then drop their work.
     bool FClosing = false;

@@ -112,6 +112,7 @@ void TForm1::FormCreate() {
                 PositionOfName(ExistingOutputItems(), ReadTagValue(text, ExistingOutputsKey));
             if (existing >= 0)
                 ComboBox7.SetItemIndex(existing);
+            LoadFormatSettings(text);
         } catch (const std::exception& E) {
             Services.ShowMessage(E.what());
         }

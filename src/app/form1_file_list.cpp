@@ -16,7 +16,9 @@
 
 namespace {
 
-const char* const OpenDialogFilter = "All suported formats|*.mp3;*.ogg;*.wav|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav";
+const char* const OpenDialogFilter =
+    "All suported formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|"
+    "Wav|*.wav|Flac|*.flac|Opus|*.opus";
 // Shown for a file the desktop offers no icon for.
 const TIconName DefaultRowIcon = "audio-x-generic";
 

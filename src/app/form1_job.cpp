@@ -5,8 +5,10 @@
 #include "app/output_paths.h"
 #include "app/source_kinds.h"
 
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
@@ -91,6 +93,10 @@ bool TForm1::RouteRow(int32_t Row) {
                 ConvertToMp3(CurrentSourcePath);
             else if (OggFormatRadio.Checked())
                 ConvertToOgg(CurrentSourcePath);
+            else if (FlacFormatRadio.Checked())
+                ConvertToFlac(CurrentSourcePath);
+            else if (OpusFormatRadio.Checked())
+                ConvertToOpus(CurrentSourcePath);
             if (Route->Stages.empty() && !Route->Ended())
                 EndRoute(TRowState::Skipped, "The file is of no kind this program converts.");
             else if (!Route->Ended())
@@ -116,6 +122,8 @@ void TForm1::LockOptions(bool Locked) {
     TabSheet2.SetTabVisible(!Locked);
     TabSheet3.SetTabVisible(!Locked);
     TabSheet4.SetTabVisible(!Locked);
+    TabSheet7.SetTabVisible(!Locked);
+    TabSheet8.SetTabVisible(!Locked);
     JvXPButton4.SetEnabled(!Locked);
     JvXPBar1Items2.SetEnabled(!Locked);
 }
@@ -126,7 +134,8 @@ void TForm1::JvXPButton1Click() {
 }
 
 void TForm1::StopComponents() {
-    for (TAudioOutput* output : std::initializer_list<TAudioOutput*>{WaveOut1, VorbisOut1, MP3Out1})
+    for (TAudioOutput* output :
+         std::initializer_list<TAudioOutput*>{WaveOut1, VorbisOut1, MP3Out1, FLACOut1, OpusOut1})
         if (output->OutputStatus() == osBusy || output->OutputStatus() == osSuspended)
             output->StopOutput();
     if (MP3ToWav1->IsDecoding())
@@ -135,7 +144,8 @@ void TForm1::StopComponents() {
 
 bool TForm1::ComponentsRunning() const {
     return WaveOut1->OutputStatus() == osBusy || MP3Out1->OutputStatus() == osBusy ||
-           VorbisOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
+           VorbisOut1->OutputStatus() == osBusy || FLACOut1->OutputStatus() == osBusy ||
+           OpusOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
 }
 
 void TForm1::NoticeSilentStageEnds() {
@@ -321,7 +331,9 @@ std::string TForm1::OutputName(const std::string& Extension) {
 }
 
 std::string TForm1::TargetExtension() const {
-    return Mp3FormatRadio.Checked() ? ".mp3" : OggFormatRadio.Checked() ? ".ogg" : ".wav";
+    // The format's name is the extension of the files it writes.
+    const int32_t format = std::max(OutputFormatGroup.ItemIndex(), 0);
+    return "." + OutputFormatItems()[static_cast<size_t>(format)].Name;
 }
 
 std::string TForm1::OutputPathOf(int32_t Row) {

@@ -20,7 +20,7 @@ void TForm1::KeepMp3Mode(int32_t Channels) {
     MP3Out1->SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
 }
 
-void TForm1::ApplyRowTag(const TSourceKind& Kind) {
+TTagValues TForm1::RowTag(const TSourceKind& Kind) {
     // Computed afresh for every row, so no rule of one row lands on the next.
     TTagValues tag = TagWindowValues;
     if (Form2 != nullptr) {
@@ -32,6 +32,11 @@ void TForm1::ApplyRowTag(const TSourceKind& Kind) {
             if (const std::optional<TTagValues> own = Kind.ReadTag(CurrentSourcePath))
                 tag = *own;
     }
+    return tag;
+}
+
+void TForm1::ApplyRowTag(const TSourceKind& Kind) {
+    const TTagValues tag = RowTag(Kind);
     MP3Out1->SetId3TagTitle(tag.Title);
     MP3Out1->SetId3TagArtist(tag.Artist);
     MP3Out1->SetId3TagAlbum(tag.Album);

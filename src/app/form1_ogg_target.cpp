@@ -11,13 +11,8 @@
 #include "wav/wave_in.h"
 
 void TForm1::WireToVorbisOut(TAudioFileIn* Source) {
-    TAudioInput* input = Source;
-    if (OggMonoRadio.Checked())
-        input = WithChannels(Source, 1);
-    else if (OggStereoRadio.Checked())
-        input = WithChannels(Source, 2);
     // "Keep as it is" hands every channel to the encoder, which keeps each in its place.
-    VorbisOut1->SetInput(SixteenBit(input));
+    WireWithChannels(Source, VorbisOut1, false, OggMonoRadio.Checked(), OggStereoRadio.Checked());
 }
 
 void TForm1::ConvertToOgg(const std::string& Path) {
@@ -26,25 +21,7 @@ void TForm1::ConvertToOgg(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
     if (kind == nullptr)
         return;
-    TRowRoute& route = *Route;
-    if (kind->Reader == nullptr) {
-        AddDecodeStage(route, true);
-        AddOutputStage(route, VorbisOut1, false, [this] {
-            ReadStaging();
-            WireToVorbisOut(WaveIn1);
-            return true;
-        });
-        return;
-    }
-    TAudioFileIn* source = kind->Reader(*this);
-    AddOutputStage(route, VorbisOut1, false, [this, source, Path] {
-        if (source == WaveIn1)
-            WaveIn1->AssignInputStream(nullptr);
-        source->SetFileName(Path);
-        WireToVorbisOut(source);
-        Route->FileSource = source;
-        return true;
-    });
+    AddEncoderStage(*kind, Path, VorbisOut1, [this](TAudioFileIn* Source) { WireToVorbisOut(Source); });
 }
 
 void TForm1::VorbisOut1Done() {

@@ -1,8 +1,12 @@
-// The "Wav settings", "Mp3 settings" and "Ogg settings" pages: each handler pushes its control's value into
-// the conversion settings or into the component it sets.
+// The "Wav settings", "Mp3 settings", "Ogg settings", "Flac settings" and "Opus settings" pages: each handler
+// pushes its control's value into the conversion settings or into the component it sets. The FLAC and Opus
+// pages' values are also kept in the settings file.
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/settings_file.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
 #include "converters/rate_converter.h"
 #include "platform/numbers.h"
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,14 @@ constexpr std::array<TWavType, 4> WavTypeValues{wtPCM, wtACM, wtDVIADPCM, wtMSAD
 constexpr std::array<TMP3SampleRate, 5> Mp3SampleRateValues{srDefault, sr22kHz, sr32kHz, sr44kHz, sr48kHz};
 // "32" is the first item of the "Bitrate" drop-down and br32 the fourth bit rate.
 constexpr int32_t FirstBitRateOrdinal = br32;
+
+// The settings file's elements of the FLAC and Opus pages, and the values they hold.
+constexpr const char* FlacLevelKey = "flaclevel";
+constexpr const char* OpusBitrateKey = "opusbitrate";
+constexpr const char* OpusModeKey = "opusmode";
+constexpr const char* OpusChannelsKey = "opuschannels";
+// The modes in the order of their buttons.
+constexpr std::array<TOpusBitrateMode, 3> OpusModeValues{obmVBR, obmCVBR, obmCBR};
 
 bool ValidPosition(int32_t Position, size_t Count) {
     return Position >= 0 && static_cast<size_t>(Position) < Count;
@@ -101,6 +114,14 @@ void TForm1::BindOptionPages() {
 
     Button2.OnClick = [this] { Button2Click(); };
     JvTrackBar1.OnChanged = [this] { JvTrackBar1Changed(); };
+
+    FlacLevelBox.OnSelect = [this] { FlacLevelBoxSelect(); };
+    OpusBitrateTrackBar.OnChanged = [this] { OpusBitrateTrackBarChanged(); };
+    OpusVbrRadio.OnClick = [this] { OpusVbrRadioClick(); };
+    OpusCvbrRadio.OnClick = [this] { OpusCvbrRadioClick(); };
+    OpusCbrRadio.OnClick = [this] { OpusCbrRadioClick(); };
+    for (TRadioButton* radio : OpusChannelsGroup.Buttons())
+        radio->OnClick = [this] { OpusChannelsClick(); };
 }
 
 // ---- "Wav settings" ----
@@ -343,4 +364,75 @@ void TForm1::ComboBox6Select() {
     if (ComboBox4.ItemIndex() < ComboBox6.ItemIndex())
         ComboBox6.SetItemIndex(0);
     VorbisOut1->SetMinimumBitrate(static_cast<TVorbisBitRate>(ComboBox6.ItemIndex()));
+}
+
+// ---- "Flac settings" and "Opus settings" ----
+
+void TForm1::FlacLevelBoxSelect() {
+    if (!ValidPosition(FlacLevelBox.ItemIndex(), FlacLevelBox.Items().size()))
+        return;
+    FLACOut1->SetCompressionLevel(FlacLevelBox.ItemIndex());
+    SaveFormatSetting(FlacLevelKey, FlacLevelItems()[static_cast<size_t>(FlacLevelBox.ItemIndex())].Name);
+}
+
+void TForm1::OpusBitrateTrackBarChanged() {
+    OpusOut1->SetBitrate(OpusBitrateTrackBar.Position());
+    OpusBitrateLabel.SetCaption(std::to_string(OpusBitrateTrackBar.Position()) + " kbit/s");
+    SaveFormatSetting(OpusBitrateKey, std::to_string(OpusBitrateTrackBar.Position()));
+}
+
+void TForm1::OpusVbrRadioClick() {
+    SetOpusMode(0);
+}
+
+void TForm1::OpusCvbrRadioClick() {
+    SetOpusMode(1);
+}
+
+void TForm1::OpusCbrRadioClick() {
+    SetOpusMode(2);
+}
+
+void TForm1::SetOpusMode(size_t Position) {
+    OpusOut1->SetBitrateMode(OpusModeValues[Position]);
+    SaveFormatSetting(OpusModeKey, OpusModeItems()[Position].Name);
+}
+
+// The route reads the group when a file is converted; only the choice is kept here.
+void TForm1::OpusChannelsClick() {
+    const int32_t position = OpusChannelsGroup.ItemIndex();
+    if (ValidPosition(position, OpusChannelItems().size()))
+        SaveFormatSetting(OpusChannelsKey, OpusChannelItems()[static_cast<size_t>(position)].Name);
+}
+
+void TForm1::SaveFormatSetting(const char* Key, const std::string& Value) {
+    if (!RemembersFormatSettings)
+        return;
+    try {
+        WriteSetting(SettingsFileName(), Key, Value);
+    } catch (const std::exception& E) {
+        // The value still holds until the program ends.
+        Services.ShowMessage(E.what());
+    }
+}
+
+// Each value goes through its control's own handler, as a user's choice would; a value the page does not
+// offer leaves the default.
+void TForm1::LoadFormatSettings(const std::string& Text) {
+    const bool remembers = std::exchange(RemembersFormatSettings, false);
+    if (const int32_t level = PositionOfName(FlacLevelItems(), ReadTagValue(Text, FlacLevelKey)); level >= 0)
+        FlacLevelBox.Select(level);
+    const std::string bitrate = ReadTagValue(Text, OpusBitrateKey);
+    if (!bitrate.empty() && bitrate.size() <= 3 &&
+        bitrate.find_first_not_of("0123456789") == std::string::npos) {
+        const int32_t kbps = std::stoi(bitrate);
+        if (kbps >= OpusBitrateTrackBar.Min && kbps <= OpusBitrateTrackBar.Max)
+            OpusBitrateTrackBar.Move(kbps);
+    }
+    if (const int32_t mode = PositionOfName(OpusModeItems(), ReadTagValue(Text, OpusModeKey)); mode >= 0)
+        OpusModeGroup.Buttons()[static_cast<size_t>(mode)]->Click();
+    if (const int32_t channels = PositionOfName(OpusChannelItems(), ReadTagValue(Text, OpusChannelsKey));
+        channels >= 0)
+        OpusChannelsGroup.Buttons()[static_cast<size_t>(channels)]->Click();
+    RemembersFormatSettings = remembers;
 }

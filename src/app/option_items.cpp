@@ -17,7 +17,8 @@ TOptionItems Plain(std::initializer_list<const char*> Captions) {
 } // namespace
 
 const TOptionItems& OutputFormatItems() {
-    static const TOptionItems items{{"Wav", "wav"}, {"Mp3", "mp3"}, {"Ogg vorbis", "ogg"}};
+    static const TOptionItems items{
+        {"Wav", "wav"}, {"Mp3", "mp3"}, {"Ogg vorbis", "ogg"}, {"Flac", "flac"}, {"Opus", "opus"}};
     return items;
 }
 
@@ -79,6 +80,21 @@ const TOptionItems& OggBitrateItems() {
 }
 
 const TOptionItems& OggChannelItems() {
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"Mono", "mono"}, {"Stereo", "stereo"}};
+    return items;
+}
+
+const TOptionItems& FlacLevelItems() {
+    static const TOptionItems items = Plain({"0", "1", "2", "3", "4", "5", "6", "7", "8"});
+    return items;
+}
+
+const TOptionItems& OpusModeItems() {
+    static const TOptionItems items{{"VBR", "vbr"}, {"Constrained VBR", "cvbr"}, {"CBR", "cbr"}};
+    return items;
+}
+
+const TOptionItems& OpusChannelItems() {
     static const TOptionItems items{{KeepAsItIs, "keep"}, {"Mono", "mono"}, {"Stereo", "stereo"}};
     return items;
 }

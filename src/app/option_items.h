@@ -31,6 +31,11 @@ const TOptionItems& Mp3ChannelItems();
 // "Ogg settings": position i stands for the TVorbisBitRate of ordinal i.
 const TOptionItems& OggBitrateItems();
 const TOptionItems& OggChannelItems();
+// "Flac settings": position i stands for compression level i.
+const TOptionItems& FlacLevelItems();
+// "Opus settings": the modes in the order of TOpusBitrateMode.
+const TOptionItems& OpusModeItems();
+const TOptionItems& OpusChannelItems();
 
 std::vector<std::string> Captions(const TOptionItems& Items);
 // Position of the item named Name, -1 when none is.
@@ -41,3 +46,8 @@ constexpr int32_t LowestMp3Quality = 1;
 constexpr int32_t HighestMp3Quality = 9;
 constexpr int32_t LowestOggQuality = 0;
 constexpr int32_t HighestOggQuality = 100;
+// The Opus bitrate slider's range in kbit/s, and where it starts.
+constexpr int32_t LowestOpusBitrate = 6;
+constexpr int32_t HighestOpusBitrate = 510;
+constexpr int32_t DefaultOpusBitrate = 128;
+constexpr int32_t DefaultFlacLevel = 5;

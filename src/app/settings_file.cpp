@@ -137,6 +137,15 @@ bool WriteTagValue(const std::string& FileName, const std::string& Name, bool Cr
     return true;
 }
 
+void WriteSetting(const std::string& FileName, const std::string& Name, const std::string& Value) {
+    // The user's configuration folder may not exist yet; a failure shows when the file is written.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    WriteTagValue(FileName, Name, true, Value);
+}
+
 std::string ProgramExecutablePath() {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

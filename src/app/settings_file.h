@@ -19,6 +19,9 @@ std::string LoadFileText(const std::string& FileName);
 bool WriteTagValue(const std::string& FileName, const std::string& Name, bool CreateIfMissing,
                    const std::string& Value);
 
+// WriteTagValue for a setting that may be new: the file's folder is made first where it is missing.
+void WriteSetting(const std::string& FileName, const std::string& Name, const std::string& Value);
+
 // The running program's executable (from /proc/self/exe); raises Exception with the system's reason.
 std::string ProgramExecutablePath();
 

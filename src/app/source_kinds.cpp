@@ -1,9 +1,14 @@
 #include "app/source_kinds.h"
 
 #include "app/form1.h"
+#include "codecs/flac_in.h"
+#include "codecs/opus_in.h"
 #include "codecs/vorbis_in.h"
+#include "fileinfo/channel_layout_name.h"
+#include "fileinfo/flac_file.h"
 #include "fileinfo/id3v1_tag.h"
 #include "fileinfo/mp3_stream_info.h"
+#include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
 #include "fileinfo/vorbis_comment_tag.h"
 #include "fileinfo/wav_file.h"
@@ -79,7 +84,7 @@ std::optional<double> Mp3PlayTime(const std::string& Path) {
 
 // TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
 // without any of them is no tag.
-std::optional<TTagValues> OggTag(const std::string& Path) {
+std::optional<TTagValues> VorbisCommentsTag(const std::string& Path) {
     TVorbisCommentTag comments;
     if (!comments.ReadFileInfo(Path))
         return std::nullopt;
@@ -106,6 +111,35 @@ std::optional<TTagValues> Mp3Tag(const std::string& Path) {
                       tag.Comment(),  tag.Genre()};
 }
 
+std::optional<double> FlacPlayTime(const std::string& Path) {
+    TFLACfile info;
+    info.ReadFileInfo(Path);
+    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+std::string FlacDescription(const std::string& Path) {
+    TFLACfile info;
+    if (!info.ReadFileInfo(Path) || !info.IsValid())
+        return {};
+    return "Flac " + std::to_string(info.SampleRate()) + "Hz " + ChannelLayoutName(info.ChannelCount()) +
+           " " + std::to_string(info.BitsPerSample()) + "bit";
+}
+
+std::optional<double> OpusPlayTime(const std::string& Path) {
+    TOggOpus info;
+    info.ReadFileInfo(Path);
+    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+// The rate is the one the audio had before encoding, as the header keeps it; Opus itself decodes at 48 kHz.
+std::string OpusDescription(const std::string& Path) {
+    TOggOpus info;
+    if (!info.ReadFileInfo(Path) || !info.IsValid())
+        return {};
+    return "Opus " + std::to_string(info.AverageKbps()) + "kb " + std::to_string(info.OriginalSampleRate()) +
+           "Hz " + ChannelLayoutName(info.ChannelCount());
+}
+
 TAudioFileIn* WaveReader(TForm1& Form) {
     return Form.WaveIn1;
 }
@@ -114,10 +148,21 @@ TAudioFileIn* VorbisReader(TForm1& Form) {
     return Form.VorbisIn1;
 }
 
-const std::array<TSourceKind, 3> Kinds{{
+TAudioFileIn* FlacReader(TForm1& Form) {
+    return Form.FLACIn1;
+}
+
+TAudioFileIn* OpusReader(TForm1& Form) {
+    return Form.OpusIn1;
+}
+
+// FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
+const std::array<TSourceKind, 5> Kinds{{
     {".wav", WaveReader, WavPlayTime, WavDescription, WavTag},
-    {".ogg", VorbisReader, OggPlayTime, OggDescription, OggTag},
+    {".ogg", VorbisReader, OggPlayTime, OggDescription, VorbisCommentsTag},
     {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag},
+    {".flac", FlacReader, FlacPlayTime, FlacDescription, VorbisCommentsTag},
+    {".opus", OpusReader, OpusPlayTime, OpusDescription, VorbisCommentsTag},
 }};
 
 } // namespace

@@ -25,7 +25,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
-const std::string DialogFilter = "All suported formats|*.mp3;*.ogg;*.wav|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav";
+const std::string DialogFilter =
+    "All suported "
+    "formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav|Flac|*.flac|Opus|*.opus";
 
 class FileListTest : public ::testing::Test {
 protected:
@@ -323,7 +325,10 @@ TEST_F(FileListTest, UnusableFilesHaveNoLengthAndNoFormat) {
     const std::string text = Dir.Write("text.wav", {'R', 'I', 'F', 'F'});
     const std::string notOgg = Dir.Write("text.ogg", std::vector<uint8_t>(400, 'x'));
     const std::string notMp3 = Dir.Write("text.mp3", std::vector<uint8_t>(400, 0));
-    for (const std::string& path : {text, notOgg, notMp3, Dir.Path("missing.wav"), Dir.Path("a.flac")}) {
+    const std::string notFlac = Dir.Write("text.flac", {'f', 'L', 'a', 'C', 0, 0, 0});
+    const std::string notOpus = Dir.Write("text.opus", std::vector<uint8_t>(400, 'O'));
+    for (const std::string& path :
+         {text, notOgg, notMp3, notFlac, notOpus, Dir.Path("missing.wav"), Dir.Path("a.aac")}) {
         EXPECT_EQ(TForm1::FileDurationSeconds(path), 0) << path;
         EXPECT_EQ(TForm1::FormatDescription(path), "") << path;
     }

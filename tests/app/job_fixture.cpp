@@ -1,7 +1,11 @@
 #include "job_fixture.h"
 
+#include "codecs/flac_in.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "codecs/opus_in.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "support/pcm_source.h"
@@ -86,6 +90,18 @@ TDecodedAudio ReadWavFile(const std::string& Path) {
 
 TDecodedAudio ReadOggFile(const std::string& Path) {
     TVorbisIn reader(nullptr);
+    reader.SetFileName(Path);
+    return ReadSource(reader);
+}
+
+TDecodedAudio ReadFlacFile(const std::string& Path) {
+    TFLACIn reader(nullptr);
+    reader.SetFileName(Path);
+    return ReadSource(reader);
+}
+
+TDecodedAudio ReadOpusFile(const std::string& Path) {
+    TOpusIn reader(nullptr);
     reader.SetFileName(Path);
     return ReadSource(reader);
 }
@@ -192,6 +208,30 @@ std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t
     const std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TVorbisOut encoder(nullptr);
+    encoder.SetComments(Comments);
+    encoder.SetInput(&source);
+    encoder.SetFileName(path);
+    RunToEnd(encoder);
+    return path;
+}
+
+std::string TJobTest::MakeFlac(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
+                               const std::vector<std::string>& Comments) {
+    const std::string path = Dir.Path(Name);
+    TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
+    TFLACOut encoder(nullptr);
+    encoder.SetComments(Comments);
+    encoder.SetInput(&source);
+    encoder.SetFileName(path);
+    RunToEnd(encoder);
+    return path;
+}
+
+std::string TJobTest::MakeOpus(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
+                               const std::vector<std::string>& Comments) {
+    const std::string path = Dir.Path(Name);
+    TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
+    TOpusOut encoder(nullptr);
     encoder.SetComments(Comments);
     encoder.SetInput(&source);
     encoder.SetFileName(path);

@@ -35,6 +35,8 @@ struct TDecodedAudio {
 
 TDecodedAudio ReadWavFile(const std::string& Path);
 TDecodedAudio ReadOggFile(const std::string& Path);
+TDecodedAudio ReadFlacFile(const std::string& Path);
+TDecodedAudio ReadOpusFile(const std::string& Path);
 // Decoded with the project's MP3 decoder into memory, then read as WAV.
 TDecodedAudio DecodeMp3File(const std::string& Path);
 std::vector<uint8_t> FileBytes(const std::string& Path);
@@ -56,6 +58,11 @@ protected:
                         const std::optional<TID3v1Fields>& Tag = std::nullopt);
     std::string MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
                         const std::vector<std::string>& Comments = {});
+    // Encoded with the project's FLAC and Opus outputs, with Comments (NAME=VALUE) as their Vorbis comments.
+    std::string MakeFlac(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
+                         const std::vector<std::string>& Comments = {});
+    std::string MakeOpus(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds = 0.25,
+                         const std::vector<std::string>& Comments = {});
     // An Ogg Vorbis file with more than two channels, made with the library itself; Tones gives the sine
     // of each channel in the file's own (Vorbis) order, at half full scale, 440 Hz in each when empty.
     std::string MakeSurroundOgg(const std::string& Name, int32_t Channels, int32_t SampleRate,
