@@ -65,7 +65,10 @@ void AppendFilesBelow(const std::string& Folder, std::vector<TNewFile>& Files) {
 FileRow FilledRow(const std::string& Path) {
     FileRow row;
     const std::string name = FileNamePart(Path);
-    row.Name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
+    // The name without its extension, whatever the extension's length (".flac", ".opus").
+    const TSourceKind* kind = SourceKindOf(Path);
+    const size_t extension = kind != nullptr ? std::char_traits<char>::length(kind->Extension) : 4;
+    row.Name = name.substr(0, name.size() > extension ? name.size() - extension : 0);
     const int32_t seconds = TForm1::FileDurationSeconds(Path);
     const int32_t minutes = seconds / 60;
     const int32_t rest = seconds - 60 * minutes;

@@ -3,6 +3,8 @@
 // desktop entry and the advertisement page's choice.
 #include "app/form1.h"
 #include "app/settings_file.h"
+#include "codecs/flac_out.h"
+#include "codecs/opus_out.h"
 #include "platform/exceptions.h"
 #include "support/fake_platform_services.h"
 #include "support/scratch_files.h"
@@ -222,6 +224,49 @@ TEST_F(ExtrasTest, ChoosingAFolderReplacesOnlyTheElementAndTheNextStartReadsIt) 
     next.ProgramFolder = Form.ProgramFolder;
     next.FormCreate();
     EXPECT_EQ(next.OutputFolderEdit.Text(), "/new folder");
+}
+
+// The FLAC and Opus pages' values are written when the window's user changes them and come back at the
+// next start; a model that does not remember them (the command line's) leaves the file alone.
+TEST_F(ExtrasTest, FlacAndOpusPagesAreKeptInTheSettingsFile) {
+    WriteBytes(Settings, "<inidir>/old</inidir>");
+    Form.FormCreate();
+    Form.FlacLevelBox.Select(2);
+    EXPECT_EQ(ReadBytes(Settings), "<inidir>/old</inidir>");
+
+    Form.RemembersFormatSettings = true;
+    Form.FlacLevelBox.Select(8);
+    Form.OpusBitrateTrackBar.Move(96);
+    Form.OpusCbrRadio.Click();
+    Form.OpusMonoRadio.Click();
+    EXPECT_EQ(ReadBytes(Settings), "<inidir>/old</inidir>\r\n<flaclevel>8</flaclevel>\r\n"
+                                   "<opusbitrate>96</opusbitrate>\r\n<opusmode>cbr</opusmode>\r\n"
+                                   "<opuschannels>mono</opuschannels>");
+
+    TForm1 next(Services);
+    next.ProgramFolder = Form.ProgramFolder;
+    next.RemembersFormatSettings = true;
+    next.FormCreate();
+    EXPECT_EQ(next.FlacLevelBox.ItemIndex(), 8);
+    EXPECT_EQ(next.FLACOut1->CompressionLevel(), 8);
+    EXPECT_EQ(next.OpusBitrateTrackBar.Position(), 96);
+    EXPECT_EQ(next.OpusOut1->Bitrate(), 96);
+    EXPECT_EQ(next.OpusBitrateLabel.Caption(), "96 kbit/s");
+    EXPECT_TRUE(next.OpusCbrRadio.Checked());
+    EXPECT_EQ(next.OpusOut1->BitrateMode(), obmCBR);
+    EXPECT_TRUE(next.OpusMonoRadio.Checked());
+    EXPECT_TRUE(Services.Messages.empty());
+}
+
+TEST_F(ExtrasTest, FlacAndOpusValuesTheirPagesDoNotOfferKeepTheDefaults) {
+    WriteBytes(Settings, "<flaclevel>9</flaclevel><opusbitrate>5</opusbitrate><opusmode>abr</opusmode>"
+                         "<opuschannels>5.1</opuschannels>");
+    Form.FormCreate();
+    EXPECT_EQ(Form.FLACOut1->CompressionLevel(), 5);
+    EXPECT_EQ(Form.FlacLevelBox.ItemIndex(), 5);
+    EXPECT_EQ(Form.OpusOut1->Bitrate(), 128);
+    EXPECT_TRUE(Form.OpusVbrRadio.Checked());
+    EXPECT_TRUE(Form.OpusKeepRadio.Checked());
 }
 
 TEST_F(ExtrasTest, CancellingTheFolderBrowserKeepsTheBoxAndTheFile) {

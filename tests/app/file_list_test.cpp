@@ -1,7 +1,9 @@
 // The main window's file list: which files are accepted, the columns of a new row for WAV, Ogg Vorbis and
 // MP3 files, removing, moving, sorting, the pop-up menu, icons, column widths, and edits during a job.
 #include "app/form1.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
+#include "codecs/opus_out.h"
 #include "support/fake_platform_services.h"
 #include "support/ogg_image.h"
 #include "support/pipeline_doubles.h"
@@ -24,6 +26,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 const std::string DialogFilter =
     "All suported "
@@ -74,6 +77,22 @@ protected:
         encoder.OnDone = [&](TComponent*) { done = true; };
         encoder.StartOutput();
         EXPECT_TRUE(WaitUntil([&] { return done && encoder.OutputStatus() == osIdle; })) << Name;
+        return path;
+    }
+
+    // Seconds of the test pattern encoded by Encoder into Name.
+    std::string EncodedFile(TAudioFileOut& Encoder, const std::string& Name, int32_t Channels, int32_t Rate,
+                            int32_t Seconds) const {
+        const std::string path = Dir.Path(Name);
+        TPatternSource source(nullptr, Rate * Channels * 2 * Seconds, 16384);
+        source.ChannelCount = Channels;
+        source.Rate = Rate;
+        Encoder.SetInput(&source);
+        Encoder.SetFileName(path);
+        std::atomic<bool> done{false};
+        Encoder.OnDone = [&](TComponent*) { done = true; };
+        Encoder.StartOutput();
+        EXPECT_TRUE(WaitUntil([&] { return done && Encoder.OutputStatus() == osIdle; })) << Name;
         return path;
     }
 
@@ -304,6 +323,28 @@ TEST_F(FileListTest, ColumnsOfWavOggAndMp3Files) {
                             "mono |  | 0'10 | " + kb(mp3Mono) + " | Mp3 64kb 22050Hz Mono "));
     EXPECT_EQ(Form.ListView1.Row(0).FullPath, pcmPath);
     EXPECT_EQ(Form.ListView1.Row(7).FullPath, mp3Mono);
+}
+
+// Opus files show the rate the audio had before encoding, and their average bitrate.
+TEST_F(FileListTest, ColumnsOfFlacAndOpusFiles) {
+    TFLACOut flac(nullptr);
+    const std::string flacStereo = EncodedFile(flac, "stereo.flac", 2, 44100, 3);
+    const std::string flacMono = EncodedFile(flac, "mono.flac", 1, 8000, 2);
+    // Constant bitrates, so that the averages are near them whatever the audio.
+    TOpusOut opus(nullptr);
+    opus.SetBitrateMode(obmCBR);
+    const std::string opusStereo = EncodedFile(opus, "stereo.opus", 2, 48000, 3);
+    opus.SetBitrate(64);
+    const std::string opusMono = EncodedFile(opus, "mono.opus", 1, 22050, 2);
+    Form.WMDropFiles({flacStereo, flacMono, opusStereo, opusMono});
+    ASSERT_TRUE(Services.Messages.empty()) << Services.Messages[0];
+    std::vector<std::string> rows;
+    for (const FileRow& row : Form.ListView1.Rows())
+        rows.push_back(row.Name + " | " + row.LengthText + " | " + row.FormatText);
+    EXPECT_THAT(rows, ElementsAre("stereo | 0'03 | Flac 44100Hz Stereo 16bit",
+                                  "mono | 0'02 | Flac 8000Hz Mono 16bit",
+                                  MatchesRegex("stereo \\| 0'03 \\| Opus 1[23][0-9]kb 48000Hz Stereo"),
+                                  MatchesRegex("mono \\| 0'02 \\| Opus 6[0-9]kb 22050Hz Mono")));
 }
 
 TEST_F(FileListTest, SizesAreWholeKibibytesTruncated) {
