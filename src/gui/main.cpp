@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         }
         if (form1) {
             form1->ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
+            form1->RemembersFormatSettings = true;
             result = RunWindows(*form1, services, binder);
             // Its components end their threads and wait for them, serving their last calls.
             form1.reset();

@@ -127,6 +127,8 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildWavPage(AddPage(Form.TabSheet2));
     BuildMp3Page(AddPage(Form.TabSheet3));
     BuildOggPage(AddPage(Form.TabSheet4));
+    BuildFlacPage(AddPage(Form.TabSheet7));
+    BuildOpusPage(AddPage(Form.TabSheet8));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
     pages->FitTabs();
@@ -208,8 +210,8 @@ void TMainWindow::BuildButtons() {
 void TMainWindow::BuildGeneralPage(QWidget* Page) {
     Placed<QLineEdit>(Binder, Page, Form.OutputFolderEdit, QRect(10, 16, 318, 25));
     Placed<QPushButton>(Binder, Page, Form.Button1, QRect(336, 15, 108, 27));
-    RadioGroupBox(Binder, Page, Form.OutputFormatGroup, QRect(10, 56, 180, 106));
-    Placed<QCheckBox>(Binder, Page, Form.RemoveConvertedCheckBox, QRect(12, 176, 320, 22));
+    RadioGroupBox(Binder, Page, Form.OutputFormatGroup, QRect(10, 56, 180, 150));
+    Placed<QCheckBox>(Binder, Page, Form.RemoveConvertedCheckBox, QRect(12, 216, 320, 22));
     Placed<QCheckBox>(Binder, Page, Form.CheckBox8, QRect(206, 62, 238, 22))
         ->setToolTip("Files added with a folder go into the same folders below the output folder");
     auto* existing = Placed<QLabel>(Binder, Page, Form.ExistingOutputsCaption, QRect(206, 94, 238, 18));
@@ -281,6 +283,32 @@ void TMainWindow::BuildOggPage(QWidget* Page) {
         bitrate->addWidget(Bound(Binder, new QComboBox, *box), line++, 1);
     }
     RadioGroupBox(Binder, Page, Form.OggChannelsGroup, QRect(276, 86, 172, 106));
+}
+
+void TMainWindow::BuildFlacPage(QWidget* Page) {
+    QGridLayout* level = GridBox(Page, QRect(6, 4, 262, 80), "Compression");
+    auto* caption = Bound(Binder, new QLabel, Form.FlacLevelCaption);
+    auto* box = Bound(Binder, new QComboBox, Form.FlacLevelBox);
+    caption->setBuddy(box);
+    level->addWidget(caption, 0, 0);
+    level->addWidget(box, 0, 1);
+    level->addWidget(Bound(Binder, new QLabel, Form.FlacLevelFastCaption), 1, 0, 1, 2);
+}
+
+void TMainWindow::BuildOpusPage(QWidget* Page) {
+    auto* bitrate = new QGroupBox("Bitrate", Page);
+    bitrate->setGeometry(6, 4, 442, 76);
+    auto* row = new QHBoxLayout(bitrate);
+    row->setContentsMargins(10, 4, 10, 6);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setTickPosition(QSlider::TicksBelow);
+    row->addWidget(Bound(Binder, slider, Form.OpusBitrateTrackBar), 1);
+    auto* value = Bound(Binder, new QLabel, Form.OpusBitrateLabel);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("510 kbit/s") + 8);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(value);
+    RadioGroupBox(Binder, Page, Form.OpusModeGroup, QRect(6, 86, 172, 106));
+    RadioGroupBox(Binder, Page, Form.OpusChannelsGroup, QRect(184, 86, 172, 106));
 }
 
 void TMainWindow::BuildAboutPage(QWidget* Page) {

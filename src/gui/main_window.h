@@ -73,6 +73,8 @@ private:
     void BuildWavPage(QWidget* Page);
     void BuildMp3Page(QWidget* Page);
     void BuildOggPage(QWidget* Page);
+    void BuildFlacPage(QWidget* Page);
+    void BuildOpusPage(QWidget* Page);
     void BuildAboutPage(QWidget* Page);
     void BuildAdvertisementPage(QWidget* Page);
     void BuildFileList();

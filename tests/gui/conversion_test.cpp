@@ -3,6 +3,8 @@
 // outputs are dropped back into the list so that its columns show what was written. Abort stops a row.
 #include "window_fixture.h"
 
+#include "codecs/flac_out.h"
+#include "codecs/opus_out.h"
 #include "fileinfo/wav_file.h"
 #include "gui/job_status_line.h"
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 
@@ -55,6 +58,7 @@ protected:
     bool OptionsLocked() {
         return !Window->Pages->widget(0)->isEnabled() && !Window->Pages->isTabVisible(1) &&
                !Window->Pages->isTabVisible(2) && !Window->Pages->isTabVisible(3) &&
+               !Window->Pages->isTabVisible(4) && !Window->Pages->isTabVisible(5) &&
                !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
     }
 
@@ -136,6 +140,36 @@ TEST_F(TConversionTest, WavSourcesConvertToEachTargetAndEachKindOfSourceBackToWa
         EXPECT_EQ(info.SampleRate(), 44100u) << name;
         EXPECT_NEAR(info.PlayTime(), 1.0, 0.1) << name;
     }
+}
+
+// The FLAC and Opus pages reach their encoders from the widgets, and both targets convert from the window;
+// their files come back into the list with their own texts.
+TEST_F(TConversionTest, FlacAndOpusPagesSetTheirEncodersAndBothTargetsConvert) {
+    emit Widget<QComboBox>(Form1->FlacLevelBox)->activated(8);
+    EXPECT_EQ(Form1->FLACOut1->CompressionLevel(), 8);
+    Widget<QSlider>(Form1->OpusBitrateTrackBar)->setValue(64);
+    EXPECT_EQ(Form1->OpusOut1->Bitrate(), 64);
+    EXPECT_EQ(Widget<QLabel>(Form1->OpusBitrateLabel)->text(), "64 kbit/s");
+    Widget<QRadioButton>(Form1->OpusCbrRadio)->click();
+    EXPECT_EQ(Form1->OpusOut1->BitrateMode(), obmCBR);
+
+    Drop({MakeWav("first.wav", 2, 22050, 1.0)});
+    for (TRadioButton* target : {&Form1->FlacFormatRadio, &Form1->OpusFormatRadio}) {
+        SCOPED_TRACE(target->Caption());
+        const TStatusLog log = Convert(*target);
+        ExpectPercentagesThenDone(log.at(0));
+        EXPECT_TRUE(OptionsUnlocked());
+        EXPECT_TRUE(Window->Pages->isTabVisible(4) && Window->Pages->isTabVisible(5));
+    }
+    EXPECT_TRUE(Services.Messages.empty());
+    QTest::mouseClick(Widget<QPushButton>(Form1->JvXPBar1Items3), Qt::LeftButton);
+    const std::string out = OutputFolder() + "/";
+    Drop({out + "first.flac", out + "first.opus"});
+    EXPECT_EQ(ColumnTexts(0), (QStringList{"first", "first"}));
+    const QStringList formats = ColumnTexts(4);
+    EXPECT_EQ(formats[0], "Flac 22050Hz Stereo 16bit");
+    EXPECT_TRUE(formats[1].startsWith("Opus ") && formats[1].endsWith("kb 22050Hz Stereo"))
+        << formats[1].toStdString();
 }
 
 TEST_F(TConversionTest, AbortStopsTheRunningRowSkipsTheRestAndUnlocksTheOptions) {

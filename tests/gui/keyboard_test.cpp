@@ -52,7 +52,10 @@ protected:
 TEST_F(TKeyboardTest, ShortcutsAddFilesOpenHelpAndConvertAndEscapeStopsOnlyARunningJob) {
     Press(Window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(Services.Filters.size(), 1u);
-    EXPECT_EQ(Services.Filters[0], "All suported formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav|Flac|*.flac|Opus|*.opus");
+    EXPECT_EQ(
+        Services.Filters[0],
+        "All suported "
+        "formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav|Flac|*.flac|Opus|*.opus");
     Press(Window.get(), Qt::Key_F1);
     EXPECT_EQ(Services.Addresses, std::vector<std::string>{Form1->SiteAddress + "/quillaphonetix_help.html"});
 

@@ -40,10 +40,10 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
     EXPECT_TRUE(Window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
 
-    const QStringList pages{"General options", "Wav settings", "Mp3 settings",
-                            "Ogg settings",    "About",        " Online  Advertissement "};
-    ASSERT_EQ(Window->Pages->count(), 6);
-    for (int i = 0; i < 6; ++i)
+    const QStringList pages{"General options", "Wav settings",  "Mp3 settings", "Ogg settings",
+                            "Flac settings",   "Opus settings", "About",        " Online  Advertissement "};
+    ASSERT_EQ(Window->Pages->count(), 8);
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Window->Pages->tabText(i), pages[i]);
 
     TForm1& f = *Form1;
@@ -53,6 +53,8 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                   &f.WavFormatRadio,
                                   &f.Mp3FormatRadio,
                                   &f.OggFormatRadio,
+                                  &f.FlacFormatRadio,
+                                  &f.OpusFormatRadio,
                                   &f.RemoveConvertedCheckBox,
                                   &f.CheckBox8,
                                   &f.ExistingOutputsCaption,
@@ -108,6 +110,19 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                   &f.OggKeepRadio,
                                   &f.OggMonoRadio,
                                   &f.OggStereoRadio,
+                                  &f.FlacLevelCaption,
+                                  &f.FlacLevelBox,
+                                  &f.FlacLevelFastCaption,
+                                  &f.OpusBitrateTrackBar,
+                                  &f.OpusBitrateLabel,
+                                  &f.OpusModeGroup,
+                                  &f.OpusVbrRadio,
+                                  &f.OpusCvbrRadio,
+                                  &f.OpusCbrRadio,
+                                  &f.OpusChannelsGroup,
+                                  &f.OpusKeepRadio,
+                                  &f.OpusMonoRadio,
+                                  &f.OpusStereoRadio,
                                   &f.AboutText,
                                   &f.JvLinkLabel1,
                                   &f.AdvertisementText,
@@ -139,7 +154,9 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
                                   &f.TabSheet3,
                                   &f.TabSheet4,
                                   &f.TabSheet5,
-                                  &f.TabSheet6};
+                                  &f.TabSheet6,
+                                  &f.TabSheet7,
+                                  &f.TabSheet8};
     for (const TControl* control : controls)
         EXPECT_NE(Binder.WidgetOf<QObject>(*control), nullptr) << control->Caption();
 
@@ -181,6 +198,17 @@ TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->value(), 20);
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
     EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 6);
+    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
+    EXPECT_EQ(Widget<QRadioButton>(f.FlacFormatRadio)->text(), "Flac");
+    EXPECT_EQ(Widget<QRadioButton>(f.OpusFormatRadio)->text(), "Opus");
+    EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->currentText(), "5");
+    EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->count(), 9);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->value(), 128);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->minimum(), 6);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->maximum(), 510);
+    EXPECT_EQ(Widget<QLabel>(f.OpusBitrateLabel)->text(), "128 kbit/s");
+    EXPECT_TRUE(Widget<QRadioButton>(f.OpusVbrRadio)->isChecked());
+    EXPECT_TRUE(Widget<QRadioButton>(f.OpusKeepRadio)->isChecked());
     EXPECT_EQ(Widget<QLineEdit>(f.OutputFolderEdit)->text(), QString::fromStdString(OutputFolder()));
 
     EXPECT_EQ(TagWindow->windowTitle(), "Mp3 tag settings");
@@ -328,7 +356,7 @@ TEST_F(TMainWindowTest, LinksOutputFolderAndAdvertisementPageGoThroughTheirHandl
         Address = "192.168.1.20";
         return true;
     };
-    Window->Pages->setCurrentIndex(5);
+    Window->Pages->setCurrentIndex(Window->Pages->count() - 1);
     auto* link = Widget<QLabel>(Form1->AdvertisementLink);
     EXPECT_FALSE(link->isHidden());
     EXPECT_TRUE(Widget<QLabel>(Form1->AdvertisementText)->isHidden());

@@ -94,22 +94,27 @@ TEST_F(TWindowLayoutTest, DraggingTheBorderResizesTheWindowButNotBelowItsDefault
     EXPECT_EQ(Window->geometry(), QRect(10, 100, 799, 555));
 }
 
-TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAtTheDefaultSize) {
+// Eight pages take more room than the default size gives even in the smallest font: the tabs keep their
+// whole captions and scroll; a wider window shows them all in the window's own font.
+TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAndAllFitInAWiderWindow) {
     const QTabBar* bar = Window->Pages->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
-    const QFontMetrics metrics(bar->font());
     const int last = Window->Pages->count() - 1;
-    EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
-    for (int i = 0; i <= last; ++i)
-        EXPECT_GE(bar->tabRect(i).width(), metrics.horizontalAdvance(bar->tabText(i))) << i;
-    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
-        EXPECT_FALSE(arrow->isVisible());
+    const auto captionsWhole = [&] {
+        const QFontMetrics metrics(bar->font());
+        for (int i = 0; i <= last; ++i)
+            EXPECT_GE(bar->tabRect(i).width(), metrics.horizontalAdvance(bar->tabText(i))) << i;
+    };
+    captionsWhole();
     EXPECT_GE(bar->font().pointSizeF(), TPageControl::SmallestPointSize);
 
-    // A wider window gives the tabs the window's own font again.
     Window->resize(1000, 555);
     QApplication::processEvents();
     EXPECT_EQ(bar->font().pointSizeF(), Window->font().pointSizeF());
+    captionsWhole();
+    EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible());
 }
 
 TEST_F(TWindowLayoutTest, MaximizeFillsTheScreenAndRestoresWithTheListFollowing) {
