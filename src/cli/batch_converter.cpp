@@ -151,7 +151,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
             file.Reason = "no .wav, .mp3 or .ogg file below it";
         } else if (!TForm1::HasSupportedExtension(path)) {
             file.Outcome = TOutcome::Skipped;
-            file.Reason = "not a .wav, .mp3 or .ogg file";
+            file.Reason = "not a .wav, .mp3, .ogg, .flac or .opus file";
         } else if (!form.AcceptFile(path)) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = "listed twice";

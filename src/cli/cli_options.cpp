@@ -130,9 +130,10 @@ public:
 };
 
 std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
-    auto app = std::make_unique<CLI::App>("Converts WAV, MP3 and Ogg Vorbis files into one folder, with the "
-                                          "options of the Quillaphonetix window.",
-                                          ProgramName);
+    auto app =
+        std::make_unique<CLI::App>("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files into one folder, "
+                                   "with the options of the Quillaphonetix window.",
+                                   ProgramName);
     app->set_help_flag();
     app->allow_extras();
     app->formatter(std::make_shared<THelpFormatter>());
@@ -206,7 +207,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Flag("--no-original", &O::NoOriginal, "clears the original flag");
     table.Flag("--vbr-header", &O::VbrHeader, "writes a VBR header");
 
-    table.Group("MP3 tags (any text given turns tags on)");
+    table.Group("Tags of MP3, FLAC and Opus files (any text given turns tags on)");
     table.Text("--title", &O::Title, "title");
     table.Text("--artist", &O::Artist, "artist");
     table.Text("--album", &O::Album, "album");
@@ -216,7 +217,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Text("--genre", &O::Genre, "genre, a name of the tag window's list or any text");
     table.Flag("--filename-as-title", &O::FilenameAsTitle, "each file's name is its title");
     table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
-    table.Flag("--copy-tags", &O::CopyTags, "each MP3 source's own tag is copied");
+    table.Flag("--copy-tags", &O::CopyTags, "each source's own tag is copied into MP3 files");
 
     table.Group("Ogg Vorbis target");
     table.Number("--ogg-quality", &O::OggQuality, LowestOggQuality, HighestOggQuality,
@@ -225,6 +226,18 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Choice("--ogg-max", &O::OggMax, OggBitrateItems(), "maximum bitrate (default auto)");
     table.Choice("--ogg-min", &O::OggMin, OggBitrateItems(), "minimum bitrate (default auto)");
     table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
+
+    // FLAC and Opus files carry the source's tag, each field the tag options give in place of its own.
+    table.Group("FLAC target");
+    table.Number("--flac-level", &O::FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
+                 "compression level, 0 fastest to 8 smallest (default 5)");
+
+    table.Group("Opus target");
+    table.Number("--opus-bitrate", &O::OpusBitrate, LowestOpusBitrate, HighestOpusBitrate,
+                 "bitrate in kbit/s (default 128)");
+    table.Choice("--opus-mode", &O::OpusMode, OpusModeItems(),
+                 "variable, constrained variable or constant bitrate (default vbr)");
+    table.Choice("--opus-channels", &O::OpusChannels, OpusChannelItems(), "channels (default keep)");
 
     app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
     return app;

@@ -30,6 +30,9 @@ struct TCliOptions {
     // Ogg page
     std::optional<int32_t> OggQuality;
     std::optional<std::string> OggNominal, OggMax, OggMin, OggChannels;
+    // FLAC and Opus pages
+    std::optional<int32_t> FlacLevel, OpusBitrate;
+    std::optional<std::string> OpusMode, OpusChannels;
     // Files: folders among them, the folder tree kept, existing outputs, a list of names to read
     bool KeepTree = false;
     std::optional<std::string> Existing;

@@ -96,4 +96,11 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
     ChooseOggBitrate(Form.ComboBox4, Options.OggMax, "--ogg-max");
     ChooseOggBitrate(Form.ComboBox6, Options.OggMin, "--ogg-min");
     Choose(Form.OggChannelsGroup, OggChannelItems(), Options.OggChannels);
+
+    if (Options.FlacLevel)
+        Form.FlacLevelBox.Select(*Options.FlacLevel);
+    if (Options.OpusBitrate)
+        Form.OpusBitrateTrackBar.Move(*Options.OpusBitrate);
+    Choose(Form.OpusModeGroup, OpusModeItems(), Options.OpusMode);
+    Choose(Form.OpusChannelsGroup, OpusChannelItems(), Options.OpusChannels);
 }

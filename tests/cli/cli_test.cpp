@@ -1,14 +1,18 @@
 // The command-line program end to end: every source kind to every target, options, the per-file lines and
 // exit statuses, refused and failing files, parallel runs, Ctrl-C.
+#include "fileinfo/flac_file.h"
 #include "fileinfo/mp3_stream_info.h"
+#include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
 #include "fileinfo/wav_file.h"
+#include "support/external_program.h"
 #include "support/scratch_files.h"
 #include "support/test_signals.h"
 #include "support/wav_image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -170,23 +174,24 @@ protected:
 
 TEST_F(Cli, EverySourceKindToEveryTarget) {
     const std::string wav = Wav("tone.wav");
-    TRun run = RunCli({"-q", "-f", "mp3", "-o", Scratch.Path(""), wav});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "done " + wav + " -> " + Scratch.Path("tone.mp3") + "\n");
-    run = RunCli({"-q", "-f", "ogg", "-o", Scratch.Path(""), wav});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const std::string mp3 = Scratch.Path("tone.mp3"), ogg = Scratch.Path("tone.ogg");
+    for (const char* target : {"mp3", "ogg", "flac", "opus"}) {
+        const TRun run = RunCli({"-q", "-f", target, "-o", Scratch.Path(""), wav});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "done " + wav + " -> " + Scratch.Path("tone.") + target + "\n");
+    }
 
-    for (const std::string& source : {wav, mp3, ogg}) {
-        const std::string kind = std::filesystem::path(source).extension().string();
-        for (const std::string target : {"wav", "mp3", "ogg"}) {
-            SCOPED_TRACE(kind + " -> " + target);
-            const std::string folder = Out + "/" + kind.substr(1) + "-" + target;
+    for (const char* sourceKind : {"wav", "mp3", "ogg", "flac", "opus"}) {
+        const std::string source = Scratch.Path(std::string("tone.") + sourceKind);
+        for (const std::string target : {"wav", "mp3", "ogg", "flac", "opus"}) {
+            SCOPED_TRACE(std::string(sourceKind) + " -> " + target);
+            const std::string folder = Out + "/" + sourceKind + "-" + target;
             std::filesystem::create_directories(folder);
-            run = RunCli({"-q", "-f", target, "-o", folder, source});
+            const TRun run = RunCli({"-q", "-f", target, "-o", folder, source});
             ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
             const std::string output = folder + "/tone." + target;
             EXPECT_EQ(run.Out, "done " + source + " -> " + output + "\n");
+            // Opus decodes at 48000 Hz; every other target keeps 44100 Hz.
+            const bool opusRate = target == "opus" || (std::string(sourceKind) == "opus" && target != "wav");
             if (target == "wav") {
                 TWAVfile info;
                 ASSERT_TRUE(info.ReadFileInfo(output));
@@ -195,16 +200,65 @@ TEST_F(Cli, EverySourceKindToEveryTarget) {
             } else if (target == "mp3") {
                 TMP3StreamInfo info;
                 ASSERT_TRUE(info.ReadFileInfo(output));
-                EXPECT_EQ(info.SampleRate(), 44100);
+                EXPECT_EQ(info.SampleRate(), opusRate ? 48000 : 44100);
                 EXPECT_EQ(info.BitRate(), 128);
-            } else {
+            } else if (target == "ogg") {
                 TOggVorbis info;
                 ASSERT_TRUE(info.ReadFileInfo(output));
                 EXPECT_TRUE(info.IsValid());
-                EXPECT_EQ(info.SampleRate(), 44100);
+                EXPECT_EQ(info.SampleRate(), opusRate ? 48000 : 44100);
+            } else if (target == "flac") {
+                TFLACfile info;
+                ASSERT_TRUE(info.ReadFileInfo(output));
+                EXPECT_TRUE(info.IsValid());
+                EXPECT_EQ(info.SampleRate(), opusRate ? 48000 : 44100);
+                EXPECT_NEAR(info.PlayTime(), 1.0, 0.1);
+            } else {
+                TOggOpus info;
+                ASSERT_TRUE(info.ReadFileInfo(output));
+                EXPECT_TRUE(info.IsValid());
+                EXPECT_NEAR(info.PlayTime(), 1.0, 0.1);
             }
         }
     }
+}
+
+// 16-bit PCM goes into FLAC sample for sample, as the flac tool decodes it; the pages' options reach the
+// encoders.
+TEST_F(Cli, FlacAndOpusOptions) {
+    const std::string wav = Scratch.Write("noise.wav", PcmWav(44100, 2, 44100, 7));
+    TRun run = RunCli({"-q", "-f", "flac", "--flac-level", "0", "-o", Out, wav});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::string fast = Out + "/fast.flac";
+    std::filesystem::rename(Out + "/noise.flac", fast);
+    run = RunCli({"-q", "-f", "flac", "--flac-level=8", "-o", Out, wav});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_LT(std::filesystem::file_size(Out + "/noise.flac"), std::filesystem::file_size(fast));
+    if (const std::string flac = FindProgram("flac"); !flac.empty()) {
+        ASSERT_EQ(RunProgram({flac, "-s", "-d", "-f", "-o", Out + "/back.wav", Out + "/noise.flac"}), 0);
+        const std::vector<uint8_t> source = ReadFile(wav), back = ReadFile(Out + "/back.wav");
+        ASSERT_GE(back.size(), 44u);
+        EXPECT_TRUE(std::equal(source.begin() + 44, source.end(), back.end() - (source.size() - 44)));
+        EXPECT_EQ(back.size() - 44, source.size() - 44);
+    }
+
+    const auto opusSize = [&](const std::vector<std::string>& Options) {
+        std::vector<std::string> arguments{"-q", "-f", "opus", "-o", Out};
+        arguments.insert(arguments.end(), Options.begin(), Options.end());
+        arguments.push_back(wav);
+        const TRun opus = RunCli(arguments);
+        EXPECT_EQ(opus.Status, 0) << opus.Out << opus.Err;
+        TOggOpus info;
+        EXPECT_TRUE(info.ReadFileInfo(Out + "/noise.opus"));
+        return std::pair{info.AverageKbps(), static_cast<int>(info.ChannelCount())};
+    };
+    const auto [low, lowChannels] = opusSize({"--opus-bitrate", "32", "--opus-mode", "cbr"});
+    EXPECT_NEAR(low, 32, 8);
+    EXPECT_EQ(lowChannels, 2);
+    const auto [high, highChannels] = opusSize({"--opus-bitrate", "256", "--opus-mode", "cvbr"});
+    EXPECT_GT(high, 160);
+    const auto [mono, monoChannels] = opusSize({"--opus-channels", "mono"});
+    EXPECT_EQ(monoChannels, 1);
 }
 
 TEST_F(Cli, WavOptionsShapeTheOutput) {
@@ -258,7 +312,12 @@ TEST_F(Cli, Mp3OptionsAndTags) {
 TEST_F(Cli, BadUsageExitsWithTwo) {
     const std::string wav = Wav("a.wav");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate", wav},
-                                                      {"-f", "flac", wav},
+                                                      {"-f", "aac", wav},
+                                                      {"--flac-level", "9", wav},
+                                                      {"--opus-bitrate", "5", wav},
+                                                      {"--opus-bitrate", "511", wav},
+                                                      {"--opus-mode", "abr", wav},
+                                                      {"--opus-channels", "5.1", wav},
                                                       {"--rate", "12345", wav},
                                                       {"--bitrate", "100", wav},
                                                       {"--vbr-min", "256", "--vbr-max", "192", wav},
@@ -300,8 +359,8 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     std::filesystem::create_directories(folder);
     const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3 or .ogg file\n" + "skipped " + good +
-                           ": listed twice\n" + "skipped " + shortWav +
+    EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3, .ogg, .flac or .opus file\n" + "skipped " +
+                           good + ": listed twice\n" + "skipped " + shortWav +
                            ": no audio data, or shorter than half a second\n" + "skipped " + missing +
                            ": Cannot open file \"" + missing + "\". No such file or directory\n" +
                            "skipped " + folder + ": no .wav, .mp3 or .ogg file below it\n" + "done " + good +

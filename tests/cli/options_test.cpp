@@ -6,7 +6,9 @@
 #include "cli/cli_options.h"
 #include "cli/option_setter.h"
 #include "codecs/bindings/codec_libraries.h"
+#include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
+#include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
 #include "converters/rate_converter.h"
 #include "support/fake_platform_services.h"
@@ -41,7 +43,11 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"a.wav", "--format"}, "--format needs a value"},
         {{"-o"}, "--output-dir needs a value"},
         {{"--vbr=1", "a.wav"}, "--vbr takes no value"},
-        {{"-f", "flac", "a.wav"}, "--format: 'flac' is not one of wav, mp3, ogg"},
+        {{"-f", "aac", "a.wav"}, "--format: 'aac' is not one of wav, mp3, ogg, flac, opus"},
+        {{"--flac-level", "9", "a.wav"}, "--flac-level: '9' is not a number from 0 to 8"},
+        {{"--opus-bitrate=5", "a.wav"}, "--opus-bitrate: '5' is not a number from 6 to 510"},
+        {{"--opus-mode", "abr", "a.wav"}, "--opus-mode: 'abr' is not one of vbr, cvbr, cbr"},
+        {{"--opus-channels", "5.1", "a.wav"}, "--opus-channels: '5.1' is not one of keep, mono, stereo"},
         {{"--rate", "12345", "a.wav"},
          "--rate: '12345' is not one of 88200, 44100, 32000, 22050, 11025, 8000"},
         {{"--wav-type", "acm", "a.wav"}, "--wav-type: 'acm' is not one of pcm, ima"},
@@ -164,6 +170,16 @@ TEST_F(CliModel, ValuesReachTheComponents) {
     EXPECT_TRUE(Form.OggStereoRadio.Checked());
 }
 
+TEST_F(CliModel, FlacAndOpusValuesReachTheirEncoders) {
+    Apply({"-f", "opus", "--flac-level", "0", "--opus-bitrate", "510", "--opus-mode", "cvbr",
+           "--opus-channels", "mono"});
+    EXPECT_TRUE(Form.OpusFormatRadio.Checked());
+    EXPECT_EQ(Form.FLACOut1->CompressionLevel(), 0);
+    EXPECT_EQ(Form.OpusOut1->Bitrate(), 510);
+    EXPECT_EQ(Form.OpusOut1->BitrateMode(), obmCVBR);
+    EXPECT_TRUE(Form.OpusMonoRadio.Checked());
+}
+
 TEST_F(CliModel, ValuesTheWindowRefusesTogether) {
     EXPECT_EQ(ApplyError({"--vbr-min", "256"}),
               "--vbr-min 256 is above --vbr-max 192: the range may not cross");
@@ -183,7 +199,9 @@ TEST_F(CliModel, EveryNamedItemSelectsItsPlace) {
         {"--channels", &WavChannelItems(), &Form.WavChannelsGroup},
         {"--rate", &SamplingFrequencyItems(), &Form.FrequencyGroup},
         {"--mp3-channels", &Mp3ChannelItems(), &Form.Mp3ChannelsGroup},
-        {"--ogg-channels", &OggChannelItems(), &Form.OggChannelsGroup}};
+        {"--ogg-channels", &OggChannelItems(), &Form.OggChannelsGroup},
+        {"--opus-mode", &OpusModeItems(), &Form.OpusModeGroup},
+        {"--opus-channels", &OpusChannelItems(), &Form.OpusChannelsGroup}};
     for (const auto& [option, items, group] : groups) {
         EXPECT_EQ(group->Buttons().size(), items->size()) << option;
         for (size_t i = 0; i < items->size(); ++i) {
