@@ -78,9 +78,9 @@ void TForm1::BindExtras() {
     AdvertisementLink.OnClick = [this] { OpenPage(Services, SiteAddress + AdvertisementPage); };
 
     AboutText.SetCaption("Quillaphonetix converter for audio files, version 1.01.\n\n"
-                         "It converts WAV (PCM, IMA and Microsoft ADPCM, MP3 in WAV), MP3 and Ogg Vorbis "
-                         "files into WAV, MP3 or Ogg Vorbis files, one after another into one folder, with "
-                         "the options of each format and an ID3 tag for MP3 files.\n\n"
+                         "It converts WAV (PCM, IMA and Microsoft ADPCM, MP3 in WAV), MP3, Ogg Vorbis, FLAC "
+                         "and Opus files into WAV, MP3, Ogg Vorbis, FLAC or Opus files, one after another "
+                         "into one folder, with the options of each format and the files' tags.\n\n"
                          "Written by the Quillaphonetix developers.");
     // The text between <link> and </link> is the link.
     JvLinkLabel1.SetCaption("Visit the <link>Quillaphonetix</link> web page for news and new versions.");
