@@ -35,7 +35,7 @@ void PrintTo(const TTarget& Target, std::ostream* Out) {
     *Out << Target.Label;
 }
 
-enum class TSourceKind { Wav, Mp3, Ogg };
+enum class TSourceKind { Wav, Mp3, Ogg, Flac, Opus };
 
 class FaultTest : public TJobTest, public ::testing::WithParamInterface<TTarget> {
 protected:
@@ -49,6 +49,10 @@ protected:
             return MakeMp3(Stem + ".mp3", 2, 44100, Seconds);
         case TSourceKind::Ogg:
             return MakeOgg(Stem + ".ogg", 2, 44100, Seconds);
+        case TSourceKind::Flac:
+            return MakeFlac(Stem + ".flac", 2, 44100, Seconds);
+        case TSourceKind::Opus:
+            return MakeOpus(Stem + ".opus", 2, 44100, Seconds);
         }
         return {};
     }
@@ -67,9 +71,11 @@ protected:
     }
     static TDecodedAudio Decoded(const std::string& Path) {
         const std::string extension = GetParam().Extension;
-        return extension == ".wav"   ? ReadWavFile(Path)
-               : extension == ".mp3" ? DecodeMp3File(Path)
-                                     : ReadOggFile(Path);
+        return extension == ".wav"    ? ReadWavFile(Path)
+               : extension == ".mp3"  ? DecodeMp3File(Path)
+               : extension == ".flac" ? ReadFlacFile(Path)
+               : extension == ".opus" ? ReadOpusFile(Path)
+                                      : ReadOggFile(Path);
     }
     // The output decodes to audio of about Seconds.
     void ExpectAudio(const std::string& Path, double Seconds) {
@@ -80,7 +86,8 @@ protected:
     }
 };
 
-const std::vector<TSourceKind> EverySource = {TSourceKind::Wav, TSourceKind::Mp3, TSourceKind::Ogg};
+const std::vector<TSourceKind> EverySource = {TSourceKind::Wav, TSourceKind::Mp3, TSourceKind::Ogg,
+                                              TSourceKind::Flac, TSourceKind::Opus};
 
 // Writing Path writes a device that is always full: a node of its own where the system lets this user make
 // one (so that no other test's lock on /dev/full is in the way), else a link to /dev/full.
@@ -97,11 +104,12 @@ TEST_P(FaultTest, FullDeviceFailsEachRowAndTheJobGoesOn) {
     }
     AddRow(MakeSource(TSourceKind::Wav, "fine"));
     Convert();
-    for (int32_t i = 0; i < 3; ++i) {
+    const auto sources = static_cast<int32_t>(EverySource.size());
+    for (int32_t i = 0; i < sources; ++i) {
         ExpectFailed(i);
         EXPECT_NE(Row(i).ErrorText.find("No space left on device"), std::string::npos) << Row(i).ErrorText;
     }
-    ExpectDone(3);
+    ExpectDone(sources);
     ExpectAudio(OutName("fine"), 0.2);
 }
 
@@ -152,7 +160,8 @@ TEST_P(FaultTest, SourceDeletedAfterAddingFailsItsRowAndNothingIsWritten) {
     }
 }
 
-// Cut inside its header the source is refused; cut inside its audio it converts what is left.
+// Cut inside its header the source is refused; cut inside its audio it converts what is left, but for a
+// FLAC file, whose header gives its length: that one is damaged and says so.
 TEST_P(FaultTest, SourceTruncatedAfterAdding) {
     for (const TSourceKind kind : EverySource) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -169,8 +178,16 @@ TEST_P(FaultTest, SourceTruncatedAfterAdding) {
         EXPECT_FALSE(fs::exists(OutName("header")));
         Form->RemoveAllRows();
 
+        fs::remove(OutName("part"));
         AddRow(part);
         Convert();
+        if (kind == TSourceKind::Flac) {
+            ExpectFailed(0);
+            EXPECT_NE(Row(0).ErrorText.find("ends after"), std::string::npos) << Row(0).ErrorText;
+            EXPECT_FALSE(fs::exists(OutName("part")));
+            Form->RemoveAllRows();
+            continue;
+        }
         ExpectDone(0);
         const TDecodedAudio audio = Decoded(OutName("part"));
         ASSERT_GT(audio.SampleRate, 0);
@@ -183,7 +200,7 @@ TEST_P(FaultTest, SourceTruncatedAfterAdding) {
 
 TEST_P(FaultTest, SourcesThatAreFoldersOrFifosAreRefusedWithoutHanging) {
     std::vector<std::string> paths;
-    for (const char* extension : {".wav", ".mp3", ".ogg"}) {
+    for (const char* extension : {".wav", ".mp3", ".ogg", ".flac", ".opus"}) {
         const std::string folder = Dir.Path(std::string("folder") + extension);
         fs::create_directory(folder);
         const std::string fifo = Dir.Path(std::string("fifo") + extension);
@@ -244,7 +261,9 @@ TEST_P(FaultTest, SourceThatIsTheDestinationUnderAnotherNameIsRefusedAndKept) {
 INSTANTIATE_TEST_SUITE_P(EveryTarget, FaultTest,
                          ::testing::Values(TTarget{"Wav", &TForm1::WavFormatRadio, ".wav"},
                                            TTarget{"Mp3", &TForm1::Mp3FormatRadio, ".mp3"},
-                                           TTarget{"Ogg", &TForm1::OggFormatRadio, ".ogg"}),
+                                           TTarget{"Ogg", &TForm1::OggFormatRadio, ".ogg"},
+                                           TTarget{"Flac", &TForm1::FlacFormatRadio, ".flac"},
+                                           TTarget{"Opus", &TForm1::OpusFormatRadio, ".opus"}),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
 struct TLibraryCase {

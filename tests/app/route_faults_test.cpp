@@ -89,7 +89,8 @@ TEST_F(RouteFaultTest, RenameThatFailsFailsTheRow) {
 
 TEST_F(RouteFaultTest, SourceThatShrinksWhileItIsReadFailsTheRow) {
     for (TRadioButton TForm1::*target :
-         {&TForm1::WavFormatRadio, &TForm1::Mp3FormatRadio, &TForm1::OggFormatRadio}) {
+         {&TForm1::WavFormatRadio, &TForm1::Mp3FormatRadio, &TForm1::OggFormatRadio, &TForm1::FlacFormatRadio,
+          &TForm1::OpusFormatRadio}) {
         (Form.get()->*target).Click();
         Form->RemoveAllRows();
         const std::string source = MakeWav("long.wav", 2, 44100, 16, 3.0);
