@@ -181,14 +181,20 @@ TEST_F(FlacOpusJobTest, PagesSetTheEncodersAndOpusChannelsAreRemixed) {
         TRadioButton TForm1::*Choice;
         int32_t In, Out;
     };
+    // "Keep as it is" keeps every channel, six of them too; mono and stereo downmix or spread.
     for (const TCase& c : {TCase{&TForm1::OpusMonoRadio, 2, 1}, TCase{&TForm1::OpusStereoRadio, 1, 2},
-                           TCase{&TForm1::OpusKeepRadio, 1, 1}}) {
+                           TCase{&TForm1::OpusStereoRadio, 6, 2}, TCase{&TForm1::OpusKeepRadio, 1, 1},
+                           TCase{&TForm1::OpusKeepRadio, 6, 6}}) {
         Clear();
         (Form.get()->*c.Choice).Click();
         AddRow(Make(TKind::Flac, c.In, 44100));
         ExpectTone(ConvertTo(Targets[4]), c.Out, 48000,
                    std::to_string(c.In) + " to " + std::to_string(c.Out));
     }
+    // FLAC files keep every channel of any source.
+    Clear();
+    AddRow(Make(TKind::Wav16, 6, 44100));
+    ExpectTone(ConvertTo(Targets[3]), 6, 44100, "6 channels to flac");
 }
 
 const std::vector<std::string> SourceTag{"TITLE=Night Train", "ARTIST=The Sleepers", "ALBUM=Rails",
