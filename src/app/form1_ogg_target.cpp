@@ -1,14 +1,9 @@
-// The Ogg Vorbis target: WAV and Ogg Vorbis sources wired to the encoder with the chosen channels, MP3
-// sources decoded first; the comment every file carries and the encoder's handlers.
+// The Ogg Vorbis target: every source kind through the encoding stage it shares with the FLAC and Opus
+// targets, with the chosen channels; the comment every file carries and the encoder's handlers.
 #include "app/form1.h"
 
 #include "app/source_kinds.h"
-
-#include "codecs/mp3_to_wav.h"
-#include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
-#include "converters/audio_converters.h"
-#include "wav/wave_in.h"
 
 void TForm1::WireToVorbisOut(TAudioFileIn* Source) {
     // "Keep as it is" hands every channel to the encoder, which keeps each in its place.
