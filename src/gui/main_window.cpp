@@ -132,6 +132,11 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
     pages->FitTabs();
+    // With more pages than the classic window had, it opens wide enough for every tab in a readable font;
+    // it may still be made as small as the classic size, where the tabs scroll.
+    const int missing = pages->WidthForTabs(OpeningTabPointSize) - Pages->width();
+    if (missing > 0)
+        resize(width() + missing, height());
     BuildButtons();
     BuildFileList();
     AddShortcuts();

@@ -22,9 +22,12 @@ public:
     static constexpr int Border = 5;
     static constexpr int TitleHeight = 26;
     static constexpr QSize ClientSize{629, 519};
-    // The window's size at start, also the smallest it can be made.
+    // The classic window's size: the smallest it can be made, and its size at start unless the tabs need
+    // more.
     static constexpr QSize DefaultSize{ClientSize.width() + 2 * Border,
                                        ClientSize.height() + 2 * Border + TitleHeight};
+    // The tabs' font size that the window's opening width leaves room for.
+    static constexpr qreal OpeningTabPointSize = 7;
 
     TMainWindow(TForm1& AForm, TBinder& ABinder);
     ~TMainWindow() override;

@@ -124,9 +124,17 @@ int TPageControl::TabsWidth(const QFont& Font) const {
     return width;
 }
 
+// The room beside the tabs: the bar's frame overlaps the page by a few pixels at each end.
+constexpr int TabBarOverlap = 4;
+
+int TPageControl::WidthForTabs(qreal PointSize) const {
+    QFont font = this->font();
+    font.setPointSizeF(PointSize);
+    return TabsWidth(font) + TabBarOverlap;
+}
+
 void TPageControl::FitTabs() {
-    // The room beside the tabs: the bar's frame overlaps the page by a few pixels at each end.
-    const int room = width() - 4;
+    const int room = width() - TabBarOverlap;
     QFont font = this->font();
     const qreal full = font.pointSizeF();
     for (qreal size = full; size >= SmallestPointSize; size -= 0.5) {

@@ -57,6 +57,8 @@ public:
     static constexpr qreal SmallestPointSize = 6;
     // Chooses the tabs' font for the captions and the width they have now.
     void FitTabs();
+    // The control's width at which every tab shows whole in a font of PointSize.
+    int WidthForTabs(qreal PointSize) const;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -29,6 +29,9 @@ TWindowTest::TWindowTest() {
     Form1->ProgramFolder = Scratch.Path("program");
     std::filesystem::create_directories(Form1->ProgramFolder);
     Window = std::make_unique<TMainWindow>(*Form1, Binder);
+    OpeningSize = Window->size();
+    // The layouts are checked at the classic size, the smallest the window can be made.
+    Window->resize(TMainWindow::DefaultSize);
     Services.Attach(Window.get(), Window->FileList);
     Form1->FormCreate();
     Form2 = std::make_unique<TForm2>(*Form1);

@@ -64,6 +64,8 @@ protected:
     TBinder Binder{Services};
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TMainWindow> Window;
+    // The window's size when it was made, before the fixture set it to the classic size.
+    QSize OpeningSize;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TTagWindow> TagWindow;
 };

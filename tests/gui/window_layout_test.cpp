@@ -100,6 +100,16 @@ TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAndAllFitInAWiderWindow) {
     const QTabBar* bar = Window->Pages->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
     const int last = Window->Pages->count() - 1;
+    // The window opens wide enough for every tab in a readable font, without scroll arrows.
+    Window->resize(OpeningSize);
+    QApplication::processEvents();
+    EXPECT_EQ(OpeningSize.height(), 555);
+    EXPECT_GE(bar->font().pointSizeF(), TMainWindow::OpeningTabPointSize);
+    EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible());
+    Window->resize(TMainWindow::DefaultSize);
+    QApplication::processEvents();
     const auto captionsWhole = [&] {
         const QFontMetrics metrics(bar->font());
         for (int i = 0; i <= last; ++i)
