@@ -238,7 +238,7 @@ void TForm1::SpinButton3UpClick() {
     const int32_t p = ItemPosition(items, VBRMinLabel.Caption());
     if (p + 1 < static_cast<int32_t>(items.size()) &&
         StrToInt(VBRMinLabel.Caption()) < StrToInt(VBRMaxLabel.Caption()))
-        VBRMinLabel.SetCaption(items[static_cast<size_t>(p + 1)]);
+        VBRMinLabel.SetCaption(items[static_cast<size_t>(p) + 1]);
     MP3Out1->SetVBRMinBitrate(StrToInt(VBRMinLabel.Caption()));
 }
 
@@ -254,7 +254,7 @@ void TForm1::SpinButton4UpClick() {
     const std::vector<std::string>& items = ComboBox2.Items();
     const int32_t p = ItemPosition(items, VBRMaxLabel.Caption());
     if (p + 1 < static_cast<int32_t>(items.size()))
-        VBRMaxLabel.SetCaption(items[static_cast<size_t>(p + 1)]);
+        VBRMaxLabel.SetCaption(items[static_cast<size_t>(p) + 1]);
     MP3Out1->SetVBRMaxBitrate(StrToInt(VBRMaxLabel.Caption()));
 }
 

@@ -46,7 +46,7 @@ std::string ProgramFolder() {
 // The folder remembered by the window in its settings file, else the current folder.
 std::string DefaultOutputFolder(const std::string& SettingsFile) {
     try {
-        const std::string remembered = ReadTagValue(LoadFileText(SettingsFile), "inidir");
+        std::string remembered = ReadTagValue(LoadFileText(SettingsFile), "inidir");
         if (!remembered.empty())
             return remembered;
     } catch (const std::exception&) {

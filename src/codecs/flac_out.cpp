@@ -144,7 +144,7 @@ bool TFLACOut::WriteNextChunk(bool Abort) {
             RaiseEncoderError("encode");
         FCarry = bytes - frames * frameBytes;
         if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + frames * frameBytes, static_cast<size_t>(FCarry));
+            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
         return true;
     }
     // The last frames, then the sample count, the MD5 signature and the seek points in the header.

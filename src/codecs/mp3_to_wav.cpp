@@ -248,7 +248,7 @@ void TMADThread::CompleteHeader() {
     if (!HeaderWritten)
         return;
     const int64_t data = BytesWritten - WavHeader->HeaderSize();
-    WavHeader->Patch(*OutputStream, data, data / (2 * Channels));
+    WavHeader->Patch(*OutputStream, data, data / 2 / Channels);
     const int64_t end = OutputStream->Position();
     // The estimate may have been larger than what was decoded: the stream ends where the data ends.
     if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream))

@@ -94,7 +94,7 @@ private:
     int64_t EstimatedDataSize = 0;
     int64_t HeaderPosition = 0;
     int64_t BytesWritten = 0; // header included, counted from HeaderPosition
-    std::array<uint8_t, 1152 * 2 * 2> FrameBuffer{};
+    std::array<uint8_t, size_t{1152} * 2 * 2> FrameBuffer{};
     // Frames of another rate than the first, on their way to the first rate; made at the first such frame.
     std::unique_ptr<TRateChange> FRateChange;
     // An error raised inside a callback, carried past libmad and raised again once the decoder returns.

@@ -116,10 +116,11 @@ void TOpusIn::FillBuffer() {
     // Opus frames of three to eight channels stand in the Vorbis order.
     const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(channels)];
     uint8_t* out = FReadBuffer.data();
-    for (int32_t i = 0; i < frames; ++i, out += 2 * channels) {
+    const int32_t frameBytes = 2 * channels;
+    for (int32_t i = 0; i < frames; ++i, out += frameBytes) {
         const opus_int16* frame = FDecoded.data() + static_cast<ptrdiff_t>(i) * channels;
-        for (int32_t w = 0; w < channels; ++w)
-            PutSample16(out + 2 * w, frame[vorbisChannel[static_cast<size_t>(w)]]);
+        for (size_t w = 0; w < static_cast<size_t>(channels); ++w)
+            PutSample16(out + 2 * w, frame[vorbisChannel[w]]);
     }
     FBufferEnd = frames * 2 * channels;
     if (position + FBufferEnd >= size) {

@@ -35,7 +35,7 @@ private:
 
     std::array<opus_int16, MaxSamples> FDecoded;
     // FDecoded as little-endian bytes in WAV channel order; FBufferStart is the next byte to hand out.
-    std::array<uint8_t, 2 * MaxSamples> FReadBuffer;
+    std::array<uint8_t, size_t{2} * MaxSamples> FReadBuffer;
     int32_t FBufferStart = 0;
     int32_t FBufferEnd = 0;
     OggOpusFile* FDecoder = nullptr;

@@ -131,15 +131,15 @@ bool TOpusOut::WriteNextChunk(bool Abort) {
         const uint8_t* pcm = PcmBlock.data();
         opus_int16* out = FSamples.data();
         for (int32_t i = 0; i < frames; ++i, pcm += frameBytes, out += FChannels)
-            for (int32_t w = 0; w < FChannels; ++w)
-                out[vorbisChannel[static_cast<size_t>(w)]] = GetSample16(pcm + 2 * w);
+            for (size_t w = 0; w < static_cast<size_t>(FChannels); ++w)
+                out[vorbisChannel[w]] = GetSample16(pcm + 2 * w);
         if (frames > 0) {
             Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), frames), "encode");
             FWroteAudio = true;
         }
         FCarry = bytes - frames * frameBytes;
         if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + frames * frameBytes, static_cast<size_t>(FCarry));
+            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
         return true;
     }
     // The library cannot finish a stream that holds no audio at all (it reads memory it never set and may

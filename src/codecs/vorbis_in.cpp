@@ -37,12 +37,12 @@ void ReorderToWav(uint8_t* Bytes, int32_t Count, int32_t Channels) {
     if (VorbisOrderIsWavOrder(Channels))
         return;
     const TVorbisChannelMap& map = VorbisChannelOfWav[static_cast<size_t>(Channels)];
-    std::array<uint8_t, 2 * MaxVorbisMappedChannels> frame;
+    std::array<uint8_t, size_t{2} * MaxVorbisMappedChannels> frame;
     const int32_t frameBytes = 2 * Channels;
     for (uint8_t* end = Bytes + Count; Bytes + frameBytes <= end; Bytes += frameBytes) {
         std::memcpy(frame.data(), Bytes, static_cast<size_t>(frameBytes));
-        for (int32_t w = 0; w < Channels; ++w)
-            std::memcpy(Bytes + 2 * w, frame.data() + 2 * map[static_cast<size_t>(w)], 2);
+        for (size_t w = 0; w < static_cast<size_t>(Channels); ++w)
+            std::memcpy(Bytes + 2 * w, frame.data() + size_t{2} * map[w], 2);
     }
 }
 

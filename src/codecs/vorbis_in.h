@@ -54,7 +54,7 @@ private:
     // FJoined (read from FJoinedRead on) until they are handed out.
     std::unique_ptr<TRateChange> FRateChange;
     std::array<uint8_t, ReadBufferSize> FLinkPiece;
-    std::array<uint8_t, 2 * ReadBufferSize> FMixedPiece;
+    std::array<uint8_t, size_t{2} * ReadBufferSize> FMixedPiece;
     TMemoryStream FJoined;
     int64_t FJoinedRead = 0;
     OggVorbis_File FDecoder{};

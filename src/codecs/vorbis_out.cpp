@@ -226,7 +226,7 @@ bool TVorbisOut::WriteNextChunk(bool Abort) {
             AnalyseBlock(frames);
         FCarry = bytes - frames * frameBytes;
         if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + frames * frameBytes, static_cast<size_t>(FCarry));
+            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
         DrainEncoder();
         return true;
     }

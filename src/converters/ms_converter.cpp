@@ -8,11 +8,11 @@
 
 namespace {
 
-int32_t SampleAt(const uint8_t* Bytes, int32_t Index) {
+int32_t SampleAt(const uint8_t* Bytes, ptrdiff_t Index) {
     return static_cast<int16_t>(Bytes[2 * Index] | (Bytes[2 * Index + 1] << 8));
 }
 
-void StoreSample(uint8_t* Bytes, int32_t Index, int32_t Value) {
+void StoreSample(uint8_t* Bytes, ptrdiff_t Index, int32_t Value) {
     Bytes[2 * Index] = static_cast<uint8_t>(Value);
     Bytes[2 * Index + 1] = static_cast<uint8_t>(Value >> 8);
 }

@@ -408,7 +408,7 @@ int32_t TRateConverter::Emit(int64_t LastWhole, int64_t MaxFrames) {
                          FPhases,
                          FInterpolated,
                          FRow.data()};
-    const int64_t room = std::min(static_cast<int64_t>(FOutput.size()) / (2 * FChannels), MaxFrames);
+    const int64_t room = std::min(static_cast<int64_t>(FOutput.size()) / 2 / FChannels, MaxFrames);
     const int64_t frames = FilterFrames(run, FNextWhole, FNextPhase, LastWhole, room, FOutput.data());
     FEmitted += frames;
     return static_cast<int32_t>(frames * 2 * FChannels);

@@ -12,11 +12,11 @@ int32_t TSampleConverter::Convert(int32_t Bytes) {
     uint8_t* work = FWork.data();
     if (FNarrows) {
         const int32_t samples = Bytes / 2;
-        for (int32_t i = 0; i < samples; ++i)
+        for (ptrdiff_t i = 0; i < samples; ++i)
             work[i] = work[2 * i + 1] ^ 0x80;
         return samples;
     }
-    for (int32_t i = Bytes - 1; i >= 0; --i) {
+    for (ptrdiff_t i = Bytes - 1; i >= 0; --i) {
         const uint8_t high = work[i] ^ 0x80;
         work[2 * i] = 0;
         work[2 * i + 1] = high;

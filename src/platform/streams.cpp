@@ -178,7 +178,7 @@ void TMemoryStream::Reserve(int64_t Bytes) {
     if (Bytes <= FCapacity)
         return;
     const int64_t page = ::sysconf(_SC_PAGESIZE);
-    int64_t capacity = std::max<int64_t>({Bytes, FCapacity * 2, 64 * 1024});
+    int64_t capacity = std::max<int64_t>({Bytes, FCapacity * 2, int64_t{64} * 1024});
     capacity = (capacity + page - 1) / page * page;
     void* block = FData == nullptr ? ::mmap(nullptr, static_cast<size_t>(capacity), PROT_READ | PROT_WRITE,
                                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)

@@ -62,7 +62,7 @@ int32_t DecodeImaStereo(const uint8_t* Codes, int32_t BlockAlign, TImaChannel& L
     PutSample16(Output + 2, Right.Predictor);
     uint8_t* out = Output + 4;
     // Each group of 8 bytes holds 8 left codes in its first 4 bytes and 8 right codes in the other 4.
-    for (int32_t group = 0; group < (BlockAlign - 8) / 8; ++group) {
+    for (ptrdiff_t group = 0; group < (BlockAlign - 8) / 8; ++group) {
         const uint8_t* codes = Codes + 8 * group;
         for (int32_t i = 0; i < 4; ++i) {
             PutSample16(out, ImaStep(Left, codes[i] & 15));
@@ -77,7 +77,7 @@ int32_t DecodeImaStereo(const uint8_t* Codes, int32_t BlockAlign, TImaChannel& L
 
 void EncodeImaMono(const uint8_t* Samples, int32_t BlockSize, TImaChannel& Channel, uint8_t* Block) {
     PutHeader(Block, Channel);
-    for (int32_t i = 0; i < BlockSize - 4; ++i) {
+    for (ptrdiff_t i = 0; i < BlockSize - 4; ++i) {
         const uint32_t low = EncodeSample(Channel, GetSample16(Samples + 4 * i));
         const uint32_t high = EncodeSample(Channel, GetSample16(Samples + 4 * i + 2));
         Block[4 + i] = static_cast<uint8_t>(low | high << 4);
@@ -88,10 +88,10 @@ void EncodeImaStereo(const uint8_t* Frames, int32_t BlockSize, TImaChannel& Left
                      uint8_t* Block) {
     PutHeader(Block, Left);
     PutHeader(Block + 4, Right);
-    for (int32_t group = 0; group < (BlockSize - 8) / 8; ++group) {
+    for (ptrdiff_t group = 0; group < (BlockSize - 8) / 8; ++group) {
         const uint8_t* frames = Frames + 32 * group; // 8 frames of 4 bytes per group
         uint8_t* codes = Block + 8 + 8 * group;
-        for (int32_t i = 0; i < 4; ++i) {
+        for (ptrdiff_t i = 0; i < 4; ++i) {
             const uint8_t* pair = frames + 8 * i;
             const uint32_t leftLow = EncodeSample(Left, GetSample16(pair));
             const uint32_t rightLow = EncodeSample(Right, GetSample16(pair + 2));

@@ -316,7 +316,7 @@ int32_t TWaveIn::ConvertFrames(int64_t Left) {
     case TSampleCoding::ALaw:
     case TSampleCoding::MuLaw: {
         const auto& table = FCoding == TSampleCoding::ALaw ? ALawTable : MuLawTable;
-        for (int32_t i = 0; i < samples; ++i)
+        for (ptrdiff_t i = 0; i < samples; ++i)
             PutSample16(DataBuffer.data() + 2 * i, table[FBlock[i]]);
         break;
     }
@@ -351,7 +351,7 @@ int32_t TWaveIn::DecodeMsBlock() {
         return 0;
     const int32_t channels = FileChannels;
     const uint8_t* block = FBlock.data();
-    for (int32_t c = 0; c < channels; ++c) {
+    for (ptrdiff_t c = 0; c < channels; ++c) {
         TMsChannel& state = FMs[c];
         // A pair beyond those the file carries falls back to the first.
         state.PredictorIndex = block[c] < CoefCount ? block[c] : 0;
@@ -359,7 +359,7 @@ int32_t TWaveIn::DecodeMsBlock() {
         state.Sample1 = GetSample16(block + 3 * channels + 2 * c);
         state.Sample2 = GetSample16(block + 5 * channels + 2 * c);
     }
-    const uint8_t* codes = block + MsAdpcm::HeaderBytes * channels;
+    const uint8_t* codes = block + ptrdiff_t{MsAdpcm::HeaderBytes} * channels;
     if (channels == 1)
         return DecodeMsMono(codes, SamplesPerBlock, Coefs, FMs[0], DataBuffer.data());
     return DecodeMsStereo(codes, SamplesPerBlock, Coefs, FMs[0], FMs[1], DataBuffer.data());

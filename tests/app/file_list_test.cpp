@@ -63,7 +63,7 @@ protected:
     // average bit rate of its Info header to round to the nominal one).
     std::string Mp3File(const std::string& Name, int32_t Channels, int32_t Rate, TMP3BitRate BitRate,
                         TMP3SampleRate OutRate) const {
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         TPatternSource source(nullptr, Rate * Channels * 2 * 10, 16384);
         source.ChannelCount = Channels;
         source.Rate = Rate;

@@ -183,7 +183,7 @@ std::string TJobTest::MakeWav(const std::string& Name, int32_t Channels, int32_t
 
 std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                               const std::optional<TID3v1Fields>& Tag) {
-    const std::string path = Dir.Path(Name);
+    std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TMP3Out encoder(nullptr);
     encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
@@ -205,7 +205,7 @@ std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t
 
 std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                               const std::vector<std::string>& Comments) {
-    const std::string path = Dir.Path(Name);
+    std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TVorbisOut encoder(nullptr);
     encoder.SetComments(Comments);

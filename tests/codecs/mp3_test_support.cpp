@@ -77,7 +77,8 @@ std::vector<TMp3Frame> Mp3Frames(const std::vector<uint8_t>& Bytes, size_t Offse
         frame.Original = (p[3] >> 2) & 1;
         const int32_t padding = (p[2] >> 1) & 1;
         frame.Length =
-            static_cast<size_t>((version == 3 ? 144000 : 72000) * frame.Bitrate / frame.SampleRate + padding);
+            static_cast<size_t>((version == 3 ? 144000 : 72000) * frame.Bitrate / frame.SampleRate) +
+            static_cast<size_t>(padding);
         if (Offset + frame.Length > Bytes.size())
             break;
         frames.push_back(frame);
@@ -168,7 +169,7 @@ std::vector<uint8_t> EncodeMp3(TMP3Out& Encoder, const std::vector<int16_t>& Sam
 }
 
 std::vector<int16_t> TwoToneFrames(int32_t Frames, int32_t Channels, int32_t SampleRate, double Frequency) {
-    const std::vector<int16_t> left = SineFrames(Frames, 1, SampleRate, Frequency, 12000);
+    std::vector<int16_t> left = SineFrames(Frames, 1, SampleRate, Frequency, 12000);
     if (Channels == 1)
         return left;
     const std::vector<int16_t> right = SineFrames(Frames, 1, SampleRate, Frequency * 2.5, 9000);

@@ -28,7 +28,7 @@ protected:
         encoder.SetEnableVBR(Vbr);
         encoder.SetWriteVBRHeader(Vbr);
         encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::JOINT_STEREO);
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         EncodeMp3(encoder, TwoToneFrames(Frames, Channels, 44100, 440), Channels, 44100, path);
         return path;
     }

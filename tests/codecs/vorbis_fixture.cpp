@@ -17,6 +17,7 @@ namespace VorbisTests {
 // libvorbisenc loses one block per encoder set up for six channels (vorbis_info_clear does not free it; a
 // plain libvorbis program shows the same). The leak checker is told to pass over that library's leaks only,
 // and it is kept mapped until the check so that its frames carry its name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the leak checker's own hook
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libvorbisenc.so.2\n";
 }

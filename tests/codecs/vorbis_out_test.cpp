@@ -18,7 +18,7 @@ using namespace VorbisTests;
 
 // Stereo with a different tone on each side, so a swap of the channels shows.
 std::vector<int16_t> TwoTones(int32_t Frames, int32_t Channels, int32_t Rate) {
-    const std::vector<int16_t> left = SineFrames(Frames, 1, Rate, 440, 12000);
+    std::vector<int16_t> left = SineFrames(Frames, 1, Rate, 440, 12000);
     if (Channels == 1)
         return left;
     const std::vector<int16_t> right = SineFrames(Frames, 1, Rate, 1250, 9000);

@@ -115,7 +115,7 @@ TEST(Kernel, KaiserOfOneHundredAndTwentyEightTapsMeetsTheGoals) {
         for (int32_t r = 0; r < Phases; ++r)
             for (int32_t m = 0; m < Taps; ++m) {
                 const double d = static_cast<double>(r) / Phases + Taps / 2 - 1 - m;
-                sum += static_cast<double>(kernel[static_cast<size_t>(r * Taps + m)]) *
+                sum += static_cast<double>(kernel[static_cast<size_t>(r) * Taps + static_cast<size_t>(m)]) *
                        std::polar(1.0, -2 * std::numbers::pi * F * d);
             }
         return 20 * std::log10(std::abs(sum) / Phases);

@@ -56,7 +56,7 @@ TBytes FlacFile(const TFlacShape& Shape) {
         static_cast<uint8_t>((Shape.Rate & 0x0F) << 4 | (Shape.Channels - 1) << 1 | (Shape.Bits - 1) >> 4);
     info[13] = static_cast<uint8_t>(((Shape.Bits - 1) & 0x0F) << 4 | (Shape.Samples >> 32 & 0x0F));
     for (int i = 0; i < 4; ++i)
-        info[static_cast<size_t>(14 + i)] = static_cast<uint8_t>(Shape.Samples >> (24 - 8 * i));
+        info[14 + static_cast<size_t>(i)] = static_cast<uint8_t>(Shape.Samples >> (24 - 8 * i));
     Append(file, info);
     if (comments) {
         const TBytes body = CommentBody(Shape.Comments);

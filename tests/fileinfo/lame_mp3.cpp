@@ -42,7 +42,7 @@ std::vector<uint8_t> LameMp3(const std::vector<int16_t>& Pcm, const TLameOptions
     const int flushed = lame_encode_flush(gf, mp3.data() + written, static_cast<int>(mp3.size()) - written);
     if (flushed < 0)
         throw std::runtime_error("LAME could not flush");
-    mp3.resize(static_cast<size_t>(written + flushed));
+    mp3.resize(static_cast<size_t>(written) + static_cast<size_t>(flushed));
     if (Options.XingHeader) {
         // The first frame LAME wrote is a placeholder for the header it can only fill in now.
         std::vector<uint8_t> header(2880);

@@ -25,7 +25,7 @@ constexpr int64_t FewKilobytes = 16 * 1024;
 // Head, then a hole up to 100 MB, then Tail at the very end.
 std::string SparseFile(const TScratchDir& Dir, const std::string& Name, const std::vector<uint8_t>& Head,
                        const std::vector<uint8_t>& Tail = {}) {
-    const std::string path = Dir.Write(Name, Head);
+    std::string path = Dir.Write(Name, Head);
     std::filesystem::resize_file(
         path, static_cast<uintmax_t>(HundredMegabytes - static_cast<int64_t>(Tail.size())));
     std::ofstream(path, std::ios::binary | std::ios::app)

@@ -85,7 +85,7 @@ TEST(WaveHeaderWriter, PatchSetsTheSizesOfWhatWasWritten) {
 // A file of Data bytes of data after a header written for Announced bytes, the data sparse but for a marked
 // last frame; patched with its real size.
 std::string SparseWav(const TScratchDir& Dir, const std::string& Name, int64_t Announced, int64_t Data) {
-    const std::string path = Dir.Path(Name);
+    std::string path = Dir.Path(Name);
     TFileStream file(path, fmCreate);
     TWaveHeaderWriter writer(TWaveFormatFields::Pcm(2, 44100, 16));
     writer.Write(file, Announced, 0);

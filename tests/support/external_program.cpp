@@ -17,7 +17,7 @@ std::string FindProgram(const std::string& Name) {
     std::stringstream folders(path);
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + Name;
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + Name;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }

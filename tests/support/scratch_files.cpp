@@ -25,7 +25,7 @@ std::string TScratchDir::Path(const std::string& Name) const {
 }
 
 std::string TScratchDir::Write(const std::string& Name, const std::vector<uint8_t>& Bytes) const {
-    const std::string path = Path(Name);
+    std::string path = Path(Name);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
     if (!file)

@@ -14,7 +14,7 @@ namespace {
 // A WAV file of Format whose data of DataBytes bytes is a hole but for Tail at its very end.
 std::string SparseWav(const TScratchDir& Dir, const TWaveFormatFields& Format, int64_t DataBytes,
                       int64_t Frames, const std::vector<uint8_t>& Tail) {
-    const std::string path = Dir.Path("long.wav");
+    std::string path = Dir.Path("long.wav");
     TFileStream file(path, fmCreate);
     TWaveHeaderWriter writer(Format);
     writer.Write(file, DataBytes, Frames);

@@ -7,8 +7,11 @@
 // completeness, never called.
 enum class TNameUse { Called, Bound };
 
-// The pointer's type is the library header's own prototype of the function.
+// The pointer's type is the library header's own prototype of the function. A declared name cannot stand
+// in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QPX_DECLARE_FUNCTION(Name, Use) extern decltype(&::Name) Name;
 #define QPX_DEFINE_FUNCTION(Name, Use) decltype(&::Name) Name = nullptr;
+// NOLINTEND(bugprone-macro-parentheses)
 // Expanded inside BindNames(TLibraryBinder& Bind).
 #define QPX_BIND_FUNCTION(Name, Use) Bind(Name, #Name, TNameUse::Use);
