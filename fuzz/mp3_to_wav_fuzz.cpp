@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 #include "wav/riff_chunks.h"
 
+#include <string>
 #include <thread>
 
 QPX_FUZZ_LOADS_CODEC_LIBRARIES()
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TMemoryStream wav;
     bool done = false;
     bool success = false;
+    std::string error;
     {
         TMP3ToWav decoder(nullptr);
         decoder.SetInputFile(file.Fill(Data, Size));
@@ -24,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         decoder.StartDecoding();
         while (decoder.IsDecoding())
             std::this_thread::yield();
+        error = decoder.DecodeError();
     }
-    FUZZ_CHECK(done);
+    // A decode that raised an error ends without OnDone; it must then say why.
+    FUZZ_CHECK(done == error.empty());
+    if (!done)
+        return 0;
     if (!success) {
         FUZZ_CHECK(wav.Size() == 0);
         return 0;
