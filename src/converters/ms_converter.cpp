@@ -8,13 +8,15 @@
 
 namespace {
 
-int32_t SampleAt(const uint8_t* Bytes, ptrdiff_t Index) {
-    return static_cast<int16_t>(Bytes[2 * Index] | (Bytes[2 * Index + 1] << 8));
+int32_t SampleAt(const uint8_t* Bytes, int32_t Index) {
+    const uint8_t* at = Bytes + ptrdiff_t{2} * Index;
+    return static_cast<int16_t>(at[0] | (at[1] << 8));
 }
 
-void StoreSample(uint8_t* Bytes, ptrdiff_t Index, int32_t Value) {
-    Bytes[2 * Index] = static_cast<uint8_t>(Value);
-    Bytes[2 * Index + 1] = static_cast<uint8_t>(Value >> 8);
+void StoreSample(uint8_t* Bytes, int32_t Index, int32_t Value) {
+    uint8_t* at = Bytes + ptrdiff_t{2} * Index;
+    at[0] = static_cast<uint8_t>(Value);
+    at[1] = static_cast<uint8_t>(Value >> 8);
 }
 
 // Nearest, halves to even; the gains keep the sum within full scale, the clamp only guards its last bit.

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // The tabs' side padding, a little less than the wide default of the styles.
@@ -157,7 +159,7 @@ void TPageControl::tabInserted(int Index) {
 }
 
 TPictureButton::TPictureButton(QImage APicture, QWidget* Parent)
-    : QAbstractButton(Parent), FPicture(APicture) {
+    : QAbstractButton(Parent), FPicture(std::move(APicture)) {
     setFocusPolicy(Qt::NoFocus);
 }
 

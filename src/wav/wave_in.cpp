@@ -349,7 +349,7 @@ int32_t TWaveIn::DecodeImaBlock() {
 int32_t TWaveIn::DecodeMsBlock() {
     if (!ReadBlock())
         return 0;
-    const int32_t channels = FileChannels;
+    const ptrdiff_t channels = FileChannels;
     const uint8_t* block = FBlock.data();
     for (ptrdiff_t c = 0; c < channels; ++c) {
         TMsChannel& state = FMs[c];
@@ -359,7 +359,7 @@ int32_t TWaveIn::DecodeMsBlock() {
         state.Sample1 = GetSample16(block + 3 * channels + 2 * c);
         state.Sample2 = GetSample16(block + 5 * channels + 2 * c);
     }
-    const uint8_t* codes = block + ptrdiff_t{MsAdpcm::HeaderBytes} * channels;
+    const uint8_t* codes = block + MsAdpcm::HeaderBytes * channels;
     if (channels == 1)
         return DecodeMsMono(codes, SamplesPerBlock, Coefs, FMs[0], DataBuffer.data());
     return DecodeMsStereo(codes, SamplesPerBlock, Coefs, FMs[0], FMs[1], DataBuffer.data());
