@@ -8,6 +8,7 @@
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
+#include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
 #include "support/test_signals.h"
@@ -48,11 +49,6 @@ TDecodedAudio ReadSource(TAudioFileIn& Source) {
             audio.Samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
     }
     return audio;
-}
-
-void RunToEnd(TAudioOutput& Output) {
-    Output.StartOutput();
-    ASSERT_TRUE(WaitUntil([&] { return !Output.Busy(); }));
 }
 
 } // namespace
@@ -199,7 +195,7 @@ std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t
     }
     encoder.SetInput(&source);
     encoder.SetFileName(path);
-    RunToEnd(encoder);
+    EXPECT_EQ(RunToEnd(encoder).Error, "") << Name;
     return path;
 }
 
@@ -211,7 +207,7 @@ std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t
     encoder.SetComments(Comments);
     encoder.SetInput(&source);
     encoder.SetFileName(path);
-    RunToEnd(encoder);
+    EXPECT_EQ(RunToEnd(encoder).Error, "") << Name;
     return path;
 }
 

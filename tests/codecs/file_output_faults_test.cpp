@@ -39,7 +39,7 @@ TYPED_TEST(FileOutputFaults, FullDeviceAndUnwritableFolderFailTheRun) {
         auto* source = new TPcmSource(&this->Owner, NoiseFrames(100000, 2, 1, 10000), 2, 44100);
         auto* out = new TypeParam(&this->Owner);
         out->SetFileName(target);
-        const VorbisTests::TRunResult run = VorbisTests::RunOutput(*out, *source);
+        const TRunResult run = RunToEnd(*out, *source);
         EXPECT_FALSE(run.Done);
         EXPECT_FALSE(run.Error.empty());
         EXPECT_EQ(source->Begins.load(), source->Ends.load());

@@ -77,7 +77,7 @@ void ExpectRefusedStart(TComponent& Owner, TScratchDir& Dir, TAudioFileOut& Outp
     source->Rate = Case.Rate;
     if (Case.FileName != nullptr)
         Output.SetFileName(Dir.Path(Case.FileName));
-    const VorbisTests::TRunResult run = VorbisTests::RunOutput(Output, *source);
+    const TRunResult run = RunToEnd(Output, *source);
     EXPECT_FALSE(run.Done);
     EXPECT_EQ(run.Error.substr(0, Case.Message.size()), Case.Message);
     EXPECT_EQ(source->Begins.load(), source->Ends.load());

@@ -50,7 +50,7 @@ TEST_F(FlacOpusTags, TheListReadsWhatTheOutputsWrite) {
     auto* flac = new TFLACOut(&Owner);
     flac->SetComments(comments);
     flac->SetFileName(dir.Path("a.flac"));
-    ASSERT_TRUE(VorbisTests::RunOutput(*flac, *flacSource).Done);
+    ASSERT_TRUE(RunToEnd(*flac, *flacSource).Done);
     TFLACfile flacInfo;
     ASSERT_TRUE(flacInfo.ReadFileInfo(dir.Path("a.flac")));
     EXPECT_TRUE(flacInfo.IsValid());
@@ -67,7 +67,7 @@ TEST_F(FlacOpusTags, TheListReadsWhatTheOutputsWrite) {
     opus->SetBitrate(96);
     opus->SetBitrateMode(obmCBR);
     opus->SetFileName(dir.Path("a.opus"));
-    ASSERT_TRUE(VorbisTests::RunOutput(*opus, *opusSource).Done);
+    ASSERT_TRUE(RunToEnd(*opus, *opusSource).Done);
     TOggOpus opusInfo;
     ASSERT_TRUE(opusInfo.ReadFileInfo(dir.Path("a.opus")));
     EXPECT_TRUE(opusInfo.IsValid());

@@ -21,7 +21,6 @@ using namespace FlacOpusTests;
 using VorbisTests::EncodeToMemory;
 using VorbisTests::FileBytes;
 using VorbisTests::MemoryStreamOf;
-using VorbisTests::RunOutput;
 
 class FlacTest : public VorbisTests::VorbisTest {
 protected:
@@ -119,7 +118,7 @@ TEST_P(FlacRoundTrip, EverySampleComesBackAndTheFlacToolAgrees) {
     out->SetComments({"TITLE=Song", "COMMENT=Made with Quillaphonetix"});
     const std::string path = Dir.Path(std::string(c.Name) + ".flac");
     out->SetFileName(path);
-    const VorbisTests::TRunResult run = RunOutput(*out, *source);
+    const TRunResult run = RunToEnd(*out, *source);
     ASSERT_TRUE(run.Done) << run.Error;
     EXPECT_TRUE(out->Comments().empty());
 
@@ -237,7 +236,7 @@ TEST_F(FlacTest, SampleRangesStartAndEndOnTheirSamplesAndLoopRestarts) {
     auto* out = new TFLACOut(&Owner);
     const std::string path = Dir.Path("range.flac");
     out->SetFileName(path);
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     auto frames = [&](int32_t From, int32_t To) {
         return std::vector<int16_t>(samples.begin() + 2 * From, samples.begin() + 2 * To);
     };
@@ -369,7 +368,7 @@ TEST_F(FlacLibrary, MissingLibraryFailsOnlyFlacRunsWithItsName) {
         auto* source = new TPcmSource(&Owner, SineFrames(4410, 2, 44100, 440), 2, 44100);
         auto* out = new TFLACOut(&Owner);
         out->SetFileName(path);
-        ASSERT_TRUE(RunOutput(*out, *source).Done);
+        ASSERT_TRUE(RunToEnd(*out, *source).Done);
     }
     FLAC::LibraryFileName = "libqpx-no-such-library.so.0";
     FLAC::LoadLibrary();
@@ -387,7 +386,7 @@ TEST_F(FlacLibrary, MissingLibraryFailsOnlyFlacRunsWithItsName) {
     auto* source = new TPcmSource(&Owner, SineFrames(4410, 2, 44100, 440), 2, 44100);
     auto* out = new TFLACOut(&Owner);
     out->SetFileName(Dir.Path("not made.flac"));
-    const VorbisTests::TRunResult run = RunOutput(*out, *source);
+    const TRunResult run = RunToEnd(*out, *source);
     EXPECT_EQ(run.Error, message);
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("not made.flac")));
     EXPECT_EQ(source->Begins.load(), source->Ends.load());

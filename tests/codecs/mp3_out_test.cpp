@@ -51,7 +51,7 @@ TEST_P(MP3OutRoundTrip, DecodesToTheInputsShapeLengthAndSound) {
     source.UnknownSize = c.UnknownSize;
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("out.mp3"));
-    ASSERT_EQ(RunOutput(encoder), "");
+    ASSERT_EQ(RunToEnd(encoder).Error, "");
     EXPECT_EQ(source.Begins, 1);
     EXPECT_EQ(source.Ends, 1);
 
@@ -216,7 +216,7 @@ TEST_F(MP3Out, AssignedStreamReceivesTheRunAfterItsOwnBytes) {
     encoder.SetEnableVBR(true);
     TPcmSource source(nullptr, TwoToneFrames(44100, 2, 44100, 440), 2, 44100);
     encoder.SetInput(&source);
-    ASSERT_EQ(RunOutput(encoder), "");
+    ASSERT_EQ(RunToEnd(encoder).Error, "");
     EXPECT_EQ(stream.Position(), stream.Size());
     const std::vector<uint8_t> bytes(stream.Memory(), stream.Memory() + stream.Size());
     EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), bytes.begin()));
@@ -332,7 +332,7 @@ TEST_F(MP3Out, StopEndsTheFileCompletelyWithDoneTagAndInfoFrame) {
         if (encoder.ProgressPercent() >= 30)
             encoder.StopOutput();
     };
-    ASSERT_EQ(RunOutput(encoder), "");
+    ASSERT_EQ(RunToEnd(encoder).Error, "");
     encoder.OnProgress = nullptr;
     EXPECT_LT(source.Position(), source.Size());
     EXPECT_EQ(source.Ends, 1);
@@ -392,7 +392,7 @@ TEST_F(MP3Out, FileThatCannotBeCreatedIsReportedAndTheInputReleased) {
     TPcmSource source(nullptr, TwoToneFrames(4410, 2, 44100, 440), 2, 44100);
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("no-such-folder/out.mp3"));
-    const std::string error = RunOutput(encoder);
+    const std::string error = RunToEnd(encoder).Error;
     EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
     EXPECT_EQ(source.Begins, 1);
     EXPECT_EQ(source.Ends, 1);
@@ -405,7 +405,7 @@ TEST_F(MP3Out, RefusedInputLeavesNoFileBehind) {
     source.ChannelCount = 3;
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("refused.mp3"));
-    EXPECT_EQ(RunOutput(encoder), "The MP3 encoder takes mono or stereo input only.");
+    EXPECT_EQ(RunToEnd(encoder).Error, "The MP3 encoder takes mono or stereo input only.");
     EXPECT_FALSE(std::filesystem::exists(Dir.Path("refused.mp3")));
 }
 
@@ -416,7 +416,7 @@ TEST_F(MP3Out, FailedEncodeEndsTheRunAsAnError) {
     TPcmSource source(nullptr, TwoToneFrames(44100, 2, 44100, 440), 2, 44100);
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("failed.mp3"));
-    EXPECT_EQ(RunOutput(encoder), "MP3 encoding failed (encoder error -4).");
+    EXPECT_EQ(RunToEnd(encoder).Error, "MP3 encoding failed (encoder error -4).");
     EXPECT_EQ(source.Ends, 1);
     // The encoder is released and can run again.
     encoder.SetInput(nullptr);
@@ -429,7 +429,7 @@ TEST_F(MP3Out, FailedFlushEndsTheRunAsAnError) {
     TPcmSource source(nullptr, TwoToneFrames(4410, 2, 44100, 440), 2, 44100);
     encoder.SetInput(&source);
     encoder.SetFileName(Dir.Path("failed.mp3"));
-    EXPECT_EQ(RunOutput(encoder), "MP3 encoding failed (encoder error -1).");
+    EXPECT_EQ(RunToEnd(encoder).Error, "MP3 encoding failed (encoder error -1).");
     EXPECT_EQ(source.Ends, 1);
     encoder.SetInput(nullptr);
 }

@@ -114,29 +114,6 @@ std::vector<uint8_t> FileBytes(const std::string& Path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string RunOutput(TAudioOutput& Output) {
-    std::atomic<bool> done{false};
-    std::atomic<bool> failed{false};
-    std::mutex lock;
-    std::string error;
-    Output.OnDone = [&](TComponent*) { done = true; };
-    Output.OnThreadException = [&](TComponent*, const std::exception& E) {
-        {
-            std::lock_guard guard(lock);
-            error = E.what();
-        }
-        failed = true;
-    };
-    Output.StartOutput();
-    const bool ended = WaitUntil([&] { return (done || failed) && Output.OutputStatus() == osIdle; });
-    Output.OnDone = nullptr;
-    Output.OnThreadException = nullptr;
-    if (!ended)
-        return "the run did not end";
-    std::lock_guard guard(lock);
-    return error;
-}
-
 TDecodeResult DecodeToMemory(const std::string& Path) {
     TDecodeResult result;
     TMemoryStream stream;
@@ -162,7 +139,7 @@ std::vector<uint8_t> EncodeMp3(TMP3Out& Encoder, const std::vector<int16_t>& Sam
     TPcmSource source(nullptr, Samples, Channels, SampleRate);
     Encoder.SetInput(&source);
     Encoder.SetFileName(Path);
-    const std::string error = RunOutput(Encoder);
+    const std::string error = RunToEnd(Encoder).Error;
     Encoder.SetInput(nullptr);
     EXPECT_EQ(error, "");
     return FileBytes(Path);

@@ -4,6 +4,7 @@
 
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/scratch_files.h"
 
@@ -63,9 +64,6 @@ struct TXingHeader {
 TXingHeader XingHeader(const std::vector<uint8_t>& Bytes, const TMp3Frame& Frame);
 
 std::vector<uint8_t> FileBytes(const std::string& Path);
-
-// Runs the output to its end; returns the message of the error that ended it, or empty after OnDone.
-std::string RunOutput(TAudioOutput& Output);
 
 struct TDecodeResult {
     bool DoneCalled = false;

@@ -24,7 +24,6 @@ using namespace FlacOpusTests;
 using VorbisTests::Correlation;
 using VorbisTests::EncodeToMemory;
 using VorbisTests::MemoryStreamOf;
-using VorbisTests::RunOutput;
 
 // A different tone in every channel, so that a channel in the wrong place shows; the fourth, where the
 // low-frequency channel of 5.1 and 7.1 stands, gets a low tone.
@@ -165,7 +164,7 @@ TEST_F(OpusTest, SampleRangesAndLoop) {
     auto* out = new TOpusOut(&Owner);
     const std::string path = Dir.Path("range.opus");
     out->SetFileName(path);
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     const std::vector<int16_t> whole = Decode(VorbisTests::FileBytes(path));
     for (const auto& [start, end] :
          std::vector<std::pair<int32_t, int32_t>>{{0, 960}, {30000, 50001}, {95000, -1}}) {
@@ -209,7 +208,7 @@ TEST_F(OpusTest, OpusToolsReadOurStreamsAndWeReadTheirs) {
         auto* out = new TOpusOut(&Owner);
         const std::string ours = Dir.Path("ours" + std::to_string(channels) + ".opus");
         out->SetFileName(ours);
-        ASSERT_TRUE(RunOutput(*out, *source).Done);
+        ASSERT_TRUE(RunToEnd(*out, *source).Done);
         const std::string decoded = Dir.Path("ours" + std::to_string(channels) + ".wav");
         ASSERT_EQ(RunProgram({opusdec, "--quiet", "--rate", "48000", ours, decoded}), 0);
         const std::vector<int16_t> peer = PcmSamples(WavPcm(decoded));
@@ -297,7 +296,7 @@ TEST_F(OpusLibraries, MissingLibraryFailsOnlyTheRunsThatNeedIt) {
         auto* source = new TPcmSource(&Owner, Tones(4800, 2, 48000), 2, 48000);
         auto* out = new TOpusOut(&Owner);
         out->SetFileName(path);
-        ASSERT_TRUE(RunOutput(*out, *source).Done);
+        ASSERT_TRUE(RunToEnd(*out, *source).Done);
     }
     struct TCase {
         std::string* FileName;
@@ -324,7 +323,7 @@ TEST_F(OpusLibraries, MissingLibraryFailsOnlyTheRunsThatNeedIt) {
         auto* source = new TPcmSource(&Owner, Tones(4800, 2, 48000), 2, 48000);
         auto* out = new TOpusOut(&Owner);
         out->SetFileName(Dir.Path("out.opus"));
-        const VorbisTests::TRunResult run = RunOutput(*out, *source);
+        const TRunResult run = RunToEnd(*out, *source);
         EXPECT_EQ(run.Error, c.Writing == nullptr ? "" : c.Writing);
         EXPECT_EQ(std::filesystem::exists(Dir.Path("out.opus")), c.Writing == nullptr);
         std::filesystem::remove(Dir.Path("out.opus"));

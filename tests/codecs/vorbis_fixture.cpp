@@ -27,34 +27,10 @@ void VorbisTest::SetUpTestSuite() {
     dlopen("libvorbisenc.so.2", RTLD_NOW | RTLD_NODELETE);
 }
 
-TRunResult RunOutput(TAudioOutput& Output, TAudioInput& Input) {
-    std::atomic<bool> done{false};
-    std::atomic<bool> failed{false};
-    std::mutex lock;
-    TRunResult result;
-    Output.OnDone = [&](TComponent*) { done = true; };
-    Output.OnThreadException = [&](TComponent*, const std::exception& E) {
-        {
-            std::lock_guard guard(lock);
-            result.Error = E.what();
-        }
-        failed = true;
-    };
-    Output.SetInput(&Input);
-    Output.StartOutput();
-    EXPECT_TRUE(WaitUntil([&] { return done || failed; })) << "the run did not end";
-    EXPECT_TRUE(WaitUntil([&] { return Output.OutputStatus() == osIdle; }));
-    Output.OnDone = nullptr;
-    Output.OnThreadException = nullptr;
-    std::lock_guard guard(lock);
-    result.Done = done;
-    return result;
-}
-
 std::vector<uint8_t> EncodeToMemory(TAudioFileOut& Output, TAudioInput& Input) {
     TMemoryStream stream;
     Output.AssignOutputStream(&stream);
-    const TRunResult run = RunOutput(Output, Input);
+    const TRunResult run = RunToEnd(Output, Input);
     Output.AssignOutputStream(nullptr);
     EXPECT_TRUE(run.Done) << run.Error;
     return {stream.Memory(), stream.Memory() + stream.Size()};

@@ -1,11 +1,13 @@
 // Shared pieces of the Ogg Vorbis tests, which the FLAC and Opus tests use too: the codec libraries loaded
-// for the suite, a run of an output until it ends, encoding into memory and a stop in the middle of a run,
-// a library loaded under a name that does not exist, decoding with TVorbisIn, the pages and comments of a
-// stream, and the comparison of two signals.
+// for the suite, encoding into memory and a stop in the middle of a run, a library loaded under a name that
+// does not exist, decoding with TVorbisIn, the pages and comments of a stream, and the comparison of two
+// signals.
 #pragma once
 
 #include "codecs/audio_vorbis.h"
 #include "platform/streams.h"
+#include "support/output_run.h"
+#include "support/scratch_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +26,6 @@ protected:
     // Owns every component a test makes; destroyed after the test, last made first.
     TComponent Owner{nullptr};
 };
-
-struct TRunResult {
-    bool Done = false;
-    // The message OnThreadException received, empty when none.
-    std::string Error;
-};
-
-// Starts Output over Input and waits until the run has ended (OnDone) or failed (OnThreadException).
-TRunResult RunOutput(TAudioOutput& Output, TAudioInput& Input);
 
 // The stream Output writes from Input into memory; the run must end with OnDone.
 std::vector<uint8_t> EncodeToMemory(TAudioFileOut& Output, TAudioInput& Input);

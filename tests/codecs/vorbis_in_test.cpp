@@ -191,7 +191,7 @@ TEST_F(VorbisInTest, ASourceThatCannotBeDecodedReportsZerosAndRefusesTheRun) {
         auto* out = new TVorbisOut(&Owner);
         TMemoryStream written;
         out->AssignOutputStream(&written);
-        const TRunResult run = RunOutput(*out, *reader);
+        const TRunResult run = RunToEnd(*out, *reader);
         EXPECT_FALSE(run.Done) << c.Name;
         EXPECT_EQ(run.Error.substr(0, c.Message.size()), c.Message) << c.Name;
     }

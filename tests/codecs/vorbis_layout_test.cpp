@@ -156,7 +156,7 @@ TEST_F(VorbisLayoutTest, ChannelMasksTheEncoderTakesAndRefuses) {
     auto* out = new TVorbisOut(&Owner);
     TMemoryStream stream;
     out->AssignOutputStream(&stream);
-    const TRunResult run = RunOutput(*out, *pcm);
+    const TRunResult run = RunToEnd(*out, *pcm);
     EXPECT_FALSE(run.Done);
     EXPECT_EQ(run.Error,
               "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's 4 channels "

@@ -285,7 +285,7 @@ TEST_F(VorbisOutTest, AppendingKeepsTheDestinationsBytes) {
     out->SetFileMode(foAppend);
 
     out->SetFileName(existing);
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     const std::vector<uint8_t> appended = FileBytes(existing);
     ASSERT_GT(appended.size(), old.size());
     EXPECT_TRUE(std::equal(old.begin(), old.end(), appended.begin()));
@@ -295,13 +295,13 @@ TEST_F(VorbisOutTest, AppendingKeepsTheDestinationsBytes) {
 
     // No file yet: appending creates it.
     out->SetFileName(dir.Path("new.ogg"));
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     EXPECT_EQ(FileBytes(dir.Path("new.ogg")), stream);
 
     // An assigned stream positioned at its start is appended to as well.
     const auto memory = MemoryStreamOf(old);
     out->AssignOutputStream(memory.get());
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     std::vector<uint8_t> expected = old;
     expected.insert(expected.end(), stream.begin(), stream.end());
     EXPECT_EQ(std::vector<uint8_t>(memory->Memory(), memory->Memory() + memory->Size()), expected);
@@ -310,7 +310,7 @@ TEST_F(VorbisOutTest, AppendingKeepsTheDestinationsBytes) {
     out->AssignOutputStream(nullptr);
     out->SetFileMode(foRewrite);
     out->SetFileName(existing);
-    ASSERT_TRUE(RunOutput(*out, *source).Done);
+    ASSERT_TRUE(RunToEnd(*out, *source).Done);
     EXPECT_EQ(FileBytes(existing), stream);
 }
 
@@ -364,7 +364,7 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
             out->AssignOutputStream(&stream);
         else
             out->SetFileName(dir.Path(c.FileName));
-        const TRunResult run = RunOutput(*out, *source);
+        const TRunResult run = RunToEnd(*out, *source);
         EXPECT_FALSE(run.Done) << c.Name;
         EXPECT_EQ(run.Error.substr(0, c.Message.size()), c.Message) << c.Name;
         EXPECT_EQ(out->OutputStatus(), osIdle) << c.Name;
@@ -382,7 +382,7 @@ TEST_F(VorbisOutTest, RefusedStartsReportTheReasonAndReleaseEverything) {
         out->SetCompression(0.2f);
         out->SetDesiredNominalBitrate(bbrAutoSelect);
         out->AssignOutputStream(&stream);
-        EXPECT_TRUE(RunOutput(*out, *source).Done) << c.Name;
+        EXPECT_TRUE(RunToEnd(*out, *source).Done) << c.Name;
         EXPECT_TRUE(StreamInfo({stream.Memory(), stream.Memory() + stream.Size()}).Comments.empty())
             << c.Name;
     }

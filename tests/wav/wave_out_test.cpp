@@ -1,6 +1,7 @@
 // The WAV writer: both headers byte for byte, IMA blocks, sizes written at the close, appending, refusals,
 // and destination or input failures that end the run through OnThreadException without OnDone.
 #include "support/adpcm_formats.h"
+#include "support/output_run.h"
 #include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -19,35 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Watches one output: OnDone runs on the main thread, OnThreadException on whichever thread ended the run.
-struct TRunEvents {
-    std::atomic<int32_t> Done{0};
-    std::atomic<int32_t> ErrorCount{0};
-    std::mutex Lock;
-    std::vector<std::string> Errors;
-
-    explicit TRunEvents(TWaveOut& Output) {
-        Output.OnDone = [this](TComponent*) { ++Done; };
-        Output.OnThreadException = [this](TComponent*, const std::exception& E) {
-            std::lock_guard lock(Lock);
-            Errors.push_back(E.what());
-            ++ErrorCount;
-        };
-    }
-    std::string Error() {
-        std::lock_guard lock(Lock);
-        return Errors.empty() ? std::string() : Errors.front();
-    }
-};
-
-// Starts the output and waits until the run has ended one way or the other.
-void RunToEnd(TWaveOut& Output, TRunEvents& Events) {
-    const int32_t ended = Events.Done + Events.ErrorCount;
-    Output.StartOutput();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Events.Done + Events.ErrorCount > ended && Output.OutputStatus() == osIdle; }));
-}
 
 std::vector<uint8_t> FileBytes(const std::string& Path) {
     std::ifstream file(Path, std::ios::binary);
