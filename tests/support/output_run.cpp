@@ -21,8 +21,8 @@ std::string TRunEvents::Error() {
 bool RunToEnd(TAudioOutput& Output, TRunEvents& Events) {
     const int32_t ended = Events.Done + Events.ErrorCount;
     Output.StartOutput();
-    const bool idle = WaitUntil(
-        [&] { return Events.Done + Events.ErrorCount > ended && Output.OutputStatus() == osIdle; });
+    const bool idle =
+        WaitUntil([&] { return Events.Done + Events.ErrorCount > ended && Output.OutputStatus() == osIdle; });
     EXPECT_TRUE(idle) << "the run did not end";
     return idle;
 }
