@@ -5,6 +5,7 @@
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "support/fake_platform_services.h"
+#include "support/mp3_fixture.h"
 #include "support/ogg_image.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -71,12 +72,7 @@ protected:
         encoder.SetBitRate(BitRate);
         encoder.SetSampleRate(OutRate);
         encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
-        encoder.SetInput(&source);
-        encoder.SetFileName(path);
-        std::atomic<bool> done{false};
-        encoder.OnDone = [&](TComponent*) { done = true; };
-        encoder.StartOutput();
-        EXPECT_TRUE(WaitUntil([&] { return done && encoder.OutputStatus() == osIdle; })) << Name;
+        EncodeMp3(encoder, source, path);
         return path;
     }
 

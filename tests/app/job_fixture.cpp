@@ -8,6 +8,7 @@
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
+#include "support/mp3_fixture.h"
 #include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
@@ -117,11 +118,6 @@ TDecodedAudio DecodeMp3File(const std::string& Path) {
     return ReadSource(reader);
 }
 
-std::vector<uint8_t> FileBytes(const std::string& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> ChainNames(TAudioInput* End) {
     std::vector<std::string> names;
     while (auto* converter = dynamic_cast<TAudioConverter*>(End)) {
@@ -180,7 +176,6 @@ std::string TJobTest::MakeWav(const std::string& Name, int32_t Channels, int32_t
 std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                               const std::optional<TID3v1Fields>& Tag) {
     std::string path = Dir.Path(Name);
-    TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TMP3Out encoder(nullptr);
     encoder.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
     if (Tag) {
@@ -193,9 +188,7 @@ std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t
             encoder.SetId3TagTrack(std::to_string(Tag->Track));
         encoder.SetId3TagGenre("Rock");
     }
-    encoder.SetInput(&source);
-    encoder.SetFileName(path);
-    EXPECT_EQ(RunToEnd(encoder).Error, "") << Name;
+    EncodeMp3(encoder, Tone(Channels, SampleRate, Seconds), Channels, SampleRate, path);
     return path;
 }
 

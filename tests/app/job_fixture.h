@@ -39,7 +39,6 @@ TDecodedAudio ReadFlacFile(const std::string& Path);
 TDecodedAudio ReadOpusFile(const std::string& Path);
 // Decoded with the project's MP3 decoder into memory, then read as WAV.
 TDecodedAudio DecodeMp3File(const std::string& Path);
-std::vector<uint8_t> FileBytes(const std::string& Path);
 
 // The names of the converters from the end of a chain down to (not including) its file source.
 std::vector<std::string> ChainNames(TAudioInput* End);

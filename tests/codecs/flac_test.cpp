@@ -19,7 +19,6 @@ namespace {
 
 using namespace FlacOpusTests;
 using VorbisTests::EncodeToMemory;
-using VorbisTests::FileBytes;
 using VorbisTests::MemoryStreamOf;
 
 class FlacTest : public VorbisTests::VorbisTest {

@@ -109,11 +109,6 @@ TXingHeader XingHeader(const std::vector<uint8_t>& Bytes, const TMp3Frame& Frame
     return xing;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 TDecodeResult DecodeToMemory(const std::string& Path) {
     TDecodeResult result;
     TMemoryStream stream;
@@ -132,17 +127,6 @@ TDecodeResult DecodeToMemory(const std::string& Path) {
     result.Success = success;
     result.Bytes.assign(stream.Memory(), stream.Memory() + stream.Size());
     return result;
-}
-
-std::vector<uint8_t> EncodeMp3(TMP3Out& Encoder, const std::vector<int16_t>& Samples, int32_t Channels,
-                               int32_t SampleRate, const std::string& Path) {
-    TPcmSource source(nullptr, Samples, Channels, SampleRate);
-    Encoder.SetInput(&source);
-    Encoder.SetFileName(Path);
-    const std::string error = RunToEnd(Encoder).Error;
-    Encoder.SetInput(nullptr);
-    EXPECT_EQ(error, "");
-    return FileBytes(Path);
 }
 
 std::vector<int16_t> TwoToneFrames(int32_t Frames, int32_t Channels, int32_t SampleRate, double Frequency) {

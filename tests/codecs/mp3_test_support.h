@@ -4,6 +4,7 @@
 
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "support/mp3_fixture.h"
 #include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/scratch_files.h"
@@ -63,8 +64,6 @@ struct TXingHeader {
 };
 TXingHeader XingHeader(const std::vector<uint8_t>& Bytes, const TMp3Frame& Frame);
 
-std::vector<uint8_t> FileBytes(const std::string& Path);
-
 struct TDecodeResult {
     bool DoneCalled = false;
     bool Success = false;
@@ -72,10 +71,6 @@ struct TDecodeResult {
 };
 // Decodes the file into a memory stream with its own decoder.
 TDecodeResult DecodeToMemory(const std::string& Path);
-
-// Encodes interleaved samples into an MP3 file with Encoder (whose options are set); returns the file.
-std::vector<uint8_t> EncodeMp3(TMP3Out& Encoder, const std::vector<int16_t>& Samples, int32_t Channels,
-                               int32_t SampleRate, const std::string& Path);
 
 // A sine of Frequency on the left (or only) channel and of 2.5 times it on the right, interleaved.
 std::vector<int16_t> TwoToneFrames(int32_t Frames, int32_t Channels, int32_t SampleRate, double Frequency);

@@ -165,7 +165,7 @@ TEST_F(OpusTest, SampleRangesAndLoop) {
     const std::string path = Dir.Path("range.opus");
     out->SetFileName(path);
     ASSERT_TRUE(RunToEnd(*out, *source).Done);
-    const std::vector<int16_t> whole = Decode(VorbisTests::FileBytes(path));
+    const std::vector<int16_t> whole = Decode(FileBytes(path));
     for (const auto& [start, end] :
          std::vector<std::pair<int32_t, int32_t>>{{0, 960}, {30000, 50001}, {95000, -1}}) {
         SCOPED_TRACE(std::to_string(start) + " " + std::to_string(end));

@@ -177,9 +177,4 @@ double Correlation(const std::vector<int16_t>& A, const std::vector<int16_t>& B)
     return aa == 0 || bb == 0 ? 0 : ab / std::sqrt(aa * bb);
 }
 
-std::vector<uint8_t> FileBytes(const std::string& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 } // namespace VorbisTests

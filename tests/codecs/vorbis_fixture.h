@@ -70,6 +70,4 @@ TStreamInfo StreamInfo(const std::vector<uint8_t>& Bytes);
 // Normalised correlation of the common length of A and B: 1 for equal shapes.
 double Correlation(const std::vector<int16_t>& A, const std::vector<int16_t>& B);
 
-std::vector<uint8_t> FileBytes(const std::string& Path);
-
 } // namespace VorbisTests

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -42,4 +43,9 @@ int64_t ProcessBytesRead() {
         if (key == "rchar:")
             return value;
     return -1;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& Path) {
+    std::ifstream file(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

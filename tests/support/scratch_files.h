@@ -1,5 +1,5 @@
-// Files for tests: a scratch folder removed afterwards, byte images written into it, and the number of
-// bytes this process has read from files so far.
+// Files for tests: a scratch folder removed afterwards, byte images written into it and read back, and the
+// number of bytes this process has read from files so far.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ public:
 private:
     std::filesystem::path FRoot;
 };
+
+// The whole file at Path; empty when it cannot be read.
+std::vector<uint8_t> FileBytes(const std::string& Path);
 
 // Bytes returned so far by this process's read calls; -1 when the system does not count them.
 int64_t ProcessBytesRead();

@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 #include "support/adpcm_formats.h"
 #include "support/generated_streams.h"
+#include "support/mp3_fixture.h"
 #include "support/pcm_source.h"
 #include "support/pipeline_doubles.h"
 #include "support/scratch_files.h"
@@ -27,11 +28,6 @@
 #include <string>
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // An MP3 made by the program's encoder, and what its decoder makes of it.
 struct TMp3 {
@@ -57,8 +53,8 @@ std::vector<uint8_t> DecodeWithMp3ToWav(const std::string& Path) {
     return {stream.Memory() + 44, stream.Memory() + stream.Size()};
 }
 
-TMp3 EncodeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP3BitRate BitRate,
-               int32_t Kbps) {
+TMp3 MakeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP3BitRate BitRate,
+             int32_t Kbps) {
     TMp3 mp3;
     mp3.Channels = Channels;
     mp3.SampleRate = SampleRate;
@@ -71,14 +67,7 @@ TMp3 EncodeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP
     encoder.SetSampleRate(SampleRate == 22050 ? sr22kHz : sr44kHz);
     // The tag after the frames is no audio to either decoder.
     encoder.SetId3TagTitle("Within a WAV file");
-    encoder.SetInput(&source);
-    encoder.SetFileName(mp3.Path);
-    std::atomic<bool> done{false};
-    encoder.OnDone = [&](TComponent*) { done = true; };
-    encoder.StartOutput();
-    EXPECT_TRUE(WaitUntil([&] { return done && encoder.OutputStatus() == osIdle; }));
-    encoder.SetInput(nullptr);
-    mp3.Bytes = FileBytes(mp3.Path);
+    mp3.Bytes = EncodeMp3(encoder, source, mp3.Path);
     mp3.Pcm = DecodeWithMp3ToWav(mp3.Path);
     return mp3;
 }
@@ -115,8 +104,8 @@ protected:
     static void SetUpTestSuite() {
         LoadCodecLibraries();
         Dir = std::make_unique<TScratchDir>();
-        Stereo = std::make_unique<TMp3>(EncodeMp3(*Dir, 2, 44100, br128, 128));
-        Mono = std::make_unique<TMp3>(EncodeMp3(*Dir, 1, 22050, br32, 32));
+        Stereo = std::make_unique<TMp3>(MakeMp3(*Dir, 2, 44100, br128, 128));
+        Mono = std::make_unique<TMp3>(MakeMp3(*Dir, 1, 22050, br32, 32));
     }
     static void TearDownTestSuite() {
         Mono.reset();

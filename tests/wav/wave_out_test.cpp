@@ -21,11 +21,6 @@
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& Path) {
-    std::ifstream file(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 std::vector<uint8_t> Concat(std::vector<uint8_t> First, const std::vector<uint8_t>& Second) {
     First.insert(First.end(), Second.begin(), Second.end());
     return First;
