@@ -34,170 +34,125 @@ namespace {
 
 using TMainWindowTest = TWindowTest;
 
-TEST_F(TMainWindowTest, BuildsEveryPageAndControlWithItsCaptionAndDefault) {
+TEST_F(TMainWindowTest, BuildsEveryPageWithItsCaptionAndControls) {
     EXPECT_EQ(Window->windowTitle(), "Quillaphonetix converter for audio files version 1.01");
     EXPECT_EQ(Window->TitleBar->Caption, Window->windowTitle());
     EXPECT_TRUE(Window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
 
-    const QStringList pages{"General options", "Wav settings",  "Mp3 settings", "Ogg settings",
-                            "Flac settings",   "Opus settings", "About",        " Online  Advertissement "};
-    ASSERT_EQ(Window->Pages->count(), 8);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(Window->Pages->tabText(i), pages[i]);
-
     TForm1& f = *Form1;
-    const TControl* controls[] = {&f.OutputFolderEdit,
-                                  &f.Button1,
-                                  &f.OutputFormatGroup,
-                                  &f.WavFormatRadio,
-                                  &f.Mp3FormatRadio,
-                                  &f.OggFormatRadio,
-                                  &f.FlacFormatRadio,
-                                  &f.OpusFormatRadio,
-                                  &f.RemoveConvertedCheckBox,
-                                  &f.CheckBox8,
-                                  &f.ExistingOutputsCaption,
-                                  &f.ComboBox7,
-                                  &f.BitsGroup,
-                                  &f.RadioButton6,
-                                  &f.RadioButton4,
-                                  &f.RadioButton5,
-                                  &f.WavChannelsGroup,
-                                  &f.RadioButton9,
-                                  &f.RadioButton7,
-                                  &f.RadioButton8,
-                                  &f.FrequencyGroup,
-                                  &f.RadioButton14,
-                                  &f.RadioButton10,
-                                  &f.RadioButton15,
-                                  &f.RadioButton11,
-                                  &f.RadioButton12,
-                                  &f.RadioButton13,
-                                  &f.ComboBox1,
-                                  &f.ComboBox2,
-                                  &f.CheckBox2,
-                                  &f.CheckBox3,
-                                  &f.CheckBox4,
-                                  &f.CheckBox5,
-                                  &f.CheckBox6,
-                                  &f.Mp3ChannelsGroup,
-                                  &f.RadioButton16,
-                                  &f.RadioButton17,
-                                  &f.RadioButton18,
-                                  &f.ComboBox3,
-                                  &f.QualityCaption,
-                                  &f.QualityLabel,
-                                  &f.SpinButton1,
-                                  &f.VBRQualityCaption,
-                                  &f.VBRQualityLabel,
-                                  &f.SpinButton2,
-                                  &f.VBRMinCaption,
-                                  &f.VBRMinLabel,
-                                  &f.SpinButton3,
-                                  &f.VBRMaxCaption,
-                                  &f.VBRMaxLabel,
-                                  &f.SpinButton4,
-                                  &f.CheckBox7,
-                                  &f.Button2,
-                                  &f.JvTrackBar1,
-                                  &f.SizeCaption,
-                                  &f.QualityEndCaption,
-                                  &f.ComboBox5,
-                                  &f.ComboBox4,
-                                  &f.ComboBox6,
-                                  &f.OggChannelsGroup,
-                                  &f.OggKeepRadio,
-                                  &f.OggMonoRadio,
-                                  &f.OggStereoRadio,
-                                  &f.FlacLevelCaption,
-                                  &f.FlacLevelBox,
-                                  &f.FlacLevelFastCaption,
-                                  &f.OpusBitrateTrackBar,
-                                  &f.OpusBitrateLabel,
-                                  &f.OpusModeGroup,
-                                  &f.OpusVbrRadio,
-                                  &f.OpusCvbrRadio,
-                                  &f.OpusCbrRadio,
-                                  &f.OpusChannelsGroup,
-                                  &f.OpusKeepRadio,
-                                  &f.OpusMonoRadio,
-                                  &f.OpusStereoRadio,
-                                  &f.AboutText,
-                                  &f.JvLinkLabel1,
-                                  &f.AdvertisementText,
-                                  &f.AdvertisementLink,
-                                  &f.JvXPButton4,
-                                  &f.JvXPButton1,
-                                  &f.JvXPButton2,
-                                  &f.JvXPButton3,
-                                  &f.Donate,
-                                  &f.JvXPButton5,
-                                  &f.JvXPButton6,
-                                  &f.JvBitBtn2,
-                                  &f.JvBitBtn3,
-                                  &f.JvBitBtn4,
-                                  &f.Image1,
-                                  &f.JvXPBar1Items0,
-                                  &f.JvXPBar1Items1,
-                                  &f.JvXPBar1Items2,
-                                  &f.JvXPBar1Items3,
-                                  &f.JvXPBar1Items4,
-                                  &f.JvXPBar1Items5,
-                                  &f.Addfile1,
-                                  &f.Addfolder1,
-                                  &f.Editoutputname1,
-                                  &f.Remove1,
-                                  &f.Removeall1,
-                                  &f.TabSheet1,
-                                  &f.TabSheet2,
-                                  &f.TabSheet3,
-                                  &f.TabSheet4,
-                                  &f.TabSheet5,
-                                  &f.TabSheet6,
-                                  &f.TabSheet7,
-                                  &f.TabSheet8};
-    for (const TControl* control : controls)
+    struct TPage {
+        const char* Caption;
+        TTabSheet* Sheet;
+        std::vector<const TControl*> Controls; // each drawn inside the page
+    };
+    const TPage pages[] = {
+        {"General options",
+         &f.TabSheet1,
+         {&f.OutputFolderEdit, &f.Button1, &f.OutputFormatGroup, &f.WavFormatRadio, &f.Mp3FormatRadio,
+          &f.OggFormatRadio, &f.FlacFormatRadio, &f.OpusFormatRadio, &f.RemoveConvertedCheckBox, &f.CheckBox8,
+          &f.ExistingOutputsCaption, &f.ComboBox7}},
+        {"Wav settings",
+         &f.TabSheet2,
+         {&f.BitsGroup, &f.RadioButton6, &f.RadioButton4, &f.RadioButton5, &f.WavChannelsGroup,
+          &f.RadioButton9, &f.RadioButton7, &f.RadioButton8, &f.FrequencyGroup, &f.RadioButton14,
+          &f.RadioButton10, &f.RadioButton15, &f.RadioButton11, &f.RadioButton12, &f.RadioButton13,
+          &f.ComboBox1}},
+        {"Mp3 settings",
+         &f.TabSheet3,
+         {&f.ComboBox2,       &f.CheckBox2,        &f.CheckBox3,     &f.CheckBox4,     &f.CheckBox5,
+          &f.CheckBox6,       &f.Mp3ChannelsGroup, &f.RadioButton16, &f.RadioButton17, &f.RadioButton18,
+          &f.ComboBox3,       &f.QualityCaption,   &f.QualityLabel,  &f.SpinButton1,   &f.VBRQualityCaption,
+          &f.VBRQualityLabel, &f.SpinButton2,      &f.VBRMinCaption, &f.VBRMinLabel,   &f.SpinButton3,
+          &f.VBRMaxCaption,   &f.VBRMaxLabel,      &f.SpinButton4,   &f.CheckBox7,     &f.Button2}},
+        {"Ogg settings",
+         &f.TabSheet4,
+         {&f.JvTrackBar1, &f.SizeCaption, &f.QualityEndCaption, &f.ComboBox5, &f.ComboBox4, &f.ComboBox6,
+          &f.OggChannelsGroup, &f.OggKeepRadio, &f.OggMonoRadio, &f.OggStereoRadio}},
+        {"Flac settings", &f.TabSheet7, {&f.FlacLevelCaption, &f.FlacLevelBox, &f.FlacLevelFastCaption}},
+        {"Opus settings",
+         &f.TabSheet8,
+         {&f.OpusBitrateTrackBar, &f.OpusBitrateLabel, &f.OpusModeGroup, &f.OpusVbrRadio, &f.OpusCvbrRadio,
+          &f.OpusCbrRadio, &f.OpusChannelsGroup, &f.OpusKeepRadio, &f.OpusMonoRadio, &f.OpusStereoRadio}},
+        {"About", &f.TabSheet5, {&f.AboutText, &f.JvLinkLabel1}},
+        {" Online  Advertissement ", &f.TabSheet6, {&f.AdvertisementText, &f.AdvertisementLink}},
+    };
+    ASSERT_EQ(Window->Pages->count(), std::ssize(pages));
+    for (int i = 0; i < Window->Pages->count(); ++i) {
+        const TPage& page = pages[i];
+        EXPECT_EQ(Window->Pages->tabText(i), page.Caption);
+        auto* sheet = Widget<QWidget>(*page.Sheet);
+        for (const TControl* control : page.Controls) {
+            auto* widget = Binder.WidgetOf<QWidget>(*control);
+            ASSERT_NE(widget, nullptr) << control->Caption();
+            EXPECT_TRUE(sheet->isAncestorOf(widget)) << page.Caption << ": " << control->Caption();
+        }
+    }
+    // Outside the pages: the actions bar, the buttons and the list's pop-up menu.
+    const std::vector<const TControl*> others = {
+        &f.JvXPButton4,    &f.JvXPButton1,    &f.JvXPButton2,    &f.JvXPButton3,    &f.Donate,
+        &f.JvXPButton5,    &f.JvXPButton6,    &f.JvBitBtn2,      &f.JvBitBtn3,      &f.JvBitBtn4,
+        &f.Image1,         &f.JvXPBar1Items0, &f.JvXPBar1Items1, &f.JvXPBar1Items2, &f.JvXPBar1Items3,
+        &f.JvXPBar1Items4, &f.JvXPBar1Items5, &f.Addfile1,       &f.Addfolder1,     &f.Editoutputname1,
+        &f.Remove1,        &f.Removeall1};
+    for (const TControl* control : others)
         EXPECT_NE(Binder.WidgetOf<QObject>(*control), nullptr) << control->Caption();
+}
 
-    const std::pair<TMenuItem*, const char*> items[] = {
-        {&f.JvXPBar1Items0, "Add files"},        {&f.JvXPBar1Items1, "Remove files"},
-        {&f.JvXPBar1Items2, "Convert"},          {&f.JvXPBar1Items3, "Clear all"},
-        {&f.JvXPBar1Items4, "Install software"}, {&f.JvXPBar1Items5, "Add folder"}};
-    for (const auto& [item, caption] : items)
-        EXPECT_EQ(Widget<QPushButton>(*item)->text(), caption);
-    for (const auto& [button, caption] :
-         {std::pair{&f.JvXPButton2, "Visit website"}, std::pair{&f.JvXPButton3, "Online Help"},
-          std::pair{&f.Donate, "Donate"}, std::pair{&f.JvXPButton4, "Convert"},
-          std::pair{&f.JvXPButton1, "Abort"}, std::pair{&f.JvXPButton5, "+"}, std::pair{&f.JvXPButton6, "-"}})
-        EXPECT_EQ(Widget<QPushButton>(*button)->text(), caption);
+TEST_F(TMainWindowTest, ShowsEveryCaptionAndDefaultOfTheModel) {
+    TForm1& f = *Form1;
+    const std::pair<const TControl*, const char*> captions[] = {{&f.JvXPBar1Items0, "Add files"},
+                                                                {&f.JvXPBar1Items1, "Remove files"},
+                                                                {&f.JvXPBar1Items2, "Convert"},
+                                                                {&f.JvXPBar1Items3, "Clear all"},
+                                                                {&f.JvXPBar1Items4, "Install software"},
+                                                                {&f.JvXPBar1Items5, "Add folder"},
+                                                                {&f.JvXPButton2, "Visit website"},
+                                                                {&f.JvXPButton3, "Online Help"},
+                                                                {&f.Donate, "Donate"},
+                                                                {&f.JvXPButton4, "Convert"},
+                                                                {&f.JvXPButton1, "Abort"},
+                                                                {&f.JvXPButton5, "+"},
+                                                                {&f.JvXPButton6, "-"},
+                                                                {&f.OggFormatRadio, "Ogg vorbis"},
+                                                                {&f.FlacFormatRadio, "Flac"},
+                                                                {&f.OpusFormatRadio, "Opus"},
+                                                                {&f.CheckBox8, "Keep folder structure"}};
+    for (const auto& [control, caption] : captions)
+        EXPECT_EQ(Widget<QAbstractButton>(*control)->text(), caption);
     for (TButton* glyph : {&f.JvBitBtn2, &f.JvBitBtn3, &f.JvBitBtn4})
         EXPECT_EQ(Widget<QToolButton>(*glyph)->size(), QSize(35, 35));
 
-    EXPECT_TRUE(Widget<QRadioButton>(f.WavFormatRadio)->isChecked());
-    EXPECT_EQ(Widget<QRadioButton>(f.OggFormatRadio)->text(), "Ogg vorbis");
-    EXPECT_TRUE(Widget<QRadioButton>(f.RadioButton10)->isChecked());
-    EXPECT_EQ(Widget<QComboBox>(f.ComboBox1)->placeholderText(), "Wav Type");
-    EXPECT_EQ(Widget<QComboBox>(f.ComboBox2)->currentText(), "128");
-    EXPECT_EQ(Widget<QComboBox>(f.ComboBox2)->count(), 15);
-    EXPECT_EQ(Widget<QComboBox>(f.ComboBox3)->currentText(), "Default");
-    for (TComboBox* box : {&f.ComboBox5, &f.ComboBox4, &f.ComboBox6}) {
-        EXPECT_EQ(Widget<QComboBox>(*box)->currentText(), "AutoSelect");
+    const std::pair<const TControl*, bool> checked[] = {
+        {&f.WavFormatRadio, true}, {&f.RadioButton10, true}, {&f.CheckBox5, true},    {&f.CheckBox4, false},
+        {&f.CheckBox8, false},     {&f.OpusVbrRadio, true},  {&f.OpusKeepRadio, true}};
+    for (const auto& [control, on] : checked)
+        EXPECT_EQ(Widget<QAbstractButton>(*control)->isChecked(), on) << control->Caption();
+
+    const std::pair<const TControl*, const char*> chosen[] = {
+        {&f.ComboBox2, "128"},        {&f.ComboBox3, "Default"},    {&f.ComboBox5, "AutoSelect"},
+        {&f.ComboBox4, "AutoSelect"}, {&f.ComboBox6, "AutoSelect"}, {&f.ComboBox7, "Replace"},
+        {&f.FlacLevelBox, "5"}};
+    for (const auto& [control, text] : chosen)
+        EXPECT_EQ(Widget<QComboBox>(*control)->currentText(), text) << control->Caption();
+    for (TComboBox* box : {&f.ComboBox5, &f.ComboBox4, &f.ComboBox6})
         EXPECT_EQ(Widget<QComboBox>(*box)->itemText(15), "499");
-    }
-    EXPECT_TRUE(Widget<QCheckBox>(f.CheckBox5)->isChecked());
-    EXPECT_EQ(Widget<QCheckBox>(f.CheckBox8)->text(), "Keep folder structure");
-    EXPECT_FALSE(Widget<QCheckBox>(f.CheckBox8)->isChecked());
-    EXPECT_EQ(Widget<QLabel>(f.ExistingOutputsCaption)->text(), "If the output exists");
-    EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->currentText(), "Replace");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox1)->placeholderText(), "Wav Type");
+    EXPECT_EQ(Widget<QComboBox>(f.ComboBox2)->count(), 15);
     EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->count(), 3);
     EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->itemText(2), "Keep both");
-    EXPECT_FALSE(Widget<QCheckBox>(f.CheckBox4)->isChecked());
+    EXPECT_EQ(Widget<QLabel>(f.ExistingOutputsCaption)->text(), "If the output exists");
     EXPECT_EQ(Widget<QLabel>(f.VBRMinLabel)->text(), "128");
     EXPECT_EQ(Widget<QLabel>(f.VBRMaxLabel)->text(), "192");
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->value(), 20);
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
     EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 6);
+    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
+    EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->count(), 9);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->value(), 128);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->minimum(), 6);
+    EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->maximum(), 510);
+    EXPECT_EQ(Widget<QLabel>(f.OpusBitrateLabel)->text(), "128 kbit/s");
     EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
     EXPECT_EQ(Widget<QRadioButton>(f.FlacFormatRadio)->text(), "Flac");
     EXPECT_EQ(Widget<QRadioButton>(f.OpusFormatRadio)->text(), "Opus");
