@@ -5,6 +5,7 @@
 #include "codecs/mp3_to_wav.h"
 #include "codecs/vorbis_in.h"
 #include "converters/audio_converters.h"
+#include "fileinfo/wave_chunks.h"
 #include "platform/main_thread.h"
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
@@ -276,11 +277,16 @@ TEST_F(WavJobTest, ThreeChannelOggIsWrittenAsItIsOrDownmixed) {
     Convert();
     EXPECT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
     EXPECT_EQ(Form->WaveOut1->Input(), Form->VorbisIn1);
-    const std::vector<uint8_t> header = FileBytes(Out("surround.wav"));
-    ASSERT_GE(header.size(), 68u);
-    EXPECT_EQ(header[22], 3); // channels of the "fmt " chunk
-    // Every frame arrived: 0.1 s of three 16-bit channels, after the 68-byte WAVE_FORMAT_EXTENSIBLE header.
-    EXPECT_EQ(header.size() - 68, 4410u * 3 * 2);
+    {
+        TFileStream file(Out("surround.wav"), fmOpenRead);
+        const TWaveHeader header = ReadWaveHeader(file);
+        EXPECT_EQ(header.Channels(), 3);
+        EXPECT_TRUE(header.Extensible());
+        // Every frame arrived: 0.1 s of three 16-bit channels after the 68-byte extensible header.
+        EXPECT_EQ(header.DataStart, 68);
+        EXPECT_EQ(header.DataSize, 4410u * 3 * 2);
+        EXPECT_EQ(header.DataBytes, 4410 * 3 * 2);
+    }
 
     Form->ListView1.Row(0).Status.clear();
     Form->RadioButton7.Click(); // "Mono"
