@@ -350,7 +350,7 @@ TEST_F(Mp3InWav, StatedLengthIsTheSizeAndTheRunEndsWhereTheDataEnds) {
 TEST_F(Mp3InWav, HoursOfAudioAreDecodedToTheirEndInBoundedMemory) {
     if (UnderThreadSanitizer())
         GTEST_SKIP() << "hours of audio under ThreadSanitizer";
-    const std::vector<uint8_t> block = SelfContainedMp3Frames(EncodeMp3(*Dir, 2, 44100, br32, 32).Bytes);
+    const std::vector<uint8_t> block = SelfContainedMp3Frames(MakeMp3(*Dir, 2, 44100, br32, 32).Bytes);
     ASSERT_FALSE(block.empty());
     const int64_t blockPcm = Mp3FrameCount(block) * Mp3SamplesPerFrame(block) * 4;
     const int64_t repeats = (int64_t{1} << 31) / blockPcm + 10;
