@@ -1,7 +1,6 @@
 #include "codecs/flac_out.h"
 
 #include "codecs/bindings/codec_libraries.h"
-#include "codecs/output_destination.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,35 +31,37 @@ void TFLACOut::SetComments(const std::vector<std::string>& Value) {
         FComments = Value;
 }
 
-void TFLACOut::PrepareOutput() {
-    TAudioInput& input = *Input();
-    bool created = false;
-    try {
-        CheckFLACLibrary();
-        // The input is begun and checked first: a refused input leaves no file behind, and a destination
-        // that is the source itself is still whole when the source is opened.
-        input.BeginReading();
-        FReading = true;
-        const int32_t bits = input.BitsPerSample();
-        const int32_t channels = input.Channels();
-        if ((bits != 8 && bits != 16) || channels < 1 || channels > MaxChannels)
-            throw EAudioException("The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the "
-                                  "input has " +
-                                  std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
-                                  (channels == 1 ? " channel" : " channels"));
-        FDestination = OpenDestination(*this, FFile, created);
-        EndOfStream = false;
-        FChannels = channels;
-        FBytesPerSample = bits / 8;
-        FCarry = 0;
-        SetUpEncoder(input, bits, channels);
-    } catch (...) {
-        ReleaseRun();
-        // A file made for a run that never started holds nothing worth keeping.
-        if (created)
-            RemoveDestination(FileName());
-        throw;
-    }
+void TFLACOut::CheckSetup() {
+    CheckFLACLibrary();
+}
+
+void TFLACOut::CheckInput(TAudioInput& Input) {
+    FReading = true;
+    const int32_t bits = Input.BitsPerSample();
+    const int32_t channels = Input.Channels();
+    if ((bits != 8 && bits != 16) || channels < 1 || channels > MaxChannels)
+        throw EAudioException(
+            "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input "
+            "has " +
+            std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
+            (channels == 1 ? " channel" : " channels"));
+}
+
+void TFLACOut::OpenDestination(bool& Created) {
+    FDestination = CreateDestination(FFile, Created);
+}
+
+void TFLACOut::ConfigureRun(TAudioInput& Input) {
+    const int32_t bits = Input.BitsPerSample();
+    EndOfStream = false;
+    FChannels = Input.Channels();
+    FBytesPerSample = bits / 8;
+    FCarry = 0;
+    SetUpEncoder(Input, bits, FChannels);
+}
+
+void TFLACOut::UndoStart() {
+    ReleaseRun();
 }
 
 void TFLACOut::SetUpEncoder(TAudioInput& Input, int32_t Bits, int32_t Channels) {

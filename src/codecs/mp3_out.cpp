@@ -1,7 +1,5 @@
 #include "codecs/mp3_out.h"
 
-#include <filesystem>
-
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/lame_library.h"
 #include "fileinfo/id3v1_genres.h"
@@ -79,41 +77,35 @@ void TMP3Out::SetTag(TTagField Field, const std::string& Value) {
     FTag[Field] = Value;
 }
 
-void TMP3Out::PrepareOutput() {
+void TMP3Out::CheckSetup() {
     if (!StreamAssigned() && FileName().empty())
         throw EAudioException("File name is not assigned.");
-    bool created = false;
-    try {
-        // The input is begun and checked first: a refused input leaves no file behind, and a destination
-        // that is the source itself is still whole when the source is opened.
-        TAudioInput& input = *Input();
-        input.BeginReading();
-        FReading = true;
-        FChannels = input.Channels();
-        if (FChannels < 1 || FChannels > 2)
-            throw EAudioException("The MP3 encoder takes mono or stereo input only.");
-        if (!StreamAssigned()) {
-            FFile = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
-            created = true;
-        }
-        FDestination = StreamAssigned() ? Stream() : FFile.get();
-        FFirstBytePosition = FDestination->Position();
-        EncoderHandle = lame::lame_init();
-        if (EncoderHandle == nullptr)
-            throw EAudioException("The MP3 encoder could not be started.");
-        Configure(input);
-        if (lame::lame_init_params(EncoderHandle) < 0)
-            throw EAudioException(
-                "The MP3 encoder rejected the chosen settings (sample rate, bitrate or channel mode).");
-    } catch (...) {
-        ReleaseRun();
-        // A file made for a run that never started holds nothing worth keeping.
-        if (created) {
-            std::error_code ignored;
-            std::filesystem::remove(FileName(), ignored);
-        }
-        throw;
-    }
+}
+
+void TMP3Out::CheckInput(TAudioInput& Input) {
+    FReading = true;
+    FChannels = Input.Channels();
+    if (FChannels < 1 || FChannels > 2)
+        throw EAudioException("The MP3 encoder takes mono or stereo input only.");
+}
+
+void TMP3Out::OpenDestination(bool& Created) {
+    FDestination = CreateDestination(FFile, Created);
+}
+
+void TMP3Out::ConfigureRun(TAudioInput& Input) {
+    FFirstBytePosition = FDestination->Position();
+    EncoderHandle = lame::lame_init();
+    if (EncoderHandle == nullptr)
+        throw EAudioException("The MP3 encoder could not be started.");
+    Configure(Input);
+    if (lame::lame_init_params(EncoderHandle) < 0)
+        throw EAudioException(
+            "The MP3 encoder rejected the chosen settings (sample rate, bitrate or channel mode).");
+}
+
+void TMP3Out::UndoStart() {
+    ReleaseRun();
 }
 
 void TMP3Out::Configure(TAudioInput& Input) {

@@ -94,7 +94,11 @@ public:
 protected:
     bool WriteNextChunk(bool Abort) override;
     void CloseOutput() override;
-    void PrepareOutput() override;
+    void CheckSetup() override;
+    void CheckInput(TAudioInput& Input) override;
+    void OpenDestination(bool& Created) override;
+    void ConfigureRun(TAudioInput& Input) override;
+    void UndoStart() override;
 
 private:
     enum TTagField { TagTitle, TagArtist, TagAlbum, TagYear, TagTrack, TagComment, TagGenre, TagFieldCount };

@@ -2,7 +2,6 @@
 
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/opus_library.h"
-#include "codecs/output_destination.h"
 #include "codecs/vorbis_channel_order.h"
 #include "platform/byte_fields.h"
 
@@ -48,34 +47,34 @@ void TOpusOut::SetSerial(int32_t Value) {
         FSerial = Value;
 }
 
-void TOpusOut::PrepareOutput() {
-    TAudioInput& input = *Input();
-    bool created = false;
-    try {
-        CheckOpusOutLibraries();
-        // The input is begun and checked first: a refused input leaves no file behind, and a destination
-        // that is the source itself is still whole when the source is opened.
-        input.BeginReading();
-        FReading = true;
-        const int32_t bits = input.BitsPerSample();
-        const int32_t channels = input.Channels();
-        if (bits != 16 || channels < 1 || channels > MaxChannels)
-            throw EAudioException(
-                "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
-                std::to_string(bits) + "-bit samples in " + ChannelText(channels));
-        FDestination = OpenDestination(*this, FFile, created);
-        EndOfStream = false;
-        FChannels = channels;
-        FCarry = 0;
-        FWroteAudio = false;
-        SetUpEncoder(channels, input.SampleRate());
-    } catch (...) {
-        ReleaseRun();
-        // A file made for a run that never started holds nothing worth keeping.
-        if (created)
-            RemoveDestination(FileName());
-        throw;
-    }
+void TOpusOut::CheckSetup() {
+    CheckOpusOutLibraries();
+}
+
+void TOpusOut::CheckInput(TAudioInput& Input) {
+    FReading = true;
+    const int32_t bits = Input.BitsPerSample();
+    const int32_t channels = Input.Channels();
+    if (bits != 16 || channels < 1 || channels > MaxChannels)
+        throw EAudioException(
+            "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
+            std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+}
+
+void TOpusOut::OpenDestination(bool& Created) {
+    FDestination = CreateDestination(FFile, Created);
+}
+
+void TOpusOut::ConfigureRun(TAudioInput& Input) {
+    EndOfStream = false;
+    FChannels = Input.Channels();
+    FCarry = 0;
+    FWroteAudio = false;
+    SetUpEncoder(FChannels, Input.SampleRate());
+}
+
+void TOpusOut::UndoStart() {
+    ReleaseRun();
 }
 
 void TOpusOut::SetUpEncoder(int32_t Channels, int32_t SampleRate) {

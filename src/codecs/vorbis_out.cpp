@@ -95,77 +95,66 @@ void TVorbisOut::SetFileMode(TFileOutputMode Value) {
         FFileMode = Value;
 }
 
-void TVorbisOut::PrepareOutput() {
-    TAudioInput& input = *Input();
-    bool created = false;
-    try {
-        // The input is begun and checked first: a refused input leaves no file behind, and a destination
-        // that is the source itself is still whole when the source is opened.
-        input.BeginReading();
-        FStage = rsReading;
-        const int32_t bits = input.BitsPerSample();
-        const int32_t channels = input.Channels();
-        // Vorbis gives a speaker layout to one to eight channels only.
-        if (bits != 16 || channels < 1 || channels > MaxVorbisMappedChannels)
-            throw EAudioException(
-                "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has " +
-                std::to_string(bits) + "-bit samples in " + ChannelText(channels));
-        if (!VorbisLayoutTakes(channels, input.ChannelMask())) {
-            char mask[16];
-            std::snprintf(mask, sizeof mask, "0x%X", input.ChannelMask());
-            throw EAudioException(
-                "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's " +
-                ChannelText(channels) + " have the channel mask " + mask);
-        }
-        if (StreamAssigned()) {
-            FDestination = FStream;
-        } else {
-            if (FileName().empty())
-                throw EAudioException("File name is not assigned.");
-            std::error_code error;
-            if (FileMode() != foRewrite && std::filesystem::exists(FileName(), error)) {
-                FFile = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
-            } else {
-                FFile = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
-                created = true;
-            }
-            FDestination = FFile.get();
-        }
-        FStage = rsDestination;
-        if (FileMode() == foAppend)
-            FDestination->Seek(0, TSeekOrigin::soEnd);
-        EndOfStream = false;
-        FChannels = channels;
-        FCarry = 0;
-
-        VorbisState = {};
-        Codec::vorbis_info_init(&VorbisState.Info);
-        FStage = rsInfo;
-        SetUpEncoder(channels, input.SampleRate());
-        // From here every record is either set up or still zeroed, and the library clears both.
-        FStage = rsEncoder;
-        Codec::vorbis_comment_init(&VorbisState.Comment);
-        AddComments();
-        Codec::vorbis_analysis_init(&VorbisState.Dsp, &VorbisState.Info);
-        Codec::vorbis_block_init(&VorbisState.Dsp, &VorbisState.Block);
-        ogg::ogg_stream_init(&VorbisState.Stream, FSerial);
-        Codec::vorbis_analysis_headerout(&VorbisState.Dsp, &VorbisState.Comment, &VorbisState.Header,
-                                         &VorbisState.HeaderComment, &VorbisState.HeaderCode);
-        ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.Header);
-        ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.HeaderComment);
-        ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.HeaderCode);
-        // The headers stand on pages of their own, so the audio starts on a new page.
-        while (ogg::ogg_stream_flush(&VorbisState.Stream, &VorbisState.Page) != 0)
-            WritePage();
-    } catch (...) {
-        ReleaseRun();
-        // A file made for a run that never started holds nothing worth keeping.
-        if (created) {
-            std::error_code ignored;
-            std::filesystem::remove(FileName(), ignored);
-        }
-        throw;
+void TVorbisOut::CheckInput(TAudioInput& Input) {
+    FStage = rsReading;
+    const int32_t bits = Input.BitsPerSample();
+    const int32_t channels = Input.Channels();
+    // Vorbis gives a speaker layout to one to eight channels only.
+    if (bits != 16 || channels < 1 || channels > MaxVorbisMappedChannels)
+        throw EAudioException(
+            "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has " +
+            std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+    if (!VorbisLayoutTakes(channels, Input.ChannelMask())) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%X", Input.ChannelMask());
+        throw EAudioException(
+            "The Ogg Vorbis encoder takes the speaker layouts Vorbis defines; the input's " +
+            ChannelText(channels) + " have the channel mask " + mask);
     }
+}
+
+void TVorbisOut::OpenDestination(bool& Created) {
+    std::error_code error;
+    if (!StreamAssigned() && !FileName().empty() && FileMode() != foRewrite &&
+        std::filesystem::exists(FileName(), error)) {
+        FFile = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
+        FDestination = FFile.get();
+    } else {
+        FDestination = CreateDestination(FFile, Created);
+    }
+    FStage = rsDestination;
+    if (FileMode() == foAppend)
+        FDestination->Seek(0, TSeekOrigin::soEnd);
+}
+
+void TVorbisOut::ConfigureRun(TAudioInput& Input) {
+    EndOfStream = false;
+    FChannels = Input.Channels();
+    FCarry = 0;
+
+    VorbisState = {};
+    Codec::vorbis_info_init(&VorbisState.Info);
+    FStage = rsInfo;
+    SetUpEncoder(FChannels, Input.SampleRate());
+    // From here every record is either set up or still zeroed, and the library clears both.
+    FStage = rsEncoder;
+    Codec::vorbis_comment_init(&VorbisState.Comment);
+    AddComments();
+    Codec::vorbis_analysis_init(&VorbisState.Dsp, &VorbisState.Info);
+    Codec::vorbis_block_init(&VorbisState.Dsp, &VorbisState.Block);
+    ogg::ogg_stream_init(&VorbisState.Stream, FSerial);
+    Codec::vorbis_analysis_headerout(&VorbisState.Dsp, &VorbisState.Comment, &VorbisState.Header,
+                                     &VorbisState.HeaderComment, &VorbisState.HeaderCode);
+    ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.Header);
+    ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.HeaderComment);
+    ogg::ogg_stream_packetin(&VorbisState.Stream, &VorbisState.HeaderCode);
+    // The headers stand on pages of their own, so the audio starts on a new page.
+    while (ogg::ogg_stream_flush(&VorbisState.Stream, &VorbisState.Page) != 0)
+        WritePage();
+}
+
+void TVorbisOut::UndoStart() {
+    ReleaseRun();
 }
 
 void TVorbisOut::SetUpEncoder(int32_t Channels, int32_t SampleRate) {

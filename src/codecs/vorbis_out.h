@@ -66,7 +66,10 @@ public:
 protected:
     bool WriteNextChunk(bool Abort) override;
     void CloseOutput() override;
-    void PrepareOutput() override;
+    void CheckInput(TAudioInput& Input) override;
+    void OpenDestination(bool& Created) override;
+    void ConfigureRun(TAudioInput& Input) override;
+    void UndoStart() override;
 
 private:
     // The library records of one run, valid from PrepareOutput to CloseOutput.

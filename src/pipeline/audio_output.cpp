@@ -2,6 +2,8 @@
 
 #include "platform/numbers.h"
 
+#include <filesystem>
+
 TAudioOutput::TAudioOutput(TComponent* AOwner)
     : TComponent(AOwner), FInput(this), FWorker(std::make_unique<TAudioThread>(this)) {
     FWorker->ErrorHandler = [](TAudioOutput* Output, const std::exception& E) { Output->HandleRunError(E); };
@@ -105,6 +107,39 @@ void TAudioOutput::HandleRunError(const std::exception& E) {
     FBusy = false;
     if (OnThreadException)
         OnThreadException(this, E);
+}
+
+void TAudioFileOut::PrepareOutput() {
+    TAudioInput& input = *Input();
+    bool created = false;
+    try {
+        CheckSetup();
+        // The input's run begins, and is checked, before the destination is opened: a refused input leaves
+        // no file behind, and a source that is the destination itself holds its file and is refused rather
+        // than emptied.
+        input.BeginReading();
+        CheckInput(input);
+        OpenDestination(created);
+        ConfigureRun(input);
+    } catch (...) {
+        UndoStart();
+        // A file made for a run that never started holds nothing worth keeping.
+        if (created) {
+            std::error_code ignored;
+            std::filesystem::remove(FileName(), ignored);
+        }
+        throw;
+    }
+}
+
+TStream* TAudioFileOut::CreateDestination(std::unique_ptr<TStream>& File, bool& Created) {
+    if (StreamAssigned())
+        return Stream();
+    if (FileName().empty())
+        throw EAudioException("File name is not assigned.");
+    File = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
+    Created = true;
+    return File.get();
 }
 
 void TAudioFileOut::SetFileMode(TFileOutputMode) {

@@ -113,6 +113,25 @@ public:
     virtual void SetFileMode(TFileOutputMode Value);
 
 protected:
+    // The start of every file output's run, in one order: CheckSetup, the input's run begun, CheckInput,
+    // OpenDestination, ConfigureRun. A failure in any step undoes the start: UndoStart releases what the
+    // steps acquired (the input's run included), a file the start created is removed, and the error goes on.
+    void PrepareOutput() final;
+    // Before the input's run begins: what needs neither the input nor the destination.
+    virtual void CheckSetup() {}
+    // Right after the input's run began (from here UndoStart must end it): refuses what cannot be written.
+    virtual void CheckInput(TAudioInput& Input) = 0;
+    // Opens the destination; sets Created when it made a file that a failed start must not leave behind.
+    virtual void OpenDestination(bool& Created) = 0;
+    // Sets the run up over the open destination: the encoder, the header.
+    virtual void ConfigureRun(TAudioInput& Input) = 0;
+    // Releases whatever the steps acquired so far, the input's run last.
+    virtual void UndoStart() = 0;
+
+    // The assigned stream, else the file FileName created anew (an existing one replaced) with exclusive
+    // access into File, setting Created. Raises "File name is not assigned." without a stream or a name.
+    TStream* CreateDestination(std::unique_ptr<TStream>& File, bool& Created);
+
     std::string FFileName;
     TFileOutputMode FFileMode = foRewrite;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 TWaveOut::TWaveOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
 
@@ -32,7 +33,7 @@ void TWaveOut::SetChannelMask(uint32_t Value) {
         FChannelMask = Value;
 }
 
-void TWaveOut::PrepareOutput() {
+void TWaveOut::CheckSetup() {
     EndOfInput = false;
     FAppending = false;
     FHeader.reset();
@@ -40,27 +41,30 @@ void TWaveOut::PrepareOutput() {
     FInputBytes = 0;
     if (!StreamAssigned() && FileName().empty())
         throw EAudioException("File name is not assigned.");
-    // The input's run begins before the destination is opened, so that a source that is the destination
-    // itself holds its file and is refused rather than emptied.
-    TAudioInput& input = *Input();
-    input.BeginReading();
+}
+
+void TWaveOut::CheckInput(TAudioInput&) {
+    // The formats are checked once the destination is open: appending takes them from the existing file.
     FInputReading = true;
-    try {
-        OpenDestination();
-        StartFile(input);
-    } catch (...) {
-        FInputReading = false;
+}
+
+void TWaveOut::ConfigureRun(TAudioInput& Input) {
+    StartFile(Input);
+}
+
+void TWaveOut::UndoStart() {
+    if (std::exchange(FInputReading, false)) {
         try {
-            input.EndReading();
+            if (TAudioInput* input = Input())
+                input->EndReading();
         } catch (...) {
             // The refusal is what the caller needs to hear.
         }
-        ReleaseDestination();
-        throw;
     }
+    ReleaseDestination();
 }
 
-void TWaveOut::OpenDestination() {
+void TWaveOut::OpenDestination(bool&) {
     if (StreamAssigned()) {
         FOut = Stream();
         return;

@@ -31,9 +31,15 @@ public:
     void SetChannelMask(uint32_t Value);
 
 protected:
-    // Opens the destination, begins the input's run and writes the header, or checks the existing file
-    // when appending; refuses a run it cannot write with an EAudioException after releasing what it took.
-    void PrepareOutput() override;
+    // The start writes the header, or checks the existing file when appending; a run it cannot write is
+    // refused with an EAudioException.
+    void CheckSetup() override;
+    void CheckInput(TAudioInput& Input) override;
+    // The file named by FileName (created, emptied or kept for appending) or the assigned stream. A file
+    // made here is left in place by a refused start.
+    void OpenDestination(bool& Created) override;
+    void ConfigureRun(TAudioInput& Input) override;
+    void UndoStart() override;
     // One chunk of PCM, or one IMA ADPCM block; errors of the input, the encoding or the destination
     // end the run.
     bool WriteNextChunk(bool Abort) override;
@@ -53,8 +59,6 @@ protected:
     int64_t DataStart = -1;
 
 private:
-    // The file named by FileName (created, emptied or kept for appending) or the assigned stream.
-    void OpenDestination();
     // The header or the append position, once the destination is open and the input has begun.
     void StartFile(TAudioInput& Input);
     void ReadExistingHeader();
