@@ -41,7 +41,7 @@ std::string FreeOutputPath(const std::string& Path, const std::string& Extension
         return Path;
     const std::string stem = Path.substr(0, Path.size() - std::min(Path.size(), Extension.size()));
     for (uint32_t number = 2;; ++number) {
-        const std::string candidate = stem + " (" + std::to_string(number) + ")" + Extension;
+        std::string candidate = stem + " (" + std::to_string(number) + ")" + Extension;
         if (!NameTaken(candidate))
             return candidate;
     }

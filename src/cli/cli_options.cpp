@@ -102,9 +102,9 @@ public:
     }
 
     CLI::Option* Valued(const std::string& Names, const std::string& Help, const std::string& Value,
-                        std::function<void(const std::string&)> Store) {
+                        const std::function<void(const std::string&)>& Store) {
         // Given twice, the last one holds.
-        return FApp.add_option_function<std::string>(Names, std::move(Store), Help)
+        return FApp.add_option_function<std::string>(Names, Store, Help)
             ->type_name(Value)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->group(FGroup);

@@ -11,7 +11,7 @@ namespace {
 
 // The converter reads whole chunks of at most 32768 bytes and may read several before its filter makes a
 // first frame; it is run only while the source holds this much more, so that it never meets a false end.
-constexpr int64_t LookAhead = 256 * 1024;
+constexpr int64_t LookAhead = int64_t{256} * 1024;
 
 } // namespace
 

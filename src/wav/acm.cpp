@@ -265,7 +265,7 @@ struct TMpegToPcm::TCallbacks {
 };
 
 TMpegToPcm::TMpegToPcm(uint32_t SampleRate, uint16_t Channels, TSource Source)
-    : FSampleRate(SampleRate), FChannels(Channels), FSource(std::move(Source)), FFrame(1152 * 2 * 2),
+    : FSampleRate(SampleRate), FChannels(Channels), FSource(std::move(Source)), FFrame(size_t{1152} * 2 * 2),
       FInput(static_cast<size_t>(InputPiece) + MAD_BUFFER_GUARD) {}
 
 TMpegToPcm::~TMpegToPcm() {

@@ -122,7 +122,7 @@ protected:
 
     std::string SoxWav(const std::string& Name, const TSourceCase& Source) {
         const std::vector<double>& tones = Source.Kind == TSource::Wav51 ? SurroundTones : StereoTones;
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         std::vector<std::string> args{
             Sox, "-n", "-r", std::to_string(Source.Rate), "-c", std::to_string(tones.size())};
         args.insert(args.end(), Source.Format.begin(), Source.Format.end());

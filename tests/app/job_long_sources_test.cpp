@@ -33,7 +33,7 @@ class LongSourceTest : public TJobTest, public ::testing::WithParamInterface<TLo
 protected:
     // A WAV file whose data is a hole: silence that costs no disk.
     std::string SparseWav(const TWaveFormatFields& Format, int64_t DataBytes, int64_t Frames) {
-        const std::string path = Dir.Path("long.wav");
+        std::string path = Dir.Path("long.wav");
         TFileStream file(path, fmCreate);
         TWaveHeaderWriter writer(Format);
         writer.Write(file, DataBytes, Frames);

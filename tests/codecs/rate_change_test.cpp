@@ -40,7 +40,7 @@ TEST(RateChange, AStretchComesOutAsTheWholeConversionWithoutBeingHeld) {
         TRateChange change(c.FirstRate, c.Channels);
         TMemoryStream output;
         int64_t written = 0;
-        const auto piece = static_cast<size_t>(1152 * 2 * c.Channels);
+        const size_t piece = size_t{1152} * 2 * static_cast<size_t>(c.Channels);
         for (size_t at = 0; at < bytes.size(); at += piece) {
             const auto count = static_cast<int32_t>(std::min(piece, bytes.size() - at));
             written += change.Add(bytes.data() + at, count, c.StretchRate, output);
