@@ -452,7 +452,7 @@ private:
     // The one encoding stage of the Ogg Vorbis, FLAC and Opus routes: a file source read straight, an MP3
     // decoded into the staging stream first; Wire connects the source to Output or refuses it.
     void AddEncoderStage(const struct TSourceKind& Kind, const std::string& Path, class TAudioFileOut* Output,
-                         std::function<void(TAudioFileIn*)> Wire);
+                         const std::function<void(TAudioFileIn*)>& Wire);
     void SetOpusMode(size_t Position);
     void LoadFormatSettings(const std::string& Text);
     void SaveFormatSetting(const char* Key, const std::string& Value);

@@ -23,7 +23,7 @@ void TForm1::WireWithChannels(TAudioFileIn* Source, TAudioOutput* Output, bool T
 }
 
 void TForm1::AddEncoderStage(const TSourceKind& Kind, const std::string& Path, TAudioFileOut* Output,
-                             std::function<void(TAudioFileIn*)> Wire) {
+                             const std::function<void(TAudioFileIn*)>& Wire) {
     TRowRoute& route = *Route;
     if (Kind.Reader == nullptr) {
         AddDecodeStage(route, true);

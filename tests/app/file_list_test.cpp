@@ -79,7 +79,7 @@ protected:
     // Seconds of the test pattern encoded by Encoder into Name.
     std::string EncodedFile(TAudioFileOut& Encoder, const std::string& Name, int32_t Channels, int32_t Rate,
                             int32_t Seconds) const {
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         TPatternSource source(nullptr, Rate * Channels * 2 * Seconds, 16384);
         source.ChannelCount = Channels;
         source.Rate = Rate;

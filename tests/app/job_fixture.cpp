@@ -206,7 +206,7 @@ std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t
 
 std::string TJobTest::MakeFlac(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                                const std::vector<std::string>& Comments) {
-    const std::string path = Dir.Path(Name);
+    std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TFLACOut encoder(nullptr);
     encoder.SetComments(Comments);
@@ -218,7 +218,7 @@ std::string TJobTest::MakeFlac(const std::string& Name, int32_t Channels, int32_
 
 std::string TJobTest::MakeOpus(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                                const std::vector<std::string>& Comments) {
-    const std::string path = Dir.Path(Name);
+    std::string path = Dir.Path(Name);
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
     TOpusOut encoder(nullptr);
     encoder.SetComments(Comments);
