@@ -58,6 +58,12 @@ std::optional<TTagValues> WavTag(const std::string& Path) {
     return tag;
 }
 
+std::string OggRefusal(const std::string& Path) {
+    TOggVorbis info;
+    info.ReadFileInfo(Path);
+    return info.RefusalReason();
+}
+
 std::optional<double> OggPlayTime(const std::string& Path) {
     TOggVorbis info;
     info.ReadFileInfo(Path);
@@ -80,6 +86,12 @@ std::optional<double> Mp3PlayTime(const std::string& Path) {
     TMP3StreamInfo info;
     info.ReadFileInfo(Path);
     return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+}
+
+std::string Mp3Refusal(const std::string& Path) {
+    TMP3StreamInfo info;
+    info.ReadFileInfo(Path);
+    return info.RefusalReason();
 }
 
 // TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
@@ -158,14 +170,21 @@ TAudioFileIn* OpusReader(TForm1& Form) {
 
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
 const std::array<TSourceKind, 5> Kinds{{
-    {".wav", WaveReader, WavPlayTime, WavDescription, WavTag},
-    {".ogg", VorbisReader, OggPlayTime, OggDescription, VorbisCommentsTag},
-    {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag},
-    {".flac", FlacReader, FlacPlayTime, FlacDescription, VorbisCommentsTag},
-    {".opus", OpusReader, OpusPlayTime, OpusDescription, VorbisCommentsTag},
+    {".wav", WaveReader, WavPlayTime, WavDescription, WavTag, nullptr},
+    {".ogg", VorbisReader, OggPlayTime, OggDescription, VorbisCommentsTag, OggRefusal},
+    {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag, Mp3Refusal},
+    {".flac", FlacReader, FlacPlayTime, FlacDescription, VorbisCommentsTag, nullptr},
+    {".opus", OpusReader, OpusPlayTime, OpusDescription, VorbisCommentsTag, nullptr},
 }};
 
 } // namespace
+
+std::string RefusalOf(const TSourceKind& Kind, const std::string& Path) {
+    if (Kind.PlayTime(Path).has_value())
+        return "shorter than half a second";
+    const std::string reason = Kind.HeaderRefusal != nullptr ? Kind.HeaderRefusal(Path) : std::string();
+    return reason.empty() ? "no audio data, or its header cannot be used" : reason;
+}
 
 const TSourceKind* SourceKindOf(const std::string& Path) {
     const size_t name = Path.find_last_of('/');

@@ -21,7 +21,12 @@ struct TSourceKind {
     std::string (*Description)(const std::string& Path);
     // The file's own tag; nothing when it holds none.
     std::optional<TTagValues> (*ReadTag)(const std::string& Path);
+    // Why the header is unusable, as its reader says; null where the reader gives no reason.
+    std::string (*HeaderRefusal)(const std::string& Path);
 };
+
+// Why the file list does not keep Path: its header's own refusal, or that it is too short to convert.
+std::string RefusalOf(const TSourceKind& Kind, const std::string& Path);
 
 // The kind of Path by its extension, compared exactly; null for a file of no kind the program reads.
 const TSourceKind* SourceKindOf(const std::string& Path);

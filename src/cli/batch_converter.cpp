@@ -148,7 +148,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
         file.Input = path;
         if (argument.EmptyFolder) {
             file.Outcome = TOutcome::Skipped;
-            file.Reason = "no .wav, .mp3 or .ogg file below it";
+            file.Reason = "no .wav, .mp3, .ogg, .flac or .opus file below it";
         } else if (!TForm1::HasSupportedExtension(path)) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = "not a .wav, .mp3, .ogg, .flac or .opus file";
@@ -173,7 +173,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
                 form.ListView1.Rows().resize(static_cast<size_t>(before));
                 file.Outcome = TOutcome::Skipped;
                 if (file.Reason.empty())
-                    file.Reason = "no audio data, or shorter than half a second";
+                    file.Reason = RefusalOf(*SourceKindOf(path), path);
             }
         }
         FFiles.push_back(file);

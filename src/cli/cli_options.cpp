@@ -138,7 +138,8 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     app->allow_extras();
     app->formatter(std::make_shared<THelpFormatter>());
     app->get_formatter()->column_width(40);
-    app->footer("A folder stands for every .wav, .mp3 and .ogg file below it. Each file gets one line on "
+    app->footer("A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it. Each file gets "
+                "one line on "
                 "standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped IN: OUT exists\" "
                 "with --existing skip) or \"failed IN: REASON\".\nExit status: 0 when every file was done or "
                 "skipped because its output exists, 1 when any other was skipped or failed, 2 for bad "

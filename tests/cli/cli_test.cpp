@@ -357,14 +357,18 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     const std::string missing = Scratch.Path("missing.wav");
     const std::string folder = Scratch.Path("a folder.wav");
     std::filesystem::create_directories(folder);
-    const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder});
+    // Files whose headers are refused say what their reader found.
+    const std::string fakeMp3 = Scratch.Write("fake.mp3", std::vector<uint8_t>(4096, 'x'));
+    const std::string fakeOgg = Scratch.Write("fake.ogg", std::vector<uint8_t>(4096, 'x'));
+    const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3, .ogg, .flac or .opus file\n" + "skipped " +
                            good + ": listed twice\n" + "skipped " + shortWav +
-                           ": no audio data, or shorter than half a second\n" + "skipped " + missing +
-                           ": Cannot open file \"" + missing + "\". No such file or directory\n" +
-                           "skipped " + folder + ": no .wav, .mp3 or .ogg file below it\n" + "done " + good +
-                           " -> " + Out + "/good.wav\n");
+                           ": shorter than half a second\n" + "skipped " + missing + ": Cannot open file \"" +
+                           missing + "\". No such file or directory\n" + "skipped " + folder +
+                           ": no .wav, .mp3, .ogg, .flac or .opus file below it\n" + "skipped " + fakeMp3 +
+                           ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
+                           ": not an Ogg Vorbis stream\n" + "done " + good + " -> " + Out + "/good.wav\n");
 }
 
 TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
@@ -512,7 +516,8 @@ TEST_F(Cli, FoldersConvertIntoTheirTreeAndExistingOutputsAreHandledAsAsked) {
     std::filesystem::create_directory(Scratch.Path("flat"));
     const TRun flat = RunCli({"-q", "-j", "1", "-o", Scratch.Path("flat"), music, Scratch.Path("empty")});
     EXPECT_EQ(flat.Status, 1);
-    EXPECT_NE(flat.Out.find("skipped " + Scratch.Path("empty") + ": no .wav, .mp3 or .ogg file below it"),
+    EXPECT_NE(flat.Out.find("skipped " + Scratch.Path("empty") +
+                            ": no .wav, .mp3, .ogg, .flac or .opus file below it"),
               std::string::npos)
         << flat.Out;
     EXPECT_TRUE(std::filesystem::exists(Scratch.Path("flat/a side.wav")));
