@@ -73,7 +73,9 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
         RemoveFreeNotification(AComponent);
 }
 
-void TComponent::InsertComponent(TComponent* AComponent) { FComponents.push_back(AComponent); }
+void TComponent::InsertComponent(TComponent* AComponent) {
+    FComponents.push_back(AComponent);
+}
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
     FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());

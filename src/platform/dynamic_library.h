@@ -1,4 +1,5 @@
-// TDynamicLibrary: a shared library loaded by file name while the program runs, its symbols looked up by name.
+// TDynamicLibrary: a shared library loaded by file name while the program runs, its symbols looked up by
+// name.
 #pragma once
 
 #include <string>

@@ -67,7 +67,8 @@ void Send(const std::function<void()>& Call) {
         } catch (...) {
             error = std::current_exception();
         }
-        // Notify under the lock: the waiter owns the condition variable and may return as soon as it sees done.
+        // Notify under the lock: the waiter owns the condition variable and may return as soon as it sees
+        // done.
         std::lock_guard lock(doneLock);
         done = true;
         doneSignal.notify_all();

@@ -33,7 +33,9 @@ void SetQueueNotifier(std::function<void()> Notifier);
 } // namespace MainThread
 
 // ProcessMessages as the components and the application call it.
-inline void ProcessMessages() { MainThread::ProcessMessages(); }
+inline void ProcessMessages() {
+    MainThread::ProcessMessages();
+}
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the classic tick count.
 uint32_t GetTickCount();

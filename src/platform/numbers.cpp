@@ -70,7 +70,9 @@ int64_t RoundHalfEven(double Value) {
     return Saturate(std::nearbyint(Value));
 }
 
-int64_t RoundHalfUp(double Value) { return Saturate(std::round(Value)); }
+int64_t RoundHalfUp(double Value) {
+    return Saturate(std::round(Value));
+}
 
 int32_t StrToInt(const std::string& Text) {
     int32_t result = 0;

@@ -65,4 +65,6 @@ void TThread::WaitFor() {
         FThread.join();
 }
 
-void TThread::Synchronize(const std::function<void()>& Call) { MainThread::Send(Call); }
+void TThread::Synchronize(const std::function<void()>& Call) {
+    MainThread::Send(Call);
+}

@@ -49,8 +49,8 @@ TEST(Numbers, StrToInt) {
 
 class Streams : public ::testing::Test {
 protected:
-    std::filesystem::path Dir = std::filesystem::temp_directory_path() /
-                                ("qpx-streams-" + std::to_string(::getpid()));
+    std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("qpx-streams-" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(Dir); }
     void TearDown() override { std::filesystem::remove_all(Dir); }
 };
@@ -213,7 +213,8 @@ TEST(Threads, CreatedSuspendedResumedAndSuspendingItself) {
     thread.Resume();
     const auto waitFor = [&](int32_t rounds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(thread.Rounds == rounds && thread.Suspended()) && std::chrono::steady_clock::now() < deadline)
+        while (!(thread.Rounds == rounds && thread.Suspended()) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return thread.Rounds == rounds && thread.Suspended();
     };

@@ -1,5 +1,5 @@
-// A TPlatformServices for tests: scripted dialog answers, recorded message boxes and opened addresses, a fixed
-// text width per character, a window and screen of given sizes.
+// A TPlatformServices for tests: scripted dialog answers, recorded message boxes and opened addresses, a
+// fixed text width per character, a window and screen of given sizes.
 #pragma once
 
 #include "app/platform_services.h"
@@ -24,9 +24,7 @@ public:
     void Minimize() override { ++Minimized; }
     TRect WindowRect() override { return Window; }
     void SetWindowRect(const TRect& Rect) override { Window = Rect; }
-    void MovePointerBy(int32_t DeltaX, int32_t DeltaY) override {
-        PointerMoves.push_back({DeltaX, DeltaY});
-    }
+    void MovePointerBy(int32_t DeltaX, int32_t DeltaY) override { PointerMoves.push_back({DeltaX, DeltaY}); }
     void CloseMainWindow() override { ++CloseRequests; }
 
     // Answers of the next dialogs, in order; an empty answer (or none left) is a cancel.
