@@ -36,7 +36,6 @@ void TFLACOut::CheckSetup() {
 }
 
 void TFLACOut::CheckInput(TAudioInput& Input) {
-    FReading = true;
     const int32_t bits = Input.BitsPerSample();
     const int32_t channels = Input.Channels();
     if ((bits != 8 && bits != 16) || channels < 1 || channels > MaxChannels)
@@ -162,7 +161,7 @@ void TFLACOut::CloseOutput() {
 
 void TFLACOut::ReleaseRun() {
     // After a stop or a failure the encoder's remaining frames go nowhere.
-    FDestination = nullptr;
+    ReleaseDestination();
     if (FEncoder != nullptr) {
         FLAC::FLAC__stream_encoder_delete(FEncoder);
         FEncoder = nullptr;
@@ -173,11 +172,9 @@ void TFLACOut::ReleaseRun() {
         block = nullptr;
     }
     FCallbackError = nullptr;
-    FFile.reset();
     FComments.clear();
     // Last, since it may raise: everything of this output is released by then.
-    if (std::exchange(FReading, false) && Input() != nullptr)
-        Input()->EndReading();
+    EndInputRun();
 }
 
 FLAC__StreamEncoderWriteStatus TFLACOut::WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte Buffer[],

@@ -61,9 +61,6 @@ private:
     FLAC__StreamEncoder* FEncoder = nullptr;
     // The seek table and the comments, owned here for the encoder's run.
     std::array<FLAC__StreamMetadata*, 2> FMetadata{};
-    bool FReading = false;
-    TStream* FDestination = nullptr;
-    std::unique_ptr<TStream> FFile;
     std::exception_ptr FCallbackError;
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;

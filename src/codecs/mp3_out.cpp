@@ -83,7 +83,6 @@ void TMP3Out::CheckSetup() {
 }
 
 void TMP3Out::CheckInput(TAudioInput& Input) {
-    FReading = true;
     FChannels = Input.Channels();
     if (FChannels < 1 || FChannels > 2)
         throw EAudioException("The MP3 encoder takes mono or stereo input only.");
@@ -215,15 +214,10 @@ void TMP3Out::CompleteInfoFrame() {
 }
 
 void TMP3Out::ReleaseRun() {
-    FFile.reset();
-    FDestination = nullptr;
+    ReleaseDestination();
     if (EncoderHandle != nullptr) {
         lame::lame_close(EncoderHandle);
         EncoderHandle = nullptr;
     }
-    if (FReading) {
-        FReading = false;
-        if (TAudioInput* input = Input())
-            input->EndReading();
-    }
+    EndInputRun();
 }

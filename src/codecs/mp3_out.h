@@ -135,9 +135,6 @@ private:
     std::array<int16_t, PcmBlockBytes / 2> PcmBlock{};
     std::array<unsigned char, Mp3BufferSize> Mp3Buffer{};
     lame_global_struct* EncoderHandle = nullptr;
-    std::unique_ptr<TStream> FFile;
-    TStream* FDestination = nullptr;
     int64_t FFirstBytePosition = 0;
     int32_t FChannels = 0;
-    bool FReading = false;
 };

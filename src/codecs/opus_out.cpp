@@ -52,7 +52,6 @@ void TOpusOut::CheckSetup() {
 }
 
 void TOpusOut::CheckInput(TAudioInput& Input) {
-    FReading = true;
     const int32_t bits = Input.BitsPerSample();
     const int32_t channels = Input.Channels();
     if (bits != 16 || channels < 1 || channels > MaxChannels)
@@ -159,7 +158,7 @@ void TOpusOut::CloseOutput() {
 
 void TOpusOut::ReleaseRun() {
     // After a stop or a failure the encoder's remaining pages go nowhere.
-    FDestination = nullptr;
+    ReleaseDestination();
     if (FEncoder != nullptr) {
         OpusEnc::ope_encoder_destroy(FEncoder);
         FEncoder = nullptr;
@@ -169,11 +168,9 @@ void TOpusOut::ReleaseRun() {
         FEncoderComments = nullptr;
     }
     FCallbackError = nullptr;
-    FFile.reset();
     FComments.clear();
     // Last, since it may raise: everything of this output is released by then.
-    if (std::exchange(FReading, false) && Input() != nullptr)
-        Input()->EndReading();
+    EndInputRun();
 }
 
 int TOpusOut::WriteCallback(void* User, const unsigned char* Bytes, opus_int32 Length) {

@@ -65,9 +65,6 @@ private:
 
     OggOpusEnc* FEncoder = nullptr;
     OggOpusComments* FEncoderComments = nullptr;
-    bool FReading = false;
-    TStream* FDestination = nullptr;
-    std::unique_ptr<TStream> FFile;
     std::exception_ptr FCallbackError;
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;

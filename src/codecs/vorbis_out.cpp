@@ -96,7 +96,6 @@ void TVorbisOut::SetFileMode(TFileOutputMode Value) {
 }
 
 void TVorbisOut::CheckInput(TAudioInput& Input) {
-    FStage = rsReading;
     const int32_t bits = Input.BitsPerSample();
     const int32_t channels = Input.Channels();
     // Vorbis gives a speaker layout to one to eight channels only.
@@ -275,8 +274,7 @@ void TVorbisOut::CloseOutput() {
 void TVorbisOut::ReleaseRun() {
     const TRunStage stage = FStage;
     FStage = rsNone;
-    FFile.reset();
-    FDestination = nullptr;
+    ReleaseDestination();
     FComments.clear();
     TVorbisState& s = VorbisState;
     if (stage >= rsEncoder) {
@@ -288,6 +286,5 @@ void TVorbisOut::ReleaseRun() {
     if (stage >= rsInfo)
         Codec::vorbis_info_clear(&s.Info);
     // Last, since it may raise: everything of this output is released by then.
-    if (stage >= rsReading && Input() != nullptr)
-        Input()->EndReading();
+    EndInputRun();
 }

@@ -86,7 +86,7 @@ private:
         ogg_packet HeaderCode;
     };
     // How far PrepareOutput got, so that releasing undoes exactly that, once.
-    enum TRunStage { rsNone, rsReading, rsDestination, rsInfo, rsEncoder };
+    enum TRunStage { rsNone, rsDestination, rsInfo, rsEncoder };
 
     void SetUpEncoder(int32_t Channels, int32_t SampleRate);
     void AddComments();
@@ -109,8 +109,6 @@ private:
     bool EndOfStream = false;
 
     TRunStage FStage = rsNone;
-    TStream* FDestination = nullptr;
-    std::unique_ptr<TStream> FFile;
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;
     // Bytes of a partial frame kept at the start of PcmBlock for the next chunk.

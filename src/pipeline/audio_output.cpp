@@ -3,6 +3,7 @@
 #include "platform/numbers.h"
 
 #include <filesystem>
+#include <utility>
 
 TAudioOutput::TAudioOutput(TComponent* AOwner)
     : TComponent(AOwner), FInput(this), FWorker(std::make_unique<TAudioThread>(this)) {
@@ -118,6 +119,7 @@ void TAudioFileOut::PrepareOutput() {
         // no file behind, and a source that is the destination itself holds its file and is refused rather
         // than emptied.
         input.BeginReading();
+        FReading = true;
         CheckInput(input);
         OpenDestination(created);
         ConfigureRun(input);
@@ -140,6 +142,16 @@ TStream* TAudioFileOut::CreateDestination(std::unique_ptr<TStream>& File, bool& 
     File = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
     Created = true;
     return File.get();
+}
+
+void TAudioFileOut::ReleaseDestination() noexcept {
+    FDestination = nullptr;
+    FFile.reset();
+}
+
+void TAudioFileOut::EndInputRun() {
+    if (std::exchange(FReading, false) && Input() != nullptr)
+        Input()->EndReading();
 }
 
 void TAudioFileOut::SetFileMode(TFileOutputMode) {

@@ -131,7 +131,16 @@ protected:
     // The assigned stream, else the file FileName created anew (an existing one replaced) with exclusive
     // access into File, setting Created. Raises "File name is not assigned." without a stream or a name.
     TStream* CreateDestination(std::unique_ptr<TStream>& File, bool& Created);
+    // Drops the run's destination, closing the file the run opened.
+    void ReleaseDestination() noexcept;
+    // Ends the input's run once, when PrepareOutput began it; may raise, so it comes last in a release.
+    void EndInputRun();
 
     std::string FFileName;
     TFileOutputMode FFileMode = foRewrite;
+    // The run's destination (the assigned stream or FFile), from OpenDestination until the run is released.
+    TStream* FDestination = nullptr;
+    std::unique_ptr<TStream> FFile;
+    // Whether the input's run was begun and is still to be ended.
+    bool FReading = false;
 };

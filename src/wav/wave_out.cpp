@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <utility>
 
 TWaveOut::TWaveOut(TComponent* AOwner) : TAudioFileOut(AOwner) {}
 
@@ -45,7 +44,6 @@ void TWaveOut::CheckSetup() {
 
 void TWaveOut::CheckInput(TAudioInput&) {
     // The formats are checked once the destination is open: appending takes them from the existing file.
-    FInputReading = true;
 }
 
 void TWaveOut::ConfigureRun(TAudioInput& Input) {
@@ -53,37 +51,34 @@ void TWaveOut::ConfigureRun(TAudioInput& Input) {
 }
 
 void TWaveOut::UndoStart() {
-    if (std::exchange(FInputReading, false)) {
-        try {
-            if (TAudioInput* input = Input())
-                input->EndReading();
-        } catch (...) {
-            // The refusal is what the caller needs to hear.
-        }
+    try {
+        EndInputRun();
+    } catch (...) {
+        // The refusal is what the caller needs to hear.
     }
     ReleaseDestination();
 }
 
 void TWaveOut::OpenDestination(bool&) {
     if (StreamAssigned()) {
-        FOut = Stream();
+        FDestination = Stream();
         return;
     }
     // An existing file is taken exclusively before anything in it changes: creating it would empty it even
     // while another reader (or this run's own source) holds it.
     std::error_code unknown; // a file whose existence cannot be told is left to the create's own error
     if (std::filesystem::exists(FileName(), unknown)) {
-        FFileStream = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
-        if (FileMode() == foRewrite && FFileStream->Size() > 0)
-            FFileStream->SetSize(0);
+        FFile = std::make_unique<TFileStream>(FileName(), fmOpenReadWrite | fmShareExclusive);
+        if (FileMode() == foRewrite && FFile->Size() > 0)
+            FFile->SetSize(0);
     } else {
-        FFileStream = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
+        FFile = std::make_unique<TFileStream>(FileName(), fmCreate | fmShareExclusive);
     }
-    FOut = FFileStream.get();
+    FDestination = FFile.get();
 }
 
 void TWaveOut::StartFile(TAudioInput& Input) {
-    if (FileMode() == foAppend && FOut->Size() > 0) {
+    if (FileMode() == foAppend && FDestination->Size() > 0) {
         ReadExistingHeader();
         if (ExistingWavType != wtPCM && ExistingWavType != wtDVIADPCM)
             throw EAudioException("Cannot append data to this .wav file.");
@@ -100,14 +95,14 @@ void TWaveOut::StartFile(TAudioInput& Input) {
             if (static_cast<uint32_t>(rate) != ExistingSampleRate || bits != ExistingBitsPerSample ||
                 channels != ExistingChannels)
                 throw EAudioException("Cannot append data in different audio format.");
-            FOut->Seek(0, TSeekOrigin::soEnd);
+            FDestination->Seek(0, TSeekOrigin::soEnd);
         } else {
             // The speakers set for this output, else those of the input, else the usual ones.
             uint32_t mask = FChannelMask != 0 ? FChannelMask : Input.ChannelMask();
             if (mask == 0)
                 mask = DefaultChannelMask(channels);
             FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, mask));
-            FHeader->Write(*FOut, Input.Size(), 0);
+            FHeader->Write(*FDestination, Input.Size(), 0);
         }
         return;
     }
@@ -126,19 +121,20 @@ void TWaveOut::StartFile(TAudioInput& Input) {
     // Every run starts the step size afresh; each block header carries it, so any start decodes alike.
     FIma = {};
     if (FAppending)
-        FOut->Seek(0, TSeekOrigin::soEnd);
+        FDestination->Seek(0, TSeekOrigin::soEnd);
     else
         WriteImaHeader(Input);
 }
 
 void TWaveOut::ReadExistingHeader() {
-    const TWaveHeader header = ReadWaveHeader(*FOut);
+    const TWaveHeader header = ReadWaveHeader(*FDestination);
     ExistingWavType = header.Rf64 ? wtUnsupported : WavTypeOf(header);
     if (ExistingWavType != wtPCM && ExistingWavType != wtDVIADPCM)
         ExistingWavType = wtUnsupported;
     // A header cut off inside the data size, or an IMA frame count with no room in "fact", cannot be
     // updated without overwriting bytes that are not those fields.
-    if (header.DataSizePos + 4 > FOut->Size() || (ExistingWavType == wtDVIADPCM && header.FactValuePos < 0))
+    if (header.DataSizePos + 4 > FDestination->Size() ||
+        (ExistingWavType == wtDVIADPCM && header.FactValuePos < 0))
         ExistingWavType = wtUnsupported;
     if (ExistingWavType == wtUnsupported)
         return;
@@ -156,7 +152,7 @@ void TWaveOut::WriteImaHeader(TAudioInput& Input) {
     const int64_t frames = std::max<int64_t>(Input.Size() / (Input.BitsPerSample() / 8) / FChannels, 0);
     const int64_t dataSize = (frames + FSamplesPerBlock - 1) / FSamplesPerBlock * FBlockSize;
     FHeader.emplace(TWaveFormatFields::ImaAdpcm(FChannels, Input.SampleRate(), FBlockSize, FSamplesPerBlock));
-    FHeader->Write(*FOut, dataSize, frames);
+    FHeader->Write(*FDestination, dataSize, frames);
 }
 
 bool TWaveOut::WriteNextChunk(bool Abort) {
@@ -171,7 +167,7 @@ bool TWaveOut::WritePcmChunk() {
     const int32_t n = ReadInput(ChunkBuffer.data(), ChunkBufferSize);
     if (n <= 0)
         return false;
-    FOut->WriteBuffer(ChunkBuffer.data(), n);
+    FDestination->WriteBuffer(ChunkBuffer.data(), n);
     FDataBytes += n;
     return true;
 }
@@ -204,7 +200,7 @@ bool TWaveOut::WriteImaBlock() {
         FIma[1].Predictor = GetSample16(FImaInput.data() + 2);
         EncodeImaStereo(FImaInput.data() + 4, FBlockSize, FIma[0], FIma[1], FBlock.data());
     }
-    FOut->WriteBuffer(FBlock.data(), FBlockSize);
+    FDestination->WriteBuffer(FBlock.data(), FBlockSize);
     FDataBytes += FBlockSize;
     return true;
 }
@@ -213,28 +209,23 @@ void TWaveOut::CompleteHeader() {
     if (!FHeader)
         return;
     if (FAppending) {
-        const int64_t data = FOut->Seek(0, TSeekOrigin::soEnd) - DataStart;
+        const int64_t data = FDestination->Seek(0, TSeekOrigin::soEnd) - DataStart;
         const int64_t frames = FWavType == wtDVIADPCM
                                    ? data / FBlockSize * ImaFramesPerBlock(FBlockSize, ExistingChannels)
                                    : (FBlockAlign > 0 ? data / FBlockAlign : 0);
-        FHeader->Patch(*FOut, data, frames);
+        FHeader->Patch(*FDestination, data, frames);
     } else if (FWavType == wtPCM) {
         // The sizes of what was written, not what the input announced: an estimate or a stopped run
         // would otherwise leave a header that misdescribes the file.
-        FHeader->Patch(*FOut, FDataBytes, FBlockAlign > 0 ? FDataBytes / FBlockAlign : 0);
+        FHeader->Patch(*FDestination, FDataBytes, FBlockAlign > 0 ? FDataBytes / FBlockAlign : 0);
     } else {
-        FHeader->Patch(*FOut, FDataBytes, FInputBytes / 2 / FChannels);
+        FHeader->Patch(*FDestination, FDataBytes, FInputBytes / 2 / FChannels);
     }
-}
-
-void TWaveOut::ReleaseDestination() {
-    FFileStream.reset();
-    FOut = nullptr;
 }
 
 void TWaveOut::CloseOutput() {
     std::exception_ptr error;
-    if (FOut != nullptr) {
+    if (FDestination != nullptr) {
         try {
             CompleteHeader();
         } catch (...) {
@@ -242,15 +233,11 @@ void TWaveOut::CloseOutput() {
         }
         ReleaseDestination();
     }
-    if (FInputReading) {
-        FInputReading = false;
-        try {
-            if (TAudioInput* input = Input())
-                input->EndReading();
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-        }
+    try {
+        EndInputRun();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
     }
     if (error)
         std::rethrow_exception(error);

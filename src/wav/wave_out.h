@@ -66,17 +66,13 @@ private:
     void CompleteHeader();
     bool WritePcmChunk();
     bool WriteImaBlock();
-    void ReleaseDestination();
 
     TWavType FWavType = wtPCM;
     uint16_t FBlockSize = 512;
     uint32_t FChannelMask = 0;
     std::array<TImaChannel, 2> FIma{};
 
-    // The run's destination and what has gone into it.
-    std::unique_ptr<TFileStream> FFileStream;
-    TStream* FOut = nullptr;
-    bool FInputReading = false;
+    // What has gone into the run's destination.
     bool FAppending = false;
     // The header of the run's file: written at the start, or found in the file appended to.
     std::optional<TWaveHeaderWriter> FHeader;
