@@ -3,7 +3,6 @@
 #include "codecs/bindings/codec_libraries.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -55,7 +54,6 @@ void TFLACOut::ConfigureRun(TAudioInput& Input) {
     EndOfStream = false;
     FChannels = Input.Channels();
     FBytesPerSample = bits / 8;
-    FCarry = 0;
     SetUpEncoder(Input, bits, FChannels);
 }
 
@@ -124,35 +122,30 @@ bool TFLACOut::WriteNextChunk(bool Abort) {
         return true;
     if (Abort || EndOfStream)
         return false;
-    const int32_t n = ReadInput(PcmBlock.data() + FCarry, PcmBlockSize - FCarry);
-    if (n > 0) {
-        // An input may hand out pieces that end inside a frame; the rest of it waits for the next chunk.
-        const int32_t frameBytes = FBytesPerSample * FChannels;
-        const int32_t bytes = FCarry + n;
-        const int32_t frames = bytes / frameBytes;
-        const int32_t samples = frames * FChannels;
-        const uint8_t* pcm = PcmBlock.data();
-        if (FBytesPerSample == 2) {
-            for (int32_t i = 0; i < samples; ++i, pcm += 2)
-                FSamples[static_cast<size_t>(i)] = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
-        } else {
-            for (int32_t i = 0; i < samples; ++i, ++pcm)
-                FSamples[static_cast<size_t>(i)] = int32_t{*pcm} - 128;
-        }
-        if (frames > 0 && !FLAC::FLAC__stream_encoder_process_interleaved(FEncoder, FSamples.data(),
-                                                                          static_cast<uint32_t>(frames)))
-            RaiseEncoderError("encode");
-        FCarry = bytes - frames * frameBytes;
-        if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
+    if (ReadWholeFrames(PcmBlock, FBytesPerSample * FChannels,
+                        [this](int32_t Frames) { EncodeBlock(Frames); }))
         return true;
-    }
     // The last frames, then the sample count, the MD5 signature and the seek points in the header.
     const bool finished = FLAC::FLAC__stream_encoder_finish(FEncoder);
     if (!finished || FCallbackError)
         RaiseEncoderError("finish the stream");
     EndOfStream = true;
     return true;
+}
+
+void TFLACOut::EncodeBlock(int32_t Frames) {
+    const int32_t samples = Frames * FChannels;
+    const uint8_t* pcm = PcmBlock.data();
+    if (FBytesPerSample == 2) {
+        for (int32_t i = 0; i < samples; ++i, pcm += 2)
+            FSamples[static_cast<size_t>(i)] = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
+    } else {
+        for (int32_t i = 0; i < samples; ++i, ++pcm)
+            FSamples[static_cast<size_t>(i)] = int32_t{*pcm} - 128;
+    }
+    if (!FLAC::FLAC__stream_encoder_process_interleaved(FEncoder, FSamples.data(),
+                                                        static_cast<uint32_t>(Frames)))
+        RaiseEncoderError("encode");
 }
 
 void TFLACOut::CloseOutput() {

@@ -47,6 +47,8 @@ private:
     void SetUpEncoder(TAudioInput& Input, int32_t Bits, int32_t Channels);
     // Raises what a callback caught, or the encoder's own failure, after a library call returned false.
     void RaiseEncoderError(const char* Doing);
+    // Encodes the first Frames sample frames of PcmBlock.
+    void EncodeBlock(int32_t Frames);
     void ReleaseRun();
 
     static constexpr int32_t PcmBlockSize = 65536;
@@ -65,6 +67,4 @@ private:
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;
     int32_t FBytesPerSample = 0;
-    // Bytes of a partial frame kept at the start of PcmBlock for the next chunk.
-    int32_t FCarry = 0;
 };

@@ -7,7 +7,6 @@
 
 #include <opus.h>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -67,7 +66,6 @@ void TOpusOut::OpenDestination(bool& Created) {
 void TOpusOut::ConfigureRun(TAudioInput& Input) {
     EndOfStream = false;
     FChannels = Input.Channels();
-    FCarry = 0;
     FWroteAudio = false;
     SetUpEncoder(FChannels, Input.SampleRate());
 }
@@ -118,28 +116,8 @@ bool TOpusOut::WriteNextChunk(bool Abort) {
         return true;
     if (Abort || EndOfStream)
         return false;
-    const int32_t n = ReadInput(PcmBlock.data() + FCarry, PcmBlockSize - FCarry);
-    if (n > 0) {
-        // An input may hand out pieces that end inside a frame; the rest of it waits for the next chunk.
-        const int32_t frameBytes = 2 * FChannels;
-        const int32_t bytes = FCarry + n;
-        const int32_t frames = bytes / frameBytes;
-        // Opus frames of three to eight channels stand in the Vorbis order.
-        const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(FChannels)];
-        const uint8_t* pcm = PcmBlock.data();
-        opus_int16* out = FSamples.data();
-        for (int32_t i = 0; i < frames; ++i, pcm += frameBytes, out += FChannels)
-            for (size_t w = 0; w < static_cast<size_t>(FChannels); ++w)
-                out[vorbisChannel[w]] = GetSample16(pcm + 2 * w);
-        if (frames > 0) {
-            Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), frames), "encode");
-            FWroteAudio = true;
-        }
-        FCarry = bytes - frames * frameBytes;
-        if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
+    if (ReadWholeFrames(PcmBlock, 2 * FChannels, [this](int32_t Frames) { EncodeBlock(Frames); }))
         return true;
-    }
     // The library cannot finish a stream that holds no audio at all (it reads memory it never set and may
     // abort the program), so such a stream gets one silent sample.
     if (!FWroteAudio) {
@@ -150,6 +128,18 @@ bool TOpusOut::WriteNextChunk(bool Abort) {
     Check(OpusEnc::ope_encoder_drain(FEncoder), "finish the stream");
     EndOfStream = true;
     return true;
+}
+
+void TOpusOut::EncodeBlock(int32_t Frames) {
+    // Opus frames of three to eight channels stand in the Vorbis order.
+    const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(FChannels)];
+    const uint8_t* pcm = PcmBlock.data();
+    opus_int16* out = FSamples.data();
+    for (int32_t i = 0; i < Frames; ++i, pcm += 2 * FChannels, out += FChannels)
+        for (size_t w = 0; w < static_cast<size_t>(FChannels); ++w)
+            out[vorbisChannel[w]] = GetSample16(pcm + 2 * w);
+    Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), Frames), "encode");
+    FWroteAudio = true;
 }
 
 void TOpusOut::CloseOutput() {

@@ -50,6 +50,8 @@ private:
     void SetUpEncoder(int32_t Channels, int32_t SampleRate);
     // Raises what the write callback caught, else the library's error, when Result is an error.
     void Check(int Result, const char* Doing);
+    // Encodes the first Frames sample frames of PcmBlock.
+    void EncodeBlock(int32_t Frames);
     void ReleaseRun();
 
     static constexpr int32_t PcmBlockSize = 65536;
@@ -68,7 +70,5 @@ private:
     std::exception_ptr FCallbackError;
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;
-    // Bytes of a partial frame kept at the start of PcmBlock for the next chunk.
-    int32_t FCarry = 0;
     bool FWroteAudio = false;
 };

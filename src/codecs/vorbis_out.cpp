@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -129,7 +128,6 @@ void TVorbisOut::OpenDestination(bool& Created) {
 void TVorbisOut::ConfigureRun(TAudioInput& Input) {
     EndOfStream = false;
     FChannels = Input.Channels();
-    FCarry = 0;
 
     VorbisState = {};
     Codec::vorbis_info_init(&VorbisState.Info);
@@ -204,17 +202,7 @@ bool TVorbisOut::WriteNextChunk(bool Abort) {
         return true;
     if (Abort || EndOfStream)
         return false;
-    const int32_t n = ReadInput(PcmBlock.data() + FCarry, PcmBlockSize - FCarry);
-    if (n > 0) {
-        // An input may hand out pieces that end inside a frame; the rest of it waits for the next chunk.
-        const int32_t frameBytes = 2 * FChannels;
-        const int32_t bytes = FCarry + n;
-        const int32_t frames = bytes / frameBytes;
-        if (frames > 0)
-            AnalyseBlock(frames);
-        FCarry = bytes - frames * frameBytes;
-        if (FCarry > 0)
-            std::memmove(PcmBlock.data(), PcmBlock.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
+    if (ReadWholeFrames(PcmBlock, 2 * FChannels, [this](int32_t Frames) { AnalyseBlock(Frames); })) {
         DrainEncoder();
         return true;
     }

@@ -111,6 +111,4 @@ private:
     TRunStage FStage = rsNone;
     // Frame layout fixed when the encoder was set up; an input swapped in later cannot change it.
     int32_t FChannels = 0;
-    // Bytes of a partial frame kept at the start of PcmBlock for the next chunk.
-    int32_t FCarry = 0;
 };

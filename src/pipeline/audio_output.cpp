@@ -113,6 +113,7 @@ void TAudioOutput::HandleRunError(const std::exception& E) {
 void TAudioFileOut::PrepareOutput() {
     TAudioInput& input = *Input();
     bool created = false;
+    FCarry = 0;
     try {
         CheckSetup();
         // The input's run begins, and is checked, before the destination is opened: a refused input leaves

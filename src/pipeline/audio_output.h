@@ -7,9 +7,11 @@
 #include "pipeline/swap_lock.h"
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 enum TOutputStatus { osBusy = 0, osSuspended = 1, osIdle = 2 };
@@ -135,6 +137,23 @@ protected:
     void ReleaseDestination() noexcept;
     // Ends the input's run once, when PrepareOutput began it; may raise, so it comes last in a release.
     void EndInputRun();
+    // Reads one chunk into Block behind the part of a frame kept from the last chunk, hands the whole frames
+    // at Block's start to Take(Frames) and keeps the rest of a frame for the next call: an input may hand
+    // out pieces that end inside a frame. False, taking nothing, when the input has no more data.
+    template <typename TTakeFrames>
+    bool ReadWholeFrames(std::span<uint8_t> Block, int32_t FrameBytes, TTakeFrames&& Take) {
+        const int32_t n = ReadInput(Block.data() + FCarry, static_cast<int32_t>(Block.size()) - FCarry);
+        if (n <= 0)
+            return false;
+        const int32_t bytes = FCarry + n;
+        const int32_t frames = bytes / FrameBytes;
+        if (frames > 0)
+            Take(frames);
+        FCarry = bytes - frames * FrameBytes;
+        if (FCarry > 0)
+            std::memmove(Block.data(), Block.data() + (bytes - FCarry), static_cast<size_t>(FCarry));
+        return true;
+    }
 
     std::string FFileName;
     TFileOutputMode FFileMode = foRewrite;
@@ -143,4 +162,6 @@ protected:
     std::unique_ptr<TStream> FFile;
     // Whether the input's run was begun and is still to be ended.
     bool FReading = false;
+    // Bytes of a partial frame kept at the start of the block ReadWholeFrames reads into.
+    int32_t FCarry = 0;
 };
