@@ -133,9 +133,10 @@ bool TOpusOut::WriteNextChunk(bool Abort) {
 void TOpusOut::EncodeBlock(int32_t Frames) {
     // Opus frames of three to eight channels stand in the Vorbis order.
     const TVorbisChannelMap& vorbisChannel = VorbisChannelOfWav[static_cast<size_t>(FChannels)];
+    const int32_t frameBytes = 2 * FChannels;
     const uint8_t* pcm = PcmBlock.data();
     opus_int16* out = FSamples.data();
-    for (int32_t i = 0; i < Frames; ++i, pcm += 2 * FChannels, out += FChannels)
+    for (int32_t i = 0; i < Frames; ++i, pcm += frameBytes, out += FChannels)
         for (size_t w = 0; w < static_cast<size_t>(FChannels); ++w)
             out[vorbisChannel[w]] = GetSample16(pcm + 2 * w);
     Check(OpusEnc::ope_encoder_write(FEncoder, FSamples.data(), Frames), "encode");
