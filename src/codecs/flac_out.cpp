@@ -45,10 +45,6 @@ void TFLACOut::CheckInput(TAudioInput& Input) {
             (channels == 1 ? " channel" : " channels"));
 }
 
-void TFLACOut::OpenDestination(bool& Created) {
-    FDestination = CreateDestination(FFile, Created);
-}
-
 void TFLACOut::ConfigureRun(TAudioInput& Input) {
     const int32_t bits = Input.BitsPerSample();
     EndOfStream = false;

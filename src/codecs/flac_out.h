@@ -30,7 +30,6 @@ protected:
     // Takes 8- or 16-bit PCM in 1 to 8 channels; anything else is refused before a file is made.
     void CheckSetup() override;
     void CheckInput(TAudioInput& Input) override;
-    void OpenDestination(bool& Created) override;
     void ConfigureRun(TAudioInput& Input) override;
     void UndoStart() override;
     bool WriteNextChunk(bool Abort) override;

@@ -88,10 +88,6 @@ void TMP3Out::CheckInput(TAudioInput& Input) {
         throw EAudioException("The MP3 encoder takes mono or stereo input only.");
 }
 
-void TMP3Out::OpenDestination(bool& Created) {
-    FDestination = CreateDestination(FFile, Created);
-}
-
 void TMP3Out::ConfigureRun(TAudioInput& Input) {
     FFirstBytePosition = FDestination->Position();
     EncoderHandle = lame::lame_init();

@@ -96,7 +96,6 @@ protected:
     void CloseOutput() override;
     void CheckSetup() override;
     void CheckInput(TAudioInput& Input) override;
-    void OpenDestination(bool& Created) override;
     void ConfigureRun(TAudioInput& Input) override;
     void UndoStart() override;
 

@@ -59,10 +59,6 @@ void TOpusOut::CheckInput(TAudioInput& Input) {
             std::to_string(bits) + "-bit samples in " + ChannelText(channels));
 }
 
-void TOpusOut::OpenDestination(bool& Created) {
-    FDestination = CreateDestination(FFile, Created);
-}
-
 void TOpusOut::ConfigureRun(TAudioInput& Input) {
     EndOfStream = false;
     FChannels = Input.Channels();

@@ -135,6 +135,10 @@ void TAudioFileOut::PrepareOutput() {
     }
 }
 
+void TAudioFileOut::OpenDestination(bool& Created) {
+    FDestination = CreateDestination(FFile, Created);
+}
+
 TStream* TAudioFileOut::CreateDestination(std::unique_ptr<TStream>& File, bool& Created) {
     if (StreamAssigned())
         return Stream();

@@ -124,7 +124,8 @@ protected:
     // Right after the input's run began (from here UndoStart must end it): refuses what cannot be written.
     virtual void CheckInput(TAudioInput& Input) = 0;
     // Opens the destination; sets Created when it made a file that a failed start must not leave behind.
-    virtual void OpenDestination(bool& Created) = 0;
+    // By default the assigned stream, else the file FileName created anew (CreateDestination).
+    virtual void OpenDestination(bool& Created);
     // Sets the run up over the open destination: the encoder, the header.
     virtual void ConfigureRun(TAudioInput& Input) = 0;
     // Releases whatever the steps acquired so far, the input's run last.
