@@ -1,8 +1,6 @@
 // The application suite's environment: the codec libraries are loaded once, before any window model is made,
 // as the program does at start; the leak checker passes over libvorbisenc's own leak.
-#include "codecs/bindings/codec_libraries.h"
-
-#include <gtest/gtest.h>
+#include "support/codec_libraries_environment.h"
 
 // libvorbisenc loses one block per encoder set up for six channels (vorbis_info_clear does not free it). The
 // suite links the library, so it stays mapped until the check and its frames carry its name.
@@ -12,12 +10,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-class TCodecLibrariesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { LoadCodecLibraries(); }
-    void TearDown() override { UnloadCodecLibraries(); }
-};
 
 [[maybe_unused]] const auto* const Registered =
     ::testing::AddGlobalTestEnvironment(new TCodecLibrariesEnvironment);

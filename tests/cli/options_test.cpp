@@ -5,24 +5,18 @@
 #include "app/option_items.h"
 #include "cli/cli_options.h"
 #include "cli/option_setter.h"
-#include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
 #include "converters/rate_converter.h"
+#include "support/codec_libraries_environment.h"
 #include "support/fake_platform_services.h"
 #include "wav/wave_out.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class TCodecLibrariesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { LoadCodecLibraries(); }
-    void TearDown() override { UnloadCodecLibraries(); }
-};
 
 [[maybe_unused]] const auto* const Registered =
     ::testing::AddGlobalTestEnvironment(new TCodecLibrariesEnvironment);
