@@ -1,0 +1,48 @@
+// TLoudnessMeter: a pass-through stage that measures the integrated loudness (ITU-R BS.1770-4 with the
+// EBU R128 gating) and the true peak of every sample flowing through it, and the measure of several runs
+// taken together (an album).
+#pragma once
+
+#include "converters/pass_through_converter.h"
+
+#include <ebur128.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// What one run measured. Read it once the run has ended.
+struct TLoudnessMeasure {
+    // LUFS; minus infinity when no gating block passed the gates (silence, or under 0.4 s).
+    double IntegratedLufs = 0;
+    // Linear, full scale 1.0; the highest of every channel, the LFE channel included.
+    double TruePeak = 0;
+    int64_t Frames = 0;
+    // The measurement itself, kept so that the runs of an album can be combined.
+    std::shared_ptr<ebur128_state> State;
+};
+
+class TLoudnessMeter : public TPassThroughConverter {
+public:
+    using TPassThroughConverter::TPassThroughConverter;
+
+    // The measure of the last run, complete once it has ended; replaced when the next run begins.
+    const TLoudnessMeasure& Measure() const noexcept { return FMeasure; }
+
+protected:
+    // Loads libebur128 on first use ("libebur128.so.1 library could not be loaded.").
+    void PrepareStage(TSampleLayout Layout, int32_t Channels, int32_t SampleRate) override;
+    int32_t Convert(int32_t Bytes) override;
+    void ReleaseConversion() override;
+
+private:
+    TSampleLayout FLayout;
+    int32_t FChannels = 1;
+    TLoudnessMeasure FMeasure;
+    // The chunk as floats, as many as the work buffer can hold samples.
+    std::array<float, WorkBytes> FSamples{};
+};
+
+// The gated loudness of several runs' audio taken as one programme (ebur128_loudness_global_multiple), in
+// LUFS; minus infinity when none has a gating block, or no measure holds a state.
+double CombinedLoudness(const std::vector<TLoudnessMeasure>& Measures);
