@@ -75,10 +75,10 @@ float SampleAt(const uint8_t* At, TSampleLayout Layout) {
 void TLoudnessMeter::PrepareStage(TSampleLayout Layout, int32_t Channels, int32_t SampleRate) {
     CheckEbur128Library();
     FMeasure = {};
-    ebur128_state* state = SampleRate < 1 ? nullptr
-                                          : Ebur128::ebur128_init(static_cast<unsigned>(Channels),
-                                                                  static_cast<unsigned long>(SampleRate),
-                                                                  EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* state =
+        SampleRate < 1 ? nullptr
+                       : Ebur128::ebur128_init(static_cast<unsigned>(Channels),
+                                               static_cast<unsigned long>(SampleRate), EBUR128_MODE_I);
     if (state == nullptr)
         throw EAudioException("Cannot measure the loudness of audio at " + std::to_string(SampleRate) +
                               " Hz.");
@@ -92,6 +92,7 @@ void TLoudnessMeter::PrepareStage(TSampleLayout Layout, int32_t Channels, int32_
                                      EbuChannel(SpeakerOfChannel(mask, Channels, i), hasSides));
     FLayout = Layout;
     FChannels = Channels;
+    FTruePeak.Reset(Channels, SampleRate);
 }
 
 int32_t TLoudnessMeter::Convert(int32_t Bytes) {
@@ -103,6 +104,7 @@ int32_t TLoudnessMeter::Convert(int32_t Bytes) {
     if (Ebur128::ebur128_add_frames_float(FMeasure.State.get(), FSamples.data(),
                                           static_cast<size_t>(frames)) != EBUR128_SUCCESS)
         throw EAudioException("Out of memory while measuring the loudness.");
+    FTruePeak.Add(FSamples.data(), frames);
     FMeasure.Frames += frames;
     return Bytes;
 }
@@ -113,12 +115,7 @@ void TLoudnessMeter::ReleaseConversion() {
         return;
     if (Ebur128::ebur128_loudness_global(state, &FMeasure.IntegratedLufs) != EBUR128_SUCCESS)
         FMeasure.IntegratedLufs = -std::numeric_limits<double>::infinity();
-    FMeasure.TruePeak = 0;
-    for (int32_t i = 0; i < FChannels; ++i) {
-        double peak = 0;
-        if (Ebur128::ebur128_true_peak(state, static_cast<unsigned>(i), &peak) == EBUR128_SUCCESS)
-            FMeasure.TruePeak = std::max(FMeasure.TruePeak, peak);
-    }
+    FMeasure.TruePeak = FTruePeak.Finish();
 }
 
 double CombinedLoudness(const std::vector<TLoudnessMeasure>& Measures) {

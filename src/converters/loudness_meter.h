@@ -1,9 +1,10 @@
 // TLoudnessMeter: a pass-through stage that measures the integrated loudness (ITU-R BS.1770-4 with the
-// EBU R128 gating) and the true peak of every sample flowing through it, and the measure of several runs
-// taken together (an album).
+// EBU R128 gating, by libebur128) and the true peak of every sample flowing through it, and the measure of
+// several runs taken together (an album).
 #pragma once
 
 #include "converters/pass_through_converter.h"
+#include "converters/true_peak.h"
 
 #include <ebur128.h>
 
@@ -39,6 +40,7 @@ private:
     TSampleLayout FLayout;
     int32_t FChannels = 1;
     TLoudnessMeasure FMeasure;
+    TTruePeak FTruePeak;
     // The chunk as floats, as many as the work buffer can hold samples.
     std::array<float, WorkBytes> FSamples{};
 };

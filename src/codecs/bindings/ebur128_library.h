@@ -1,4 +1,4 @@
-// Run-time binding of libebur128 (EBU R128 loudness and true peak): its functions bound by name, loaded the
+// Run-time binding of libebur128 (EBU R128 loudness): its functions bound by name, loaded the
 // first time a component asks for it.
 #pragma once
 
@@ -13,12 +13,9 @@
     X(ebur128_init, Called)                                                                                  \
     X(ebur128_destroy, Called)                                                                               \
     X(ebur128_set_channel, Called)                                                                           \
-    X(ebur128_add_frames_short, Called)                                                                      \
-    X(ebur128_add_frames_int, Called)                                                                        \
     X(ebur128_add_frames_float, Called)                                                                      \
     X(ebur128_loudness_global, Called)                                                                       \
-    X(ebur128_loudness_global_multiple, Called)                                                              \
-    X(ebur128_true_peak, Called)
+    X(ebur128_loudness_global_multiple, Called)
 
 namespace Ebur128 {
 
