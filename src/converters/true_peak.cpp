@@ -3,6 +3,7 @@
 #include "converters/audio_procs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
@@ -12,15 +13,12 @@ void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
     // Cut off a little below the old Nyquist frequency, as resamplers do: the values between samples are
     // those of the audible band, and the measure agrees with the usual meters to a tenth of a dB.
     MakePolyphaseKernel(kernel, Taps, FPhases, Taps / 2, 0.47, Taps, fwKaiser);
-    FKernel.assign(static_cast<size_t>(Taps * 4), 0.0f);
+    FKernel.assign(kernel.begin() + Taps, kernel.end());
     FGainBound = 1;
-    for (int32_t r = 1; r < FPhases; ++r) {
+    for (int32_t r = 0; r + 1 < FPhases; ++r) {
         float sum = 0;
-        for (int32_t m = 0; m < Taps; ++m) {
-            const float k = kernel[static_cast<size_t>(r * Taps + m)];
-            FKernel[static_cast<size_t>(m * 4 + r - 1)] = k;
-            sum += std::abs(k);
-        }
+        for (int32_t m = 0; m < Taps; ++m)
+            sum += std::abs(FKernel[static_cast<size_t>(r * Taps + m)]);
         FGainBound = std::max(FGainBound, sum);
     }
     FSignals.assign(static_cast<size_t>(Channels), std::vector<float>(Taps - 1, 0.0f));
@@ -30,18 +28,20 @@ void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
 void TTruePeak::Add(const float* Samples, int32_t Frames) {
     for (int32_t c = 0; c < FChannels; ++c) {
         std::vector<float>& signal = FSignals[static_cast<size_t>(c)];
-        const size_t kept = signal.size();
-        signal.resize(kept + static_cast<size_t>(Frames));
+        constexpr size_t kept = Taps - 1;
+        signal.resize(kept + static_cast<size_t>(Frames + Block));
         for (int32_t i = 0; i < Frames; ++i)
             signal[kept + static_cast<size_t>(i)] = Samples[static_cast<ptrdiff_t>(i) * FChannels + c];
+        std::fill(signal.end() - Block, signal.end(), 0.0f);
         Interpolate(signal.data(), Frames);
-        signal.erase(signal.begin(), signal.end() - (Taps - 1));
+        std::copy(signal.end() - Block - kept, signal.end() - Block, signal.begin());
     }
 }
 
-// Signal holds Taps - 1 earlier samples, then Count new ones. The values between samples are worked out
-// only where they could beat the peak so far: after the first loud passage that is rare, so the measure
-// costs little more than finding the highest sample.
+// Signal holds Taps - 1 earlier samples, then Count new ones and Block zeros. The values between samples
+// are worked out only where they could beat the peak so far: no value can exceed the highest sample of its
+// window by more than the kernel's gain bound, so quieter stretches cost no more than finding their
+// highest sample.
 void TTruePeak::Interpolate(float* Signal, int32_t Count) {
     float* fresh = Signal + (Taps - 1);
     for (int32_t start = 0; start < Count; start += Block) {
@@ -55,16 +55,19 @@ void TTruePeak::Interpolate(float* Signal, int32_t Count) {
         FPeak = std::max(FPeak, sampleMax);
         if (local * FGainBound <= FPeak || FPhases == 1)
             continue;
-        // The phases of one position side by side, so that the loop over taps works on all at once.
-        const float* kernel = FKernel.data();
-        for (int32_t n = start; n < end; ++n) {
-            float sums[4] = {0, 0, 0, 0};
-            const float* newest = fresh + n;
-            for (int32_t m = 0; m < Taps; ++m)
-                for (int32_t r = 0; r < 4; ++r)
-                    sums[r] += kernel[m * 4 + r] * newest[-m];
-            for (const float sum : sums)
-                FPeak = std::max(FPeak, std::abs(sum));
+        // A whole block of positions per tap, one row after the other: the inner loop works on whole
+        // vectors. Positions past the end read the zeros after it and are not counted.
+        for (int32_t r = 0; r + 1 < FPhases; ++r) {
+            const float* row = FKernel.data() + static_cast<ptrdiff_t>(r) * Taps;
+            std::array<float, Block> sums{};
+            for (int32_t m = 0; m < Taps; ++m) {
+                const float k = row[m];
+                const float* x = fresh + start - m;
+                for (int32_t j = 0; j < Block; ++j)
+                    sums[static_cast<size_t>(j)] += k * x[j];
+            }
+            for (int32_t j = 0; j < end - start; ++j)
+                FPeak = std::max(FPeak, std::abs(sums[static_cast<size_t>(j)]));
         }
     }
 }

@@ -17,18 +17,19 @@ public:
 
 private:
     static constexpr int32_t Taps = 48;
+    // Positions worked out together; the signal keeps as many zeros after its end for the last block.
     static constexpr int32_t Block = 32;
 
     void Interpolate(float* Signal, int32_t Count);
 
     int32_t FChannels = 1;
     int32_t FPhases = 4;
-    // Rows 1 ... Phases - 1 of the polyphase kernel, tap by tap with four places for each (row 0 is the
-    // samples themselves, and unused places are 0).
+    // Rows 1 ... Phases - 1 of the polyphase kernel, tap m of row r at (r - 1) * Taps + m; row 0 is the
+    // samples themselves.
     std::vector<float> FKernel;
     // The most one interpolated value can exceed the highest sample of its window by.
     float FGainBound = 1;
-    // Per channel: the last Taps - 1 samples, then room for one chunk.
+    // Per channel: the last Taps - 1 samples, then one chunk, then Block zeros.
     std::vector<std::vector<float>> FSignals;
     float FPeak = 0;
 };
