@@ -46,34 +46,53 @@ void DestroyState(ebur128_state* State) {
     Ebur128::ebur128_destroy(&State);
 }
 
-float SampleAt(const uint8_t* At, TSampleLayout Layout) {
+template <int32_t Bytes, bool Float> float SampleAt(const uint8_t* At) {
+    if constexpr (Bytes == 1)
+        return static_cast<float>(At[0] - 128) * (1.0f / 128);
+    if constexpr (Bytes == 2)
+        return static_cast<float>(static_cast<int16_t>(At[0] | At[1] << 8)) * (1.0f / 32768);
+    // 24-bit samples go to the top of 32 bits, where the sign lands in place.
+    uint32_t bits = static_cast<uint32_t>(At[0]) << 8 | static_cast<uint32_t>(At[1]) << 16 |
+                    static_cast<uint32_t>(At[2]) << 24;
+    if constexpr (Bytes == 4)
+        bits = bits >> 8 | static_cast<uint32_t>(At[3]) << 24;
+    if constexpr (Float) {
+        const auto value = std::bit_cast<float>(bits);
+        // A damaged float source must not turn the whole measure into NaN.
+        return std::isfinite(value) ? value : 0.0f;
+    }
+    return static_cast<float>(static_cast<int32_t>(bits)) * (1.0f / 2147483648.0f);
+}
+
+// Count samples to floats with full scale at +-1.0, one loop per layout.
+template <int32_t Bytes, bool Float = false>
+void ToFloats(const uint8_t* Source, int32_t Count, float* Target) {
+    for (int32_t i = 0; i < Count; ++i, Source += Bytes)
+        Target[i] = SampleAt<Bytes, Float>(Source);
+}
+
+void ToFloats(TSampleLayout Layout, const uint8_t* Source, int32_t Count, float* Target) {
     switch (Layout.Bytes) {
     case 1:
-        return static_cast<float>(At[0] - 128) * (1.0f / 128);
+        return ToFloats<1>(Source, Count, Target);
     case 2:
-        return static_cast<float>(static_cast<int16_t>(At[0] | At[1] << 8)) * (1.0f / 32768);
+        return ToFloats<2>(Source, Count, Target);
     case 3:
-        return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(At[0]) << 8 |
-                                                       static_cast<uint32_t>(At[1]) << 16 |
-                                                       static_cast<uint32_t>(At[2]) << 24)) *
-               (1.0f / 2147483648.0f);
-    default: {
-        const uint32_t bits = static_cast<uint32_t>(At[0]) | static_cast<uint32_t>(At[1]) << 8 |
-                              static_cast<uint32_t>(At[2]) << 16 | static_cast<uint32_t>(At[3]) << 24;
-        if (Layout.Float) {
-            const auto value = std::bit_cast<float>(bits);
-            // A damaged float source must not turn the whole measure into NaN.
-            return std::isfinite(value) ? value : 0.0f;
-        }
-        return static_cast<float>(static_cast<int32_t>(bits)) * (1.0f / 2147483648.0f);
-    }
+        return ToFloats<3>(Source, Count, Target);
+    default:
+        return Layout.Float ? ToFloats<4, true>(Source, Count, Target) : ToFloats<4>(Source, Count, Target);
     }
 }
 
 } // namespace
 
+TLoudnessMeter::~TLoudnessMeter() {
+    StopMeasuring();
+}
+
 void TLoudnessMeter::PrepareStage(TSampleLayout Layout, int32_t Channels, int32_t SampleRate) {
     CheckEbur128Library();
+    StopMeasuring();
     FMeasure = {};
     ebur128_state* state =
         SampleRate < 1 ? nullptr
@@ -93,26 +112,81 @@ void TLoudnessMeter::PrepareStage(TSampleLayout Layout, int32_t Channels, int32_
     FLayout = Layout;
     FChannels = Channels;
     FTruePeak.Reset(Channels, SampleRate);
+    FFilled = 0;
+    FMeasured = 0;
+    FStop = false;
+    FError = nullptr;
+    FThread = std::thread(&TLoudnessMeter::Measuring, this);
+}
+
+void TLoudnessMeter::Measuring() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FMeasured < FFilled || FStop; });
+        if (FMeasured == FFilled)
+            return;
+        const TSlot& slot = FSlots[FMeasured % Slots];
+        lock.unlock();
+        try {
+            if (FError == nullptr) {
+                if (Ebur128::ebur128_add_frames_float(FMeasure.State.get(), slot.Samples.data(),
+                                                      static_cast<size_t>(slot.Frames)) != EBUR128_SUCCESS)
+                    throw EAudioException("Out of memory while measuring the loudness.");
+                FTruePeak.Add(slot.Samples.data(), slot.Frames);
+                FMeasure.Frames += slot.Frames;
+            }
+        } catch (...) {
+            const std::lock_guard guard(FLock);
+            FError = std::current_exception();
+        }
+        lock.lock();
+        ++FMeasured;
+        FChanged.notify_all();
+    }
+}
+
+void TLoudnessMeter::StopMeasuring() {
+    if (!FThread.joinable())
+        return;
+    {
+        const std::lock_guard lock(FLock);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
 }
 
 int32_t TLoudnessMeter::Convert(int32_t Bytes) {
+    TSlot* slot = nullptr;
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FFilled - FMeasured < Slots; });
+        if (FError != nullptr)
+            std::rethrow_exception(FError);
+        slot = &FSlots[FFilled % Slots];
+    }
+    // The slot is the worker's until it is counted as filled.
     const int32_t samples = Bytes / FLayout.Bytes;
-    const uint8_t* at = FWork.data();
-    for (int32_t i = 0; i < samples; ++i, at += FLayout.Bytes)
-        FSamples[static_cast<size_t>(i)] = SampleAt(at, FLayout);
-    const int32_t frames = samples / FChannels;
-    if (Ebur128::ebur128_add_frames_float(FMeasure.State.get(), FSamples.data(),
-                                          static_cast<size_t>(frames)) != EBUR128_SUCCESS)
-        throw EAudioException("Out of memory while measuring the loudness.");
-    FTruePeak.Add(FSamples.data(), frames);
-    FMeasure.Frames += frames;
+    ToFloats(FLayout, FWork.data(), samples, slot->Samples.data());
+    slot->Frames = samples / FChannels;
+    {
+        const std::lock_guard lock(FLock);
+        ++FFilled;
+    }
+    FChanged.notify_all();
     return Bytes;
 }
 
 void TLoudnessMeter::ReleaseConversion() {
+    StopMeasuring();
     ebur128_state* state = FMeasure.State.get();
     if (state == nullptr)
         return;
+    if (FError != nullptr) {
+        FMeasure.State.reset();
+        FMeasure.IntegratedLufs = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     if (Ebur128::ebur128_loudness_global(state, &FMeasure.IntegratedLufs) != EBUR128_SUCCESS)
         FMeasure.IntegratedLufs = -std::numeric_limits<double>::infinity();
     FMeasure.TruePeak = FTruePeak.Finish();
