@@ -1,5 +1,6 @@
 // The cost of measuring loudness while converting: WAV -> MP3 and FLAC -> Opus with and without the loudness
-// meter right after the source, in alternating rounds, and the meter on its own.
+// meter right after the source, in alternating rounds, and the meter on its own. The meter measures on a
+// thread of its own: run with --pin=none to let it use a free processor, as the program does.
 #include "bench_support.h"
 #include "plain_codec_loops.h"
 
