@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -372,6 +373,35 @@ TEST(LoudnessMeter, WeighsEachChannelByItsPosition) {
         else
             EXPECT_NEAR(lufs - reference, c.OffsetDb, 0.01);
     }
+}
+
+// Each run starts a fresh measure; one ended early keeps what passed, and a meter freed in the middle of a
+// run stops its measuring.
+TEST(LoudnessMeter, RunsEndedEarlyOrRepeatedMeasureWhatPassed) {
+    const TSignal signal = PinkNoise(4, 2, 44100, 0.5, 41);
+    TBytesSource source(Encode(signal, {}), 16, 2, 44100);
+    auto meter = std::make_unique<TLoudnessMeter>(nullptr);
+    meter->SetInput(&source);
+    ReadAll(*meter);
+    const TLoudnessMeasure whole = meter->Measure();
+    ReadAll(*meter);
+    EXPECT_EQ(meter->Measure().IntegratedLufs, whole.IntegratedLufs);
+    EXPECT_EQ(meter->Measure().TruePeak, whole.TruePeak);
+    EXPECT_NE(meter->Measure().State, whole.State);
+
+    std::vector<uint8_t> buffer(65536);
+    meter->BeginReading();
+    int32_t delivered = 0;
+    while (delivered < 44100 * 4)
+        delivered += meter->ReadData(buffer.data(), static_cast<int32_t>(buffer.size()));
+    meter->EndReading();
+    EXPECT_GE(meter->Measure().Frames, 44100);
+    EXPECT_LT(meter->Measure().Frames, whole.Frames);
+    EXPECT_TRUE(std::isfinite(meter->Measure().IntegratedLufs));
+
+    meter->BeginReading();
+    meter->ReadData(buffer.data(), static_cast<int32_t>(buffer.size()));
+    meter.reset();
 }
 
 TEST(LoudnessMeter, SilenceAndShortSignalsHaveNoGain) {
