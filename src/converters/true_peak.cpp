@@ -18,7 +18,7 @@ void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
     for (int32_t r = 0; r + 1 < FPhases; ++r) {
         float sum = 0;
         for (int32_t m = 0; m < Taps; ++m)
-            sum += std::abs(FKernel[static_cast<size_t>(r * Taps + m)]);
+            sum += std::abs(FKernel[static_cast<size_t>(r) * Taps + static_cast<size_t>(m)]);
         FGainBound = std::max(FGainBound, sum);
     }
     FSignals.assign(static_cast<size_t>(Channels), std::vector<float>(Taps - 1, 0.0f));
