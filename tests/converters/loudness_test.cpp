@@ -2,11 +2,15 @@
 // an independent measure where it is installed.
 #include "converter_harness.h"
 
+#include "codecs/bindings/codec_libraries.h"
+#include "codecs/flac_out.h"
 #include "converters/gain_converter.h"
 #include "converters/loudness_meter.h"
 #include "converters/replay_gain.h"
 #include "pipeline/channel_layout.h"
 #include "support/external_program.h"
+#include "support/output_run.h"
+#include "support/pcm_source.h"
 #include "support/scratch_files.h"
 #include "support/wav_image.h"
 
@@ -402,6 +406,27 @@ TEST(LoudnessMeter, RunsEndedEarlyOrRepeatedMeasureWhatPassed) {
     meter->BeginReading();
     meter->ReadData(buffer.data(), static_cast<int32_t>(buffer.size()));
     meter.reset();
+}
+
+// In a real chain the worker reads through the meter while the meter's own thread measures; once the run
+// has ended the measure is that of every sample written.
+TEST(LoudnessMeter, MeasuresWhatAnOutputsWorkerWrites) {
+    LoadCodecLibraries();
+    const TSignal signal = PinkNoise(3, 2, 44100, 0.4, 51);
+    TScratchDir dir;
+    TComponent owner(nullptr);
+    auto* source = new TPcmSource(&owner, Samples16(Encode(signal, {})), 2, 44100);
+    source->PieceSize = 3001;
+    auto* meter = new TLoudnessMeter(&owner);
+    meter->SetInput(source);
+    auto* out = new TFLACOut(&owner);
+    out->SetFileName(dir.Path("metered.flac"));
+    const TRunResult run = RunToEnd(*out, *meter);
+    ASSERT_TRUE(run.Done) << run.Error;
+    const TLoudnessMeasure direct = Measure(signal);
+    EXPECT_EQ(meter->Measure().Frames, 3 * 44100);
+    EXPECT_EQ(meter->Measure().IntegratedLufs, direct.IntegratedLufs);
+    EXPECT_EQ(meter->Measure().TruePeak, direct.TruePeak);
 }
 
 TEST(LoudnessMeter, SilenceAndShortSignalsHaveNoGain) {
