@@ -1,0 +1,197 @@
+#include "fileinfo/tag_writer.h"
+
+#include "fileinfo/flac_tag_blocks.h"
+#include "fileinfo/opus_gain.h"
+#include "fileinfo/riff_info_fields.h"
+#include "fileinfo/taglib_fields.h"
+
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <memory>
+
+namespace {
+
+constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
+const char* const Mp4EncoderAtom = "\251too";
+const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
+
+[[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
+    throw ETagError("Cannot write the tags of \"" + FileName + "\". " + Reason);
+}
+
+void CheckOpened(const std::string& FileName, const TagLib::File& File) {
+    if (!File.isOpen())
+        Fail(FileName, "The file cannot be opened.");
+    if (!File.isValid())
+        Fail(FileName, "The file is damaged or not of its format.");
+    if (File.readOnly())
+        Fail(FileName, "The file is read-only.");
+}
+
+void CheckSaved(const std::string& FileName, bool Saved) {
+    if (!Saved)
+        Fail(FileName, "The tag could not be saved.");
+}
+
+// ID3v2 and MP4 hold a track or disc number with its total as "3/12".
+TTagModel WithJoinedTotals(TTagModel Tags) {
+    Tags.Set("TRACKNUMBER", NumberWithTotal(Tags.Value("TRACKNUMBER"), Tags.Value("TRACKTOTAL")));
+    Tags.Set("DISCNUMBER", NumberWithTotal(Tags.Value("DISCNUMBER"), Tags.Value("DISCTOTAL")));
+    Tags.Remove("TRACKTOTAL");
+    Tags.Remove("DISCTOTAL");
+    return Tags;
+}
+
+std::string Joined(const std::vector<std::string>& Values) {
+    std::string text;
+    for (const std::string& value : Values)
+        text += (text.empty() ? "" : "; ") + value;
+    return text;
+}
+
+void WriteMp3(const std::string& FileName, const TTagModel& Tags, TId3v2Version Version) {
+    TagLib::MPEG::File file(FileName.c_str(), false);
+    CheckOpened(FileName, file);
+    if (Version == TId3v2Version::None) {
+        if (file.hasID3v2Tag())
+            CheckSaved(FileName, file.strip(TagLib::MPEG::File::ID3v2));
+        return;
+    }
+    const TagLib::ID3v2::Version version = Version == TId3v2Version::V24 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    while (!tag->frameList().isEmpty())
+        tag->removeFrame(tag->frameList().front());
+    const TagLib::PropertyMap left = tag->setProperties(PropertiesOf(WithJoinedTotals(Tags), Id3v2Renames));
+    // Keys TagLib has no frame for (not even TXXX, such as ones with characters ID3v2 forbids) go as TXXX.
+    for (const auto& [key, values] : left) {
+        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+        frame->setDescription(key);
+        frame->setText(values);
+        tag->addFrame(frame);
+    }
+    SetId3v2Pictures(*tag, Tags.Pictures, version);
+    // Only the ID3v2 tag is written: the encoder's ID3v1 tag at the end stays byte for byte.
+    CheckSaved(FileName,
+               file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate));
+}
+
+void FillComment(TagLib::Ogg::XiphComment& Comment, const TTagModel& Tags) {
+    Comment.removeAllFields();
+    Comment.removeAllPictures();
+    for (const TTagField& field : Tags.Fields())
+        for (const std::string& value : field.Values)
+            Comment.addField(TagText(field.Key), TagText(value), false);
+}
+
+template <class TOggFile>
+void WriteOgg(const std::string& FileName, const TTagModel& Tags) {
+    TOggFile file(FileName.c_str(), false);
+    CheckOpened(FileName, file);
+    TagLib::Ogg::XiphComment* comment = file.tag();
+    FillComment(*comment, Tags);
+    for (const TTagPicture& picture : Tags.Pictures)
+        comment->addPicture(NewFlacPicture(picture));
+    CheckSaved(FileName, file.save());
+}
+
+void WriteFlac(const std::string& FileName, const TTagModel& Tags) {
+    // Built on the file's own comment block, so the encoder's vendor string stays.
+    TagLib::Ogg::XiphComment comment(TagBytes(FlacCommentBlock(FileName)));
+    FillComment(comment, Tags);
+    const std::vector<uint8_t> body = BytesOf(comment.render(false));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const TTagPicture& picture : Tags.Pictures) {
+        const std::unique_ptr<TagLib::FLAC::Picture> block(NewFlacPicture(picture));
+        pictures.push_back(BytesOf(block->render()));
+    }
+    WriteFlacTagBlocks(FileName, body, pictures);
+}
+
+void WriteWav(const std::string& FileName, const TTagModel& Tags) {
+    UseUtf8RiffInfoTexts();
+    TagLib::RIFF::WAV::File file(FileName.c_str(), false);
+    CheckOpened(FileName, file);
+    TagLib::RIFF::Info::Tag* info = file.InfoTag();
+    for (const TRiffInfoField& field : RiffInfoFields) {
+        info->removeField(field.Id);
+        if (!field.ReadOnly && Tags.Has(field.Key))
+            info->setFieldText(field.Id, TagText(Joined(Tags.Values(field.Key))));
+    }
+    CheckSaved(FileName, file.save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripOthers));
+}
+
+void WriteMp4(const std::string& FileName, const TTagModel& Tags) {
+    TagLib::MP4::File file(FileName.c_str(), false);
+    CheckOpened(FileName, file);
+    TagLib::MP4::Tag* tag = file.tag();
+    if (tag == nullptr)
+        Fail(FileName, "The file is damaged or not of its format.");
+    TagLib::StringList items;
+    for (const auto& [key, item] : tag->itemMap())
+        items.append(key);
+    for (const TagLib::String& key : items)
+        tag->removeItem(key);
+    TTagModel fields = WithJoinedTotals(Tags);
+    fields.Remove("ENCODER");
+    const TagLib::PropertyMap left = tag->setProperties(PropertiesOf(fields));
+    for (const auto& [key, values] : left)
+        tag->setItem(TagLib::String(Mp4FreeformPrefix) + key, TagLib::MP4::Item(values));
+    if (Tags.Has("ENCODER"))
+        tag->setItem(Mp4EncoderAtom, TagLib::MP4::Item(TagLib::StringList(TagText(Tags.Value("ENCODER")))));
+    if (!Tags.Pictures.empty())
+        tag->setItem("covr", TagLib::MP4::Item(CoverArtOf(Tags.Pictures)));
+    CheckSaved(FileName, file.save());
+}
+
+} // namespace
+
+bool CanWriteTags(TTagFormat Format) {
+    switch (Format) {
+    case TTagFormat::Mp3:
+    case TTagFormat::OggVorbis:
+    case TTagFormat::Opus:
+    case TTagFormat::Flac:
+    case TTagFormat::Wav:
+    case TTagFormat::Mp4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WriteTags(const std::string& FileName, TTagFormat Format, const TTagModel& Tags,
+               const TTagWriteOptions& Options) {
+    TTagModel tags = Tags;
+    tags.Set("ENCODER", Options.Encoder);
+    switch (Format) {
+    case TTagFormat::Mp3:
+        WriteMp3(FileName, tags, Options.Id3v2);
+        return;
+    case TTagFormat::OggVorbis:
+        WriteOgg<TagLib::Ogg::Vorbis::File>(FileName, tags);
+        return;
+    case TTagFormat::Opus:
+        ReplayGainToR128(tags);
+        WriteOgg<TagLib::Ogg::Opus::File>(FileName, tags);
+        return;
+    case TTagFormat::Flac:
+        WriteFlac(FileName, tags);
+        return;
+    case TTagFormat::Wav:
+        WriteWav(FileName, tags);
+        return;
+    case TTagFormat::Mp4:
+        WriteMp4(FileName, tags);
+        return;
+    default:
+        Fail(FileName, "The program does not write tags of this format.");
+    }
+}
