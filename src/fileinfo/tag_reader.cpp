@@ -27,6 +27,14 @@ namespace {
 // TagLib's ID3v2 name of TSSE; MP4's encoder atom is read on its own.
 constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
 const char* const Mp4EncoderAtom = "\251too";
+const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
+
+std::vector<std::string> ValuesOf(const TagLib::StringList& List) {
+    std::vector<std::string> values;
+    for (const TagLib::String& value : List)
+        values.push_back(Utf8Of(value));
+    return values;
+}
 
 void AddId3v2(TTagModel& Tags, const TagLib::ID3v2::Tag* Tag, bool OnlyMissing) {
     if (Tag == nullptr)
@@ -87,7 +95,15 @@ void ReadMp4(TTagModel& Tags, TagLib::MP4::File& File) {
     TagLib::MP4::Tag* tag = File.tag();
     if (tag == nullptr)
         return;
-    AddProperties(Tags, tag->properties(), false);
+    const TagLib::PropertyMap properties = tag->properties();
+    AddProperties(Tags, properties, false);
+    // Freeform atoms TagLib has no name for are kept under their own name.
+    const std::string freeform = Mp4FreeformPrefix;
+    for (const TagLib::String& atom : properties.unsupportedData()) {
+        const std::string name = Utf8Of(atom);
+        if (name.starts_with(freeform) && tag->contains(atom))
+            Tags.Set(name.substr(freeform.size()), ValuesOf(tag->item(atom).toStringList()));
+    }
     if (tag->contains(Mp4EncoderAtom)) {
         Tags.Set("ENCODER", Utf8Of(tag->item(Mp4EncoderAtom).toStringList().toString(" ")));
         Tags.Remove("ENCODEDBY");

@@ -15,12 +15,15 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <array>
 #include <memory>
 
 namespace {
 
 constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
 const char* const Mp4EncoderAtom = "\251too";
+// Frames ID3v2.3 does not have; TagLib leaves them out of a version 2.3 tag.
+constexpr std::array<const char*, 8> Id3v24OnlyFrames{"TMOO", "TSOA", "TSOP", "TSOT", "TSST", "TPRO", "TDRL", "TDTG"};
 const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
 
 [[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
@@ -57,6 +60,25 @@ std::string Joined(const std::vector<std::string>& Values) {
     return text;
 }
 
+void AddUserText(TagLib::ID3v2::Tag& Tag, const TagLib::String& Key, const TagLib::StringList& Values) {
+    auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    frame->setDescription(Key);
+    frame->setText(Values);
+    Tag.addFrame(frame);
+}
+
+// Whether TagLib puts the key into a frame that only version 2.4 has.
+bool HasVersion24Frame(const TagLib::String& Key, const TagLib::StringList& Values) {
+    TagLib::ID3v2::Tag probe;
+    TagLib::PropertyMap one;
+    one.insert(Key, Values);
+    probe.setProperties(one);
+    for (const char* id : Id3v24OnlyFrames)
+        if (!probe.frameList(id).isEmpty())
+            return true;
+    return false;
+}
+
 void WriteMp3(const std::string& FileName, const TTagModel& Tags, TId3v2Version Version) {
     TagLib::MPEG::File file(FileName.c_str(), false);
     CheckOpened(FileName, file);
@@ -69,14 +91,19 @@ void WriteMp3(const std::string& FileName, const TTagModel& Tags, TId3v2Version 
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
     while (!tag->frameList().isEmpty())
         tag->removeFrame(tag->frameList().front());
-    const TagLib::PropertyMap left = tag->setProperties(PropertiesOf(WithJoinedTotals(Tags), Id3v2Renames));
+    TagLib::PropertyMap properties = PropertiesOf(WithJoinedTotals(Tags), Id3v2Renames);
+    // A field whose frame exists in version 2.4 only goes into a version 2.3 tag as TXXX under its key.
+    TagLib::PropertyMap left;
+    if (version == TagLib::ID3v2::v3)
+        for (const auto& [key, values] : properties)
+            if (HasVersion24Frame(key, values))
+                left.insert(key, values);
+    for (const auto& [key, values] : left)
+        properties.erase(key);
+    left.merge(tag->setProperties(properties));
     // Keys TagLib has no frame for (not even TXXX, such as ones with characters ID3v2 forbids) go as TXXX.
-    for (const auto& [key, values] : left) {
-        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
-        frame->setDescription(key);
-        frame->setText(values);
-        tag->addFrame(frame);
-    }
+    for (const auto& [key, values] : left)
+        AddUserText(*tag, key, values);
     SetId3v2Pictures(*tag, Tags.Pictures, version);
     // Only the ID3v2 tag is written: the encoder's ID3v1 tag at the end stays byte for byte.
     CheckSaved(FileName,
