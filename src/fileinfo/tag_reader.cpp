@@ -72,10 +72,19 @@ void AddId3v1(TTagModel& Tags, const std::string& FileName) {
             Tags.Set(key, *value);
 }
 
+// ffmpeg writes the comment as DESCRIPTION in Vorbis comments and ASF.
+void CommentFromDescription(TTagModel& Tags) {
+    if (Tags.Has("COMMENT") || !Tags.Has("DESCRIPTION"))
+        return;
+    Tags.Set("COMMENT", Tags.Values("DESCRIPTION"));
+    Tags.Remove("DESCRIPTION");
+}
+
 void AddXiph(TTagModel& Tags, TagLib::Ogg::XiphComment* Comment) {
     if (Comment == nullptr)
         return;
     AddProperties(Tags, Comment->properties(), false);
+    CommentFromDescription(Tags);
     for (const TagLib::FLAC::Picture* picture : Comment->pictureList())
         Tags.Pictures.push_back(PictureOf(*picture));
 }
@@ -119,6 +128,19 @@ void ReadAsf(TTagModel& Tags, TagLib::ASF::File& File) {
         return;
     AddProperties(Tags, tag->properties(), false);
     const TagLib::ASF::AttributeListMap& attributes = tag->attributeListMap();
+    // Attributes of a name of their own (ffmpeg's "date") are kept under it where TagLib gave that key
+    // nothing; "/" names TagLib does not map are the format's own bookkeeping.
+    for (const auto& [name, values] : attributes) {
+        const std::string key = Utf8Of(name);
+        if (key.find('/') != std::string::npos || Tags.Has(key))
+            continue;
+        for (const TagLib::ASF::Attribute& value : values)
+            if (value.type() == TagLib::ASF::Attribute::UnicodeType)
+                Tags.Add(key, Utf8Of(value.toString()));
+    }
+    if (!Tags.Has("COMMENT"))
+        Tags.Set("COMMENT", Utf8Of(tag->comment()));
+    CommentFromDescription(Tags);
     const auto found = attributes.find("WM/Picture");
     if (found == attributes.end())
         return;
