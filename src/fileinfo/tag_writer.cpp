@@ -1,6 +1,7 @@
 #include "fileinfo/tag_writer.h"
 
 #include "fileinfo/flac_tag_blocks.h"
+#include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/opus_gain.h"
 #include "fileinfo/riff_info_fields.h"
 #include "fileinfo/taglib_fields.h"
@@ -178,6 +179,32 @@ void WriteMp4(const std::string& FileName, const TTagModel& Tags) {
     CheckSaved(FileName, file.save());
 }
 
+void WriteFormat(const std::string& FileName, TTagFormat Format, TTagModel& Tags, TId3v2Version Id3v2) {
+    switch (Format) {
+    case TTagFormat::Mp3:
+        WriteMp3(FileName, Tags, Id3v2);
+        return;
+    case TTagFormat::OggVorbis:
+        WriteOgg<TagLib::Ogg::Vorbis::File>(FileName, Tags);
+        return;
+    case TTagFormat::Opus:
+        ReplayGainToR128(Tags);
+        WriteOgg<TagLib::Ogg::Opus::File>(FileName, Tags);
+        return;
+    case TTagFormat::Flac:
+        WriteFlac(FileName, Tags);
+        return;
+    case TTagFormat::Wav:
+        WriteWav(FileName, Tags);
+        return;
+    case TTagFormat::Mp4:
+        WriteMp4(FileName, Tags);
+        return;
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 bool CanWriteTags(TTagFormat Format) {
@@ -198,27 +225,17 @@ void WriteTags(const std::string& FileName, TTagFormat Format, const TTagModel& 
                const TTagWriteOptions& Options) {
     TTagModel tags = Tags;
     tags.Set("ENCODER", Options.Encoder);
-    switch (Format) {
-    case TTagFormat::Mp3:
-        WriteMp3(FileName, tags, Options.Id3v2);
-        return;
-    case TTagFormat::OggVorbis:
-        WriteOgg<TagLib::Ogg::Vorbis::File>(FileName, tags);
-        return;
-    case TTagFormat::Opus:
-        ReplayGainToR128(tags);
-        WriteOgg<TagLib::Ogg::Opus::File>(FileName, tags);
-        return;
-    case TTagFormat::Flac:
-        WriteFlac(FileName, tags);
-        return;
-    case TTagFormat::Wav:
-        WriteWav(FileName, tags);
-        return;
-    case TTagFormat::Mp4:
-        WriteMp4(FileName, tags);
-        return;
-    default:
-        Fail(FileName, "The program does not write tags of this format.");
+    try {
+        if (!CanWriteTags(Format))
+            Fail(FileName, "The program does not write tags of this format.");
+        // TagLib takes any bytes for MPEG audio or a RIFF file: the file must show its format first.
+        TMP3StreamInfo mp3;
+        const bool isFormat = Format == TTagFormat::Mp3 ? mp3.ReadFileInfo(FileName) && mp3.IsValid()
+                                                        : TagFormatOf(FileName) == Format;
+        if (!isFormat)
+            Fail(FileName, "The file is damaged or not of its format.");
+        WriteFormat(FileName, Format, tags, Options.Id3v2);
+    } catch (const EStreamError& error) {
+        Fail(FileName, error.Message());
     }
 }
