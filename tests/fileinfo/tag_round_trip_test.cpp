@@ -60,18 +60,20 @@ TTagModel Held(const TTagModel& Tags, TTagFormat Format) {
 TPeerTags PeerView(const TTagModel& Held, const TTarget& Target) {
     TPeerTags view = FieldMap(Held);
     if (Target.Format == TTagFormat::Mp3 || Target.Format == TTagFormat::Mp4) {
-        view["TRACKNUMBER"] = {"3/12"};
-        view["DISCNUMBER"] = {"1/2"};
+        view["TRACKNUMBER"] = {NumberWithTotal(Held.Value("TRACKNUMBER"), Held.Value("TRACKTOTAL"))};
+        view["DISCNUMBER"] = {NumberWithTotal(Held.Value("DISCNUMBER"), Held.Value("DISCTOTAL"))};
+        if (!Held.Has("DISCNUMBER"))
+            view.erase("DISCNUMBER");
         view.erase("TRACKTOTAL");
         view.erase("DISCTOTAL");
     }
     if (Target.Format == TTagFormat::Mp3)
         view["ID3V2"] = {Target.Id3v2 == TId3v2Version::V24 ? "4" : "3"};
     if (Target.Format == TTagFormat::Opus) {
-        view.erase("REPLAYGAIN_TRACK_GAIN");
-        view.erase("REPLAYGAIN_ALBUM_GAIN");
-        view["R128_TRACK_GAIN"] = {"-2944"};
-        view["R128_ALBUM_GAIN"] = {"-3136"};
+        if (view.erase("REPLAYGAIN_TRACK_GAIN") != 0)
+            view["R128_TRACK_GAIN"] = {"-2944"};
+        if (view.erase("REPLAYGAIN_ALBUM_GAIN") != 0)
+            view["R128_ALBUM_GAIN"] = {"-3136"};
     }
     if (Target.Format == TTagFormat::Wav) {
         TPeerTags probed;
@@ -113,5 +115,47 @@ TEST_P(TagRoundTrip, EveryFieldAndPictureSurvives) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, TagRoundTrip, ::testing::ValuesIn(Targets),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+} // namespace
+
+namespace {
+
+const TTarget Sources[] = {
+    {"FromMp3", TTagFormat::Mp3, TId3v2Version::V24}, {"FromOggVorbis", TTagFormat::OggVorbis, {}},
+    {"FromOpus", TTagFormat::Opus, {}},               {"FromFlac", TTagFormat::Flac, {}},
+    {"FromWav", TTagFormat::Wav, {}},                 {"FromM4a", TTagFormat::Mp4, {}},
+};
+
+class TagConversion : public ::testing::TestWithParam<std::tuple<TTarget, TTarget>> {};
+
+// A tagged source of each format, read and written into each target: what both can hold arrives.
+TEST_P(TagConversion, WhatBothFormatsHoldArrives) {
+    const auto& [source, target] = GetParam();
+    TScratchDir dir;
+    const std::string sourcePath = UntaggedAudio(dir, "source", source.Format);
+    const std::string targetPath = UntaggedAudio(dir, "target", target.Format);
+    if (sourcePath.empty() || targetPath.empty() || CoverJpeg().empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    WriteTags(sourcePath, source.Format, FullTag(), {.Id3v2 = source.Id3v2, .Encoder = Encoder});
+    const TTagModel sourceTags = ReadTags(sourcePath);
+    WriteTags(targetPath, target.Format, sourceTags, {.Id3v2 = target.Id3v2, .Encoder = Encoder});
+
+    const TTagModel expected = Held(Held(FullTag(), source.Format), target.Format);
+    const TTagModel read = ReadTags(targetPath);
+    EXPECT_EQ(FieldMap(read), FieldMap(expected));
+    EXPECT_EQ(read.Pictures, expected.Pictures);
+    if (target.Format != TTagFormat::Wav)
+        if (const std::optional<TPeerTags> peer = MutagenTags(targetPath)) {
+            TPeerTags seen = *peer;
+            seen.erase("COMMENT:ID3v1 Comment");
+            EXPECT_EQ(seen, PeerView(expected, target));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(SourcesAndTargets, TagConversion,
+                         ::testing::Combine(::testing::ValuesIn(Sources), ::testing::ValuesIn(Targets)),
+                         [](const auto& Info) {
+                             return std::string(std::get<0>(Info.param).Name) + "To" + std::get<1>(Info.param).Name;
+                         });
 
 } // namespace
