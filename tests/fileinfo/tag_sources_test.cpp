@@ -125,6 +125,7 @@ struct TFfmpegSource {
     const char* Codec;
     // Whether the container keeps the track total and disc number ffmpeg is given.
     bool KeepsTotals;
+    std::vector<std::string> MuxerOptions = {};
 };
 
 class TagSourcesFromFfmpeg : public ::testing::TestWithParam<TFfmpegSource> {};
@@ -133,10 +134,14 @@ TEST_P(TagSourcesFromFfmpeg, CommonFieldsRead) {
     const TFfmpegSource& source = GetParam();
     TScratchDir dir;
     const std::string path = dir.Path(std::string("source") + source.Extension);
-    if (!RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", source.Codec, "-metadata", "title=日本語 ★",
-                    "-metadata", "artist=Артист", "-metadata", "album=Album ✓", "-metadata", "date=2019", "-metadata",
-                    "track=3/12", "-metadata", "disc=1/2", "-metadata", "genre=Chiptune", "-metadata",
-                    "comment=A comment", path}))
+    std::vector<std::string> arguments{"-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", source.Codec,
+                                       "-metadata", "title=日本語 ★", "-metadata", "artist=Артист", "-metadata",
+                                       "album=Album ✓", "-metadata", "date=2019", "-metadata", "track=3/12",
+                                       "-metadata", "disc=1/2", "-metadata", "genre=Chiptune", "-metadata",
+                                       "comment=A comment"};
+    arguments.insert(arguments.end(), source.MuxerOptions.begin(), source.MuxerOptions.end());
+    arguments.push_back(path);
+    if (!RunFfmpeg(arguments))
         GTEST_SKIP() << "ffmpeg is not installed";
     const TTagModel tags = ReadTags(path);
     EXPECT_EQ(tags.Value("TITLE"), "日本語 ★");
@@ -160,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, TagSourcesFromFfmpeg,
                                            TFfmpegSource{"Flac", ".flac", "flac", true},
                                            TFfmpegSource{"Wav", ".wav", "pcm_s16le", false},
                                            TFfmpegSource{"M4a", ".m4a", "aac", true},
-                                           TFfmpegSource{"Wma", ".wma", "wmav2", false}),
+                                           TFfmpegSource{"Wma", ".wma", "wmav2", false},
+                                           TFfmpegSource{"WavPack", ".wv", "wavpack", true},
+                                           TFfmpegSource{"Aiff", ".aiff", "pcm_s16be", true, {"-write_id3v2", "1"}}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(TagSources, MetaflacPictureAndComments) {

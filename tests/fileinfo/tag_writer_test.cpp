@@ -6,6 +6,7 @@
 #include "fileinfo/tag_writer.h"
 #include "platform/byte_fields.h"
 #include "support/external_program.h"
+#include "support/wav_image.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,55 @@ TEST(TagWriter, UnwritableDamagedOrForeignFilesGiveAClearError) {
         }
         EXPECT_EQ(bytes(), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The body of the first chunk with the ID, and the RIFF size field.
+std::pair<std::vector<uint8_t>, uint32_t> ChunkBody(const std::vector<uint8_t>& Bytes, const char* Id) {
+    size_t at = 12;
+    while (at + 8 <= Bytes.size()) {
+        const uint32_t size = GetLE32(&Bytes[at + 4]);
+        if (HasBytes(&Bytes[at], Id, 4) && at + 8 + size <= Bytes.size())
+            return {std::vector<uint8_t>(Bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                         Bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size)),
+                    GetLE32(&Bytes[4])};
+        at += 8 + size + size % 2;
+    }
+    return {{}, GetLE32(&Bytes[4])};
+}
+
+TEST(TagWriter, WavInfoReplacedAroundOddChunksInUtf8) {
+    std::vector<uint8_t> info{'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 6, 0, 0, 0, 'C', 'a', 'f', 0xE9, '!', 0};
+    info.insert(info.end(), {'I', 'P', 'R', 'T', 2, 0, 0, 0, '7', 0});
+    const std::vector<uint8_t> samples{1, 2, 3, 4, 5};
+    TScratchDir dir;
+    const std::string path = dir.Write("a.wav", TWavImage()
+                                                    .Format(PcmFormat(1, 8000, 8))
+                                                    .Chunk("fact", {5, 0, 0, 0})
+                                                    .Data(samples)
+                                                    .Chunk("LIST", info)
+                                                    .Bytes());
+    // Older programs' INFO texts are Latin-1; ffmpeg's IPRT is the track.
+    TTagModel read = ReadTags(path);
+    EXPECT_EQ(read.Value("TITLE"), "Café!");
+    EXPECT_EQ(read.Value("TRACKNUMBER"), "7");
+
+    TTagModel tags;
+    tags.Set("TITLE", "日本語");
+    tags.Set("TRACKNUMBER", "3");
+    WriteTags(path, TTagFormat::Wav, tags);
+    const std::vector<uint8_t> written = FileBytes(path);
+    const auto [data, riffSize] = ChunkBody(written, "data");
+    EXPECT_EQ(data, samples);
+    EXPECT_EQ(riffSize, written.size() - 8);
+    EXPECT_EQ(ChunkBody(written, "fact").first, (std::vector<uint8_t>{5, 0, 0, 0}));
+    read = ReadTags(path);
+    EXPECT_EQ(FieldMap(read), (TPeerTags{{"TITLE", {"日本語"}}, {"TRACKNUMBER", {"3"}}}));
+    const std::vector<uint8_t> list = ChunkBody(written, "LIST").first;
+    EXPECT_NE(std::search(list.begin(), list.end(), std::begin(u8"日本語"), std::end(u8"日本語") - 1), list.end());
 }
 
 } // namespace
