@@ -144,7 +144,10 @@ void WriteFlacTagBlocks(const std::string& FileName, const std::vector<uint8_t>&
             throw;
         }
         std::error_code renamed;
-        std::filesystem::rename(rewritten, FileName, renamed);
+        // The new file takes the old one's permissions before it takes its name.
+        std::filesystem::permissions(rewritten, std::filesystem::status(FileName).permissions(), renamed);
+        if (!renamed)
+            std::filesystem::rename(rewritten, FileName, renamed);
         if (renamed) {
             std::error_code ignored;
             std::filesystem::remove(rewritten, ignored);

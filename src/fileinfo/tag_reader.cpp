@@ -1,5 +1,6 @@
 #include "fileinfo/tag_reader.h"
 
+#include "fileinfo/id3v1_genres.h"
 #include "fileinfo/id3v1_tag.h"
 #include "fileinfo/opus_gain.h"
 #include "fileinfo/riff_info_fields.h"
@@ -9,6 +10,7 @@
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
@@ -36,10 +38,30 @@ std::vector<std::string> ValuesOf(const TagLib::StringList& List) {
     return values;
 }
 
+// A genre given by its ID3v1 number ("17", "(17)") is named from the program's list, not TagLib's.
+std::string GenreText(const std::string& Text) {
+    std::string digits = Text;
+    if (digits.size() > 2 && digits.front() == '(' && digits.back() == ')')
+        digits = digits.substr(1, digits.size() - 2);
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return Text;
+    const std::string name = ID3v1GenreName(std::stoi(digits));
+    return name.empty() ? Text : name;
+}
+
 void AddId3v2(TTagModel& Tags, const TagLib::ID3v2::Tag* Tag, bool OnlyMissing) {
     if (Tag == nullptr)
         return;
+    const bool hadGenre = Tags.Has("GENRE");
     AddProperties(Tags, Tag->properties(), OnlyMissing, Id3v2Renames);
+    const TagLib::ID3v2::FrameList genres = Tag->frameList("TCON");
+    if (!genres.isEmpty() && !(OnlyMissing && hadGenre))
+        if (const auto* frame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(genres.front())) {
+            std::vector<std::string> names;
+            for (const TagLib::String& text : frame->fieldList())
+                names.push_back(GenreText(Utf8Of(text)));
+            Tags.Set("GENRE", names);
+        }
     if (Tags.Pictures.empty())
         AddId3v2Pictures(Tags, *Tag);
 }

@@ -98,6 +98,26 @@ TEST(TagSources, Id3v2FirstThenId3v1ForWhatItLacks) {
     }
 }
 
+// An ID3v2.3 tag with one TCON frame of Text (ISO 8859-1), in front of the MP3 fixture.
+std::string Mp3WithGenreFrame(const TScratchDir& Dir, const std::string& Text) {
+    const uint32_t frame = static_cast<uint32_t>(1 + Text.size());
+    std::vector<uint8_t> tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, static_cast<uint8_t>(10 + frame),
+                             'T', 'C', 'O', 'N', 0, 0, 0, static_cast<uint8_t>(frame), 0, 0, 0};
+    tag.insert(tag.end(), Text.begin(), Text.end());
+    const std::vector<uint8_t> audio = LameMp3(SineFrames(4410, 2, 44100, 440), {});
+    tag.insert(tag.end(), audio.begin(), audio.end());
+    return Dir.Write("genre.mp3", tag);
+}
+
+TEST(TagSources, Id3v2GenreNumbersNamedFromTheProgramsList) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"(40)", "AlternRock"}, {"67", "Psychadelic"}, {"Chiptune", "Chiptune"}};
+    for (const auto& [stored, read] : cases) {
+        TScratchDir dir;
+        EXPECT_EQ(ReadTags(Mp3WithGenreFrame(dir, stored)).Values("GENRE"), std::vector<std::string>{read}) << stored;
+    }
+}
+
 TEST(TagSources, ApeTagBeforeId3v1) {
     TScratchDir dir;
     if (CoverJpeg().empty())
