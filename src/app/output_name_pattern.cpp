@@ -87,7 +87,8 @@ std::string SafeText(const std::string& Text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\')
             safe += '-';
-        else if (byte < 0x20 || byte == 0x7F || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+        else if (byte < 0x20 || byte == 0x7F ||
+                 std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
             safe += '_';
         else
             safe += c;
@@ -113,7 +114,8 @@ std::string SafeFileName(const std::string& Name) {
     return safe.empty() ? "_" : safe;
 }
 
-std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName, const TTagModel& Tags) {
+std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName,
+                                  const TTagModel& Tags) {
     // Values are made safe before they join the pattern's own text, whose "/" alone makes folders.
     std::string path;
     size_t at = 0;

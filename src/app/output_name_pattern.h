@@ -15,7 +15,8 @@ inline constexpr const char* DefaultOutputNamePattern = "{name}";
 // {artist} or {album} reads "Unknown", another missing field is empty. Characters that cannot be in a file
 // name are replaced, a "/" inside a value included; empty, "." and ".." folders are dropped, so the path can
 // never leave the output folder. Falls back to the row's name when nothing is left.
-std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName, const TTagModel& Tags);
+std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName,
+                                  const TTagModel& Tags);
 
 // Name made safe as one file name: "/" and "\" become "-", characters that cannot be in a file name "_",
 // spaces and dots at the end go, and "." or ".." becomes "_"; empty stays empty. Long names are cut at a

@@ -77,8 +77,8 @@ std::vector<std::string> DropLargePictures(TTagModel& Tags, int64_t MaxBytes) {
         const int64_t size = static_cast<int64_t>(Picture.Data.size());
         if (size <= MaxBytes)
             return false;
-        notes.push_back("Picture left out: " + std::to_string((size + 1023) / 1024) + " KiB is more than the limit of " +
-                        std::to_string(MaxBytes / 1024) + " KiB.");
+        notes.push_back("Picture left out: " + std::to_string((size + 1023) / 1024) +
+                        " KiB is more than the limit of " + std::to_string(MaxBytes / 1024) + " KiB.");
         return true;
     });
     return notes;

@@ -20,7 +20,8 @@ std::optional<std::string> Utf8Text(std::string_view Text) {
         const std::string_view kept = Text.substr(0, Text.size() - dropped);
         const std::string_view cut = Text.substr(kept.size());
         const bool cutIsPartial = std::all_of(cut.begin(), cut.end(), [](char C) { return (C & 0x80) != 0; });
-        const bool hasNonAscii = std::any_of(kept.begin(), kept.end(), [](char C) { return (C & 0x80) != 0; });
+        const bool hasNonAscii =
+            std::any_of(kept.begin(), kept.end(), [](char C) { return (C & 0x80) != 0; });
         if (cutIsPartial && hasNonAscii && IsUtf8(kept))
             return std::string(kept);
     }

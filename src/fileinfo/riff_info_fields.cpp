@@ -14,7 +14,9 @@ public:
         const std::string bytes(Data.data(), end < 0 ? Data.size() : static_cast<size_t>(end));
         return TagLib::String(IsUtf8(bytes) ? bytes : Latin1ToUtf8(bytes), TagLib::String::UTF8);
     }
-    TagLib::ByteVector render(const TagLib::String& Text) const override { return Text.data(TagLib::String::UTF8); }
+    TagLib::ByteVector render(const TagLib::String& Text) const override {
+        return Text.data(TagLib::String::UTF8);
+    }
 };
 
 } // namespace

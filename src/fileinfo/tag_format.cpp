@@ -16,7 +16,8 @@ TTagFormat OggFormat(const std::array<uint8_t, HeadBytes>& Head, int32_t Read) {
     // The first page holds the identification packet, right after its segment table.
     const int32_t packet = 27 + Head[26];
     const auto packetIs = [&](const char* Magic, size_t Length) {
-        return packet + static_cast<int32_t>(Length) <= Read && HasBytes(&Head[static_cast<size_t>(packet)], Magic, Length);
+        return packet + static_cast<int32_t>(Length) <= Read &&
+               HasBytes(&Head[static_cast<size_t>(packet)], Magic, Length);
     };
     if (packetIs("\001vorbis", 7))
         return TTagFormat::OggVorbis;

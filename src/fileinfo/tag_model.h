@@ -1,6 +1,6 @@
-// TTagModel: one file's tag as the program carries it between formats: ordered, multi-valued text fields under
-// upper-case Vorbis-comment style keys (TITLE, ARTIST, TRACKNUMBER, REPLAYGAIN_TRACK_GAIN, any other key), and
-// the attached pictures.
+// TTagModel: one file's tag as the program carries it between formats: ordered, multi-valued text fields
+// under upper-case Vorbis-comment style keys (TITLE, ARTIST, TRACKNUMBER, REPLAYGAIN_TRACK_GAIN, any other
+// key), and the attached pictures.
 #pragma once
 
 #include "platform/exceptions.h"

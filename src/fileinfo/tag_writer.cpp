@@ -24,7 +24,8 @@ namespace {
 constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
 const char* const Mp4EncoderAtom = "\251too";
 // Frames ID3v2.3 does not have; TagLib leaves them out of a version 2.3 tag.
-constexpr std::array<const char*, 8> Id3v24OnlyFrames{"TMOO", "TSOA", "TSOP", "TSOT", "TSST", "TPRO", "TDRL", "TDTG"};
+constexpr std::array<const char*, 8> Id3v24OnlyFrames{"TMOO", "TSOA", "TSOP", "TSOT",
+                                                      "TSST", "TPRO", "TDRL", "TDTG"};
 const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
 
 [[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
@@ -88,7 +89,8 @@ void WriteMp3(const std::string& FileName, const TTagModel& Tags, TId3v2Version 
             CheckSaved(FileName, file.strip(TagLib::MPEG::File::ID3v2));
         return;
     }
-    const TagLib::ID3v2::Version version = Version == TId3v2Version::V24 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
+    const TagLib::ID3v2::Version version =
+        Version == TId3v2Version::V24 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
     while (!tag->frameList().isEmpty())
         tag->removeFrame(tag->frameList().front());
@@ -107,8 +109,8 @@ void WriteMp3(const std::string& FileName, const TTagModel& Tags, TId3v2Version 
         AddUserText(*tag, key, values);
     SetId3v2Pictures(*tag, Tags.Pictures, version);
     // Only the ID3v2 tag is written: the encoder's ID3v1 tag at the end stays byte for byte.
-    CheckSaved(FileName,
-               file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate));
+    CheckSaved(FileName, file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
+                                   TagLib::File::DoNotDuplicate));
 }
 
 void FillComment(TagLib::Ogg::XiphComment& Comment, const TTagModel& Tags) {
@@ -119,8 +121,7 @@ void FillComment(TagLib::Ogg::XiphComment& Comment, const TTagModel& Tags) {
             Comment.addField(TagText(field.Key), TagText(value), false);
 }
 
-template <class TOggFile>
-void WriteOgg(const std::string& FileName, const TTagModel& Tags) {
+template <class TOggFile> void WriteOgg(const std::string& FileName, const TTagModel& Tags) {
     TOggFile file(FileName.c_str(), false);
     CheckOpened(FileName, file);
     TagLib::Ogg::XiphComment* comment = file.tag();

@@ -11,9 +11,9 @@ namespace {
 
 // The order in which a new tag lists the common fields; other keys follow in their own order.
 constexpr std::array<const char*, 17> CommonKeys{
-    "TITLE",     "ARTIST",      "ALBUM",    "ALBUMARTIST", "DATE",      "TRACKNUMBER", "TRACKTOTAL", "DISCNUMBER",
-    "DISCTOTAL", "GENRE",       "COMMENT",  "COMPOSER",    "PERFORMER", "ISRC",        "LYRICS",     "ENCODER",
-    "COPYRIGHT",
+    "TITLE",      "ARTIST",     "ALBUM",     "ALBUMARTIST", "DATE",      "TRACKNUMBER",
+    "TRACKTOTAL", "DISCNUMBER", "DISCTOTAL", "GENRE",       "COMMENT",   "COMPOSER",
+    "PERFORMER",  "ISRC",       "LYRICS",    "ENCODER",     "COPYRIGHT",
 };
 
 std::string ProgramKeyOf(const std::string& TagLibKey, std::initializer_list<TKeyRename> Renames) {
@@ -48,7 +48,8 @@ std::string Utf8Of(const TagLib::String& Text) {
 }
 
 TagLib::ByteVector TagBytes(const std::vector<uint8_t>& Bytes) {
-    return TagLib::ByteVector(reinterpret_cast<const char*>(Bytes.data()), static_cast<unsigned int>(Bytes.size()));
+    return TagLib::ByteVector(reinterpret_cast<const char*>(Bytes.data()),
+                              static_cast<unsigned int>(Bytes.size()));
 }
 
 std::vector<uint8_t> BytesOf(const TagLib::ByteVector& Bytes) {
@@ -132,7 +133,7 @@ void SetId3v2Pictures(TagLib::ID3v2::Tag& Tag, const std::vector<TTagPicture>& P
         auto* frame = new TagLib::ID3v2::AttachedPictureFrame();
         const TagLib::String description = TagText(picture.Description);
         // ID3v2.3 knows no UTF-8.
-        frame->setTextEncoding(description.isLatin1()            ? TagLib::String::Latin1
+        frame->setTextEncoding(description.isLatin1()         ? TagLib::String::Latin1
                                : Version == TagLib::ID3v2::v3 ? TagLib::String::UTF16
                                                               : TagLib::String::UTF8);
         frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.Type));
@@ -190,7 +191,8 @@ void AddApePictures(TTagModel& Tags, const TagLib::APE::Tag& Tag) {
             continue;
         TTagPicture picture;
         picture.Type = type;
-        picture.Description = Utf8Of(TagLib::String(data.mid(0, static_cast<unsigned int>(end)), TagLib::String::UTF8));
+        picture.Description =
+            Utf8Of(TagLib::String(data.mid(0, static_cast<unsigned int>(end)), TagLib::String::UTF8));
         picture.Data = BytesOf(data.mid(static_cast<unsigned int>(end) + 1));
         picture.MimeType = ImageMimeType(picture.Data);
         Tags.Pictures.push_back(std::move(picture));

@@ -32,7 +32,8 @@ TEST(TagModel, NumberTotalsSplitAndJoined) {
     const TCase cases[] = {
         {{{"TRACKNUMBER", {"3/12"}}}, {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"12"}}}},
         // A total of its own wins over the one after the slash.
-        {{{"TRACKNUMBER", {"3/12"}}, {"TRACKTOTAL", {"10"}}}, {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"10"}}}},
+        {{{"TRACKNUMBER", {"3/12"}}, {"TRACKTOTAL", {"10"}}},
+         {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"10"}}}},
         {{{"DISCNUMBER", {"1/2"}}, {"TOTALDISCS", {"2"}}}, {{"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"2"}}}},
         {{{"TRACKNUMBER", {"7"}}, {"TOTALTRACKS", {"9"}}}, {{"TRACKNUMBER", {"7"}}, {"TRACKTOTAL", {"9"}}}},
         {{{"TRACKNUMBER", {"/12"}}}, {{"TRACKTOTAL", {"12"}}}},
@@ -51,13 +52,14 @@ TEST(TagModel, NumberTotalsSplitAndJoined) {
 
 TEST(OpusGain, ReplayGainIsR128PlusFiveDecibels) {
     const std::pair<const char*, std::optional<std::string>> toR128[] = {
-        {"-6.50 dB", "-2944"}, {"+2.00 dB", "-768"}, {"5", "0"},          {" -0.01 dB", "-1283"},
+        {"-6.50 dB", "-2944"}, {"+2.00 dB", "-768"},   {"5", "0"},         {" -0.01 dB", "-1283"},
         {"-200 dB", "-32768"}, {"loud", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [gain, q] : toR128)
         EXPECT_EQ(R128GainOf(gain), q) << gain;
     const std::pair<const char*, std::optional<std::string>> toReplayGain[] = {
-        {"-2944", "-6.50 dB"}, {"0", "5.00 dB"}, {"256", "6.00 dB"}, {"12x", std::nullopt}, {"1.5", std::nullopt},
+        {"-2944", "-6.50 dB"}, {"0", "5.00 dB"},      {"256", "6.00 dB"},
+        {"12x", std::nullopt}, {"1.5", std::nullopt},
     };
     for (const auto& [q, gain] : toReplayGain)
         EXPECT_EQ(ReplayGainOf(q), gain) << q;
@@ -72,8 +74,9 @@ TEST(OpusGain, OnlyTheGainsCrossAndComeBack) {
     tags.Set("REPLAYGAIN_REFERENCE_LOUDNESS", "89.0 dB");
     tags.Set("R128_TRACK_GAIN", "999");
     ReplayGainToR128(tags);
-    EXPECT_EQ(tags.Fields(), (std::vector<TTagField>{
-                                 {"TITLE", {"Song"}}, {"R128_TRACK_GAIN", {"-2944"}}, {"R128_ALBUM_GAIN", {"-3136"}}}));
+    EXPECT_EQ(tags.Fields(),
+              (std::vector<TTagField>{
+                  {"TITLE", {"Song"}}, {"R128_TRACK_GAIN", {"-2944"}}, {"R128_ALBUM_GAIN", {"-3136"}}}));
     R128ToReplayGain(tags);
     EXPECT_EQ(tags.Fields(), (std::vector<TTagField>{{"TITLE", {"Song"}},
                                                      {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},

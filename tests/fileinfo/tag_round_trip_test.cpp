@@ -19,17 +19,20 @@ struct TTarget {
 };
 
 const TTarget Targets[] = {
-    {"Mp3Id3v23", TTagFormat::Mp3, TId3v2Version::V23}, {"Mp3Id3v24", TTagFormat::Mp3, TId3v2Version::V24},
-    {"OggVorbis", TTagFormat::OggVorbis, {}},           {"Opus", TTagFormat::Opus, {}},
-    {"Flac", TTagFormat::Flac, {}},                     {"Wav", TTagFormat::Wav, {}},
+    {"Mp3Id3v23", TTagFormat::Mp3, TId3v2Version::V23},
+    {"Mp3Id3v24", TTagFormat::Mp3, TId3v2Version::V24},
+    {"OggVorbis", TTagFormat::OggVorbis, {}},
+    {"Opus", TTagFormat::Opus, {}},
+    {"Flac", TTagFormat::Flac, {}},
+    {"Wav", TTagFormat::Wav, {}},
     {"M4a", TTagFormat::Mp4, {}},
 };
 
 // The keys a WAV file's LIST/INFO holds, with ffprobe's names for them.
 const std::vector<std::pair<std::string, std::string>> WavKeys{
-    {"TITLE", "title"}, {"ARTIST", "artist"},   {"ALBUM", "album"},          {"DATE", "date"},
-    {"TRACKNUMBER", "track"}, {"GENRE", "genre"}, {"COMMENT", "comment"}, {"COPYRIGHT", "copyright"},
-    {"ENCODER", "encoder"},
+    {"TITLE", "title"},     {"ARTIST", "artist"},       {"ALBUM", "album"},
+    {"DATE", "date"},       {"TRACKNUMBER", "track"},   {"GENRE", "genre"},
+    {"COMMENT", "comment"}, {"COPYRIGHT", "copyright"}, {"ENCODER", "encoder"},
 };
 
 // What the format keeps of Tags, as the program reads it back.
@@ -121,9 +124,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, TagRoundTrip, ::testing::ValuesIn(Targets),
 namespace {
 
 const TTarget Sources[] = {
-    {"FromMp3", TTagFormat::Mp3, TId3v2Version::V24}, {"FromOggVorbis", TTagFormat::OggVorbis, {}},
-    {"FromOpus", TTagFormat::Opus, {}},               {"FromFlac", TTagFormat::Flac, {}},
-    {"FromWav", TTagFormat::Wav, {}},                 {"FromM4a", TTagFormat::Mp4, {}},
+    {"FromMp3", TTagFormat::Mp3, TId3v2Version::V24},
+    {"FromOggVorbis", TTagFormat::OggVorbis, {}},
+    {"FromOpus", TTagFormat::Opus, {}},
+    {"FromFlac", TTagFormat::Flac, {}},
+    {"FromWav", TTagFormat::Wav, {}},
+    {"FromM4a", TTagFormat::Mp4, {}},
 };
 
 class TagConversion : public ::testing::TestWithParam<std::tuple<TTarget, TTarget>> {};
@@ -155,7 +161,8 @@ TEST_P(TagConversion, WhatBothFormatsHoldArrives) {
 INSTANTIATE_TEST_SUITE_P(SourcesAndTargets, TagConversion,
                          ::testing::Combine(::testing::ValuesIn(Sources), ::testing::ValuesIn(Targets)),
                          [](const auto& Info) {
-                             return std::string(std::get<0>(Info.param).Name) + "To" + std::get<1>(Info.param).Name;
+                             return std::string(std::get<0>(Info.param).Name) + "To" +
+                                    std::get<1>(Info.param).Name;
                          });
 
 } // namespace

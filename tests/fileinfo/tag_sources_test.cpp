@@ -4,9 +4,9 @@
 
 #include "fileinfo/tag_reader.h"
 #include "lame_mp3.h"
-#include "support/test_signals.h"
 #include "support/external_program.h"
 #include "support/id3_images.h"
+#include "support/test_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +101,17 @@ TEST(TagSources, Id3v2FirstThenId3v1ForWhatItLacks) {
 // An ID3v2.3 tag with one TCON frame of Text (ISO 8859-1), in front of the MP3 fixture.
 std::string Mp3WithGenreFrame(const TScratchDir& Dir, const std::string& Text) {
     const uint32_t frame = static_cast<uint32_t>(1 + Text.size());
-    std::vector<uint8_t> tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, static_cast<uint8_t>(10 + frame),
-                             'T', 'C', 'O', 'N', 0, 0, 0, static_cast<uint8_t>(frame), 0, 0, 0};
+    std::vector<uint8_t> tag{'I', 'D',
+                             '3', 3,
+                             0,   0,
+                             0,   0,
+                             0,   static_cast<uint8_t>(10 + frame),
+                             'T', 'C',
+                             'O', 'N',
+                             0,   0,
+                             0,   static_cast<uint8_t>(frame),
+                             0,   0,
+                             0};
     tag.insert(tag.end(), Text.begin(), Text.end());
     const std::vector<uint8_t> audio = LameMp3(SineFrames(4410, 2, 44100, 440), {});
     tag.insert(tag.end(), audio.begin(), audio.end());
@@ -114,7 +123,8 @@ TEST(TagSources, Id3v2GenreNumbersNamedFromTheProgramsList) {
         {"(40)", "AlternRock"}, {"67", "Psychadelic"}, {"Chiptune", "Chiptune"}};
     for (const auto& [stored, read] : cases) {
         TScratchDir dir;
-        EXPECT_EQ(ReadTags(Mp3WithGenreFrame(dir, stored)).Values("GENRE"), std::vector<std::string>{read}) << stored;
+        EXPECT_EQ(ReadTags(Mp3WithGenreFrame(dir, stored)).Values("GENRE"), std::vector<std::string>{read})
+            << stored;
     }
 }
 
@@ -154,11 +164,11 @@ TEST_P(TagSourcesFromFfmpeg, CommonFieldsRead) {
     const TFfmpegSource& source = GetParam();
     TScratchDir dir;
     const std::string path = dir.Path(std::string("source") + source.Extension);
-    std::vector<std::string> arguments{"-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", source.Codec,
-                                       "-metadata", "title=日本語 ★", "-metadata", "artist=Артист", "-metadata",
-                                       "album=Album ✓", "-metadata", "date=2019", "-metadata", "track=3/12",
-                                       "-metadata", "disc=1/2", "-metadata", "genre=Chiptune", "-metadata",
-                                       "comment=A comment"};
+    std::vector<std::string> arguments{
+        "-f",        "lavfi",          "-i",        "sine=duration=0.3", "-c:a",      source.Codec,
+        "-metadata", "title=日本語 ★", "-metadata", "artist=Артист",     "-metadata", "album=Album ✓",
+        "-metadata", "date=2019",      "-metadata", "track=3/12",        "-metadata", "disc=1/2",
+        "-metadata", "genre=Chiptune", "-metadata", "comment=A comment"};
     arguments.insert(arguments.end(), source.MuxerOptions.begin(), source.MuxerOptions.end());
     arguments.push_back(path);
     if (!RunFfmpeg(arguments))
@@ -178,17 +188,17 @@ TEST_P(TagSourcesFromFfmpeg, CommonFieldsRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TagSourcesFromFfmpeg,
-                         ::testing::Values(TFfmpegSource{"Mp3", ".mp3", "libmp3lame", true},
-                                           TFfmpegSource{"OggVorbis", ".ogg", "libvorbis", true},
-                                           TFfmpegSource{"Opus", ".opus", "libopus", true},
-                                           TFfmpegSource{"Flac", ".flac", "flac", true},
-                                           TFfmpegSource{"Wav", ".wav", "pcm_s16le", false},
-                                           TFfmpegSource{"M4a", ".m4a", "aac", true},
-                                           TFfmpegSource{"Wma", ".wma", "wmav2", false},
-                                           TFfmpegSource{"WavPack", ".wv", "wavpack", true},
-                                           TFfmpegSource{"Aiff", ".aiff", "pcm_s16be", true, {"-write_id3v2", "1"}}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TagSourcesFromFfmpeg,
+    ::testing::Values(TFfmpegSource{"Mp3", ".mp3", "libmp3lame", true},
+                      TFfmpegSource{"OggVorbis", ".ogg", "libvorbis", true},
+                      TFfmpegSource{"Opus", ".opus", "libopus", true},
+                      TFfmpegSource{"Flac", ".flac", "flac", true},
+                      TFfmpegSource{"Wav", ".wav", "pcm_s16le", false},
+                      TFfmpegSource{"M4a", ".m4a", "aac", true}, TFfmpegSource{"Wma", ".wma", "wmav2", false},
+                      TFfmpegSource{"WavPack", ".wv", "wavpack", true},
+                      TFfmpegSource{"Aiff", ".aiff", "pcm_s16be", true, {"-write_id3v2", "1"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(TagSources, MetaflacPictureAndComments) {
     TScratchDir dir;
@@ -198,7 +208,8 @@ TEST(TagSources, MetaflacPictureAndComments) {
         GTEST_SKIP() << "metaflac or ffmpeg is not installed";
     const std::string cover = dir.Write("cover.jpg", CoverJpeg());
     ASSERT_EQ(RunProgram({metaflac, "--set-tag=TITLE=日本語", "--set-tag=ARTIST=One", "--set-tag=ARTIST=Two",
-                          "--set-tag=TRACKNUMBER=3/12", "--import-picture-from=3|image/jpeg|Front||" + cover, path}),
+                          "--set-tag=TRACKNUMBER=3/12", "--import-picture-from=3|image/jpeg|Front||" + cover,
+                          path}),
               0);
     const TTagModel tags = ReadTags(path);
     EXPECT_EQ(tags.Value("TITLE"), "日本語");

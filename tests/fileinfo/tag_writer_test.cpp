@@ -23,7 +23,8 @@ std::vector<uint8_t> Tail(const std::vector<uint8_t>& Bytes, size_t Count) {
 std::vector<uint8_t> AfterId3v2(const std::vector<uint8_t>& Bytes) {
     if (Bytes.size() < 10 || !HasBytes(Bytes.data(), "ID3", 3))
         return Bytes;
-    const size_t size = 10 + (size_t{Bytes[6]} << 21 | size_t{Bytes[7]} << 14 | size_t{Bytes[8]} << 7 | Bytes[9]);
+    const size_t size =
+        10 + (size_t{Bytes[6]} << 21 | size_t{Bytes[7]} << 14 | size_t{Bytes[8]} << 7 | Bytes[9]);
     return std::vector<uint8_t>(Bytes.begin() + static_cast<std::ptrdiff_t>(size), Bytes.end());
 }
 
@@ -89,7 +90,8 @@ TFlacBlocks FlacBlocks(const std::vector<uint8_t>& Bytes) {
 }
 
 std::vector<uint8_t> FlacAudio(const std::vector<uint8_t>& Bytes) {
-    return std::vector<uint8_t>(Bytes.begin() + static_cast<std::ptrdiff_t>(FlacBlocks(Bytes).AudioAt), Bytes.end());
+    return std::vector<uint8_t>(Bytes.begin() + static_cast<std::ptrdiff_t>(FlacBlocks(Bytes).AudioAt),
+                                Bytes.end());
 }
 
 TEST(TagWriter, FlacGetsPaddingAndIsEditedInPlaceWhenTheTagFits) {
@@ -106,7 +108,9 @@ TEST(TagWriter, FlacGetsPaddingAndIsEditedInPlaceWhenTheTagFits) {
     ASSERT_FALSE(blocks.Blocks.empty());
     EXPECT_EQ(blocks.Blocks.front().first, 0);
     EXPECT_EQ(blocks.Blocks.back(), (std::pair<int, size_t>{1, 8192}));
-    EXPECT_EQ(std::count_if(blocks.Blocks.begin(), blocks.Blocks.end(), [](const auto& B) { return B.first == 6; }), 1);
+    EXPECT_EQ(
+        std::count_if(blocks.Blocks.begin(), blocks.Blocks.end(), [](const auto& B) { return B.first == 6; }),
+        1);
     EXPECT_EQ(FlacAudio(tagged), FlacAudio(encoded));
 
     // A smaller tag takes the old blocks' room: same size, the padding grows.
@@ -134,7 +138,7 @@ TEST(TagWriter, FlacGetsPaddingAndIsEditedInPlaceWhenTheTagFits) {
 }
 
 TEST(TagWriter, EncoderNamedOnlyWhenAsked) {
-    const TTagFormat formats[] = {TTagFormat::Mp3, TTagFormat::OggVorbis, TTagFormat::Opus,
+    const TTagFormat formats[] = {TTagFormat::Mp3,  TTagFormat::OggVorbis, TTagFormat::Opus,
                                   TTagFormat::Flac, TTagFormat::Wav,       TTagFormat::Mp4};
     for (const TTagFormat format : formats) {
         SCOPED_TRACE(static_cast<int>(format));
@@ -183,7 +187,8 @@ TEST(TagWriter, UnwritableDamagedOrForeignFilesGiveAClearError) {
             WriteTags(path, format, FullTag());
             ADD_FAILURE() << "no error";
         } catch (const ETagError& error) {
-            EXPECT_TRUE(error.Message().starts_with("Cannot write the tags of \"" + path + "\". ")) << error.Message();
+            EXPECT_TRUE(error.Message().starts_with("Cannot write the tags of \"" + path + "\". "))
+                << error.Message();
         }
         EXPECT_EQ(bytes(), before);
     }
@@ -208,7 +213,8 @@ std::pair<std::vector<uint8_t>, uint32_t> ChunkBody(const std::vector<uint8_t>& 
 }
 
 TEST(TagWriter, WavInfoReplacedAroundOddChunksInUtf8) {
-    std::vector<uint8_t> info{'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 6, 0, 0, 0, 'C', 'a', 'f', 0xE9, '!', 0};
+    std::vector<uint8_t> info{'I', 'N', 'F', 'O', 'I', 'N', 'A',  'M', 6,
+                              0,   0,   0,   'C', 'a', 'f', 0xE9, '!', 0};
     info.insert(info.end(), {'I', 'P', 'R', 'T', 2, 0, 0, 0, '7', 0});
     const std::vector<uint8_t> samples{1, 2, 3, 4, 5};
     TScratchDir dir;
@@ -235,7 +241,8 @@ TEST(TagWriter, WavInfoReplacedAroundOddChunksInUtf8) {
     read = ReadTags(path);
     EXPECT_EQ(FieldMap(read), (TPeerTags{{"TITLE", {"日本語"}}, {"TRACKNUMBER", {"3"}}}));
     const std::vector<uint8_t> list = ChunkBody(written, "LIST").first;
-    EXPECT_NE(std::search(list.begin(), list.end(), std::begin(u8"日本語"), std::end(u8"日本語") - 1), list.end());
+    EXPECT_NE(std::search(list.begin(), list.end(), std::begin(u8"日本語"), std::end(u8"日本語") - 1),
+              list.end());
 }
 
 } // namespace

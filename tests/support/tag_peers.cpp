@@ -112,7 +112,8 @@ std::optional<std::string> ProgramOutput(const std::vector<std::string>& Argumen
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t child = 0;
     const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -132,9 +133,10 @@ std::string MutagenPython() {
     // Debian's mutagen belongs to the system's interpreter, which need not be the first on PATH.
     static const std::string found = [] {
         for (const std::string& candidate : {FindProgram("python3"), std::string("/usr/bin/python3")})
-            if (!candidate.empty() && RunProgram({candidate, "-c",
-                                                         "import importlib.util, sys\n"
-                                                         "sys.exit(importlib.util.find_spec('mutagen') is None)"}) == 0)
+            if (!candidate.empty() &&
+                RunProgram({candidate, "-c",
+                            "import importlib.util, sys\n"
+                            "sys.exit(importlib.util.find_spec('mutagen') is None)"}) == 0)
                 return candidate;
         return std::string();
     }();
@@ -175,7 +177,8 @@ std::string PeerPictureLine(int Type, const std::string& Mime, const std::vector
     TScratchDir dir;
     const std::string path = dir.Write("picture", Data);
     const std::optional<std::string> sha1 = ProgramOutput(
-        {python, "-c", "import hashlib,sys;print(hashlib.sha1(open(sys.argv[1],'rb').read()).hexdigest())", path});
+        {python, "-c", "import hashlib,sys;print(hashlib.sha1(open(sys.argv[1],'rb').read()).hexdigest())",
+         path});
     std::string digest = sha1.value_or("");
     while (!digest.empty() && digest.back() == '\n')
         digest.pop_back();
