@@ -17,7 +17,7 @@ constexpr uint8_t VorbisCommentBlock = 4;
 constexpr uint8_t PictureBlock = 6;
 constexpr uint8_t LastBlockFlag = 0x80;
 constexpr size_t MaxBlockBytes = (1 << 24) - 1;
-constexpr size_t PaddingBytes = 8 * 1024;
+constexpr size_t PaddingBytes = size_t{8} * 1024;
 // A FLAC file has a handful of metadata blocks; a long run of them is damage.
 constexpr int32_t MaxBlocks = 1024;
 

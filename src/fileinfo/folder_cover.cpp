@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t MaxCoverBytes = 16 * 1024 * 1024;
+constexpr int64_t MaxCoverBytes = int64_t{16} * 1024 * 1024;
 constexpr std::array<const char*, 6> CoverNames{"folder.jpg", "folder.jpeg", "folder.png",
                                                 "cover.jpg",  "cover.jpeg",  "cover.png"};
 

@@ -44,7 +44,7 @@ std::string UntaggedAudio(const TScratchDir& Dir, const std::string& Name, TTagF
     for (const TFfmpegTarget& target : FfmpegTargets) {
         if (target.Format != Format)
             continue;
-        const std::string path = Dir.Path(Name + target.Extension);
+        std::string path = Dir.Path(Name + target.Extension);
         if (!RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-map_metadata", "-1",
                         "-fflags", "+bitexact", "-flags:a", "+bitexact", "-c:a", target.Codec, path}))
             return {};

@@ -179,7 +179,7 @@ TEST(TagWriter, UnwritableDamagedOrForeignFilesGiveAClearError) {
     };
     for (const auto& [path, format] : cases) {
         SCOPED_TRACE(path);
-        const auto bytes = [&] {
+        const auto bytes = [&path = path] {
             return std::filesystem::is_regular_file(path) ? FileBytes(path) : std::vector<uint8_t>();
         };
         const std::vector<uint8_t> before = bytes();
