@@ -7,6 +7,7 @@
 #include "support/external_program.h"
 #include "support/id3_images.h"
 #include "support/test_signals.h"
+#include "support/wav_image.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,24 @@ TEST(TagSources, NoTagUnknownOrDamagedGivesNoData) {
         EXPECT_TRUE(ReadTags(dir.Write(name, bytes)).IsEmpty());
     }
     EXPECT_THROW(ReadTags(dir.Path("missing.mp3")), EFOpenError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TagSources, WavId3ChunkFirstThenInfo) {
+    const std::vector<uint8_t> info{'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 4, 0, 0, 0,   'I',
+                                    'n', 'f', 'o', 'I', 'A', 'R', 'T', 2,   0, 0, 0, 'M', 0};
+    TScratchDir dir;
+    const std::string path = dir.Write("a.wav", TWavImage()
+                                                    .Format(PcmFormat(1, 8000, 8))
+                                                    .Data({1, 2, 3, 4})
+                                                    .Chunk("id3 ", ID3v2TagImage(64))
+                                                    .Chunk("LIST", info)
+                                                    .Bytes());
+    const TTagModel tags = ReadTags(path);
+    EXPECT_EQ(FieldMap(tags), (TPeerTags{{"TITLE", {"Fixture"}}, {"ARTIST", {"M"}}}));
 }
 
 } // namespace
