@@ -30,10 +30,6 @@ struct TFlacLayout {
     std::vector<uint8_t> Comment;
 };
 
-[[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
-    throw ETagError("Cannot write the tags of \"" + FileName + "\". " + Reason);
-}
-
 std::vector<uint8_t> ReadBytes(TStream& File, int64_t At, size_t Count) {
     std::vector<uint8_t> bytes(Count);
     File.Seek(At, TSeekOrigin::soBeginning);
@@ -101,7 +97,7 @@ std::vector<uint8_t> FlacCommentBlock(const std::string& FileName) {
 void WriteFlacTagBlocks(const std::string& FileName, const std::vector<uint8_t>& Comment,
                         const std::vector<std::vector<uint8_t>>& Pictures) {
     if (Comment.size() > MaxBlockBytes)
-        Fail(FileName, "The tag is larger than a FLAC file can hold.");
+        throw ETagError(FileName, "The tag is larger than a FLAC file can hold.");
     try {
         std::optional<TFlacLayout> layout;
         {
@@ -109,7 +105,7 @@ void WriteFlacTagBlocks(const std::string& FileName, const std::vector<uint8_t>&
             layout = ReadLayout(file);
         }
         if (!layout)
-            Fail(FileName, "The file is damaged or no FLAC file.");
+            throw ETagError(FileName, "The file is damaged or no FLAC file.");
         std::vector<uint8_t> metadata;
         for (const std::vector<uint8_t>& block : layout->KeptBlocks)
             metadata.insert(metadata.end(), block.begin(), block.end());
@@ -151,9 +147,9 @@ void WriteFlacTagBlocks(const std::string& FileName, const std::vector<uint8_t>&
         if (renamed) {
             std::error_code ignored;
             std::filesystem::remove(rewritten, ignored);
-            Fail(FileName, renamed.message());
+            throw ETagError(FileName, renamed.message());
         }
     } catch (const EStreamError& error) {
-        Fail(FileName, error.Message());
+        throw ETagError(FileName, error.Message());
     }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+ETagError::ETagError(const std::string& FileName, const std::string& Reason)
+    : Exception("Cannot write the tags of \"" + FileName + "\". " + Reason) {}
+
 std::string TTagModel::NormalKey(const std::string& Key) {
     std::string key = Key;
     for (char& c : key)

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-// A tag that cannot be read or written; the message names the file and the reason.
+// A tag that cannot be written: "Cannot write the tags of \"<path>\". <reason>".
 class ETagError : public Exception {
 public:
-    using Exception::Exception;
+    ETagError(const std::string& FileName, const std::string& Reason);
 };
 
 struct TTagPicture {

@@ -26,18 +26,6 @@
 
 namespace {
 
-// TagLib's ID3v2 name of TSSE; MP4's encoder atom is read on its own.
-constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
-const char* const Mp4EncoderAtom = "\251too";
-const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
-
-std::vector<std::string> ValuesOf(const TagLib::StringList& List) {
-    std::vector<std::string> values;
-    for (const TagLib::String& value : List)
-        values.push_back(Utf8Of(value));
-    return values;
-}
-
 // A genre given by its ID3v1 number ("17", "(17)") is named from the program's list, not TagLib's.
 std::string GenreText(const std::string& Text) {
     std::string digits = Text;

@@ -21,29 +21,22 @@
 
 namespace {
 
-constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
-const char* const Mp4EncoderAtom = "\251too";
 // Frames ID3v2.3 does not have; TagLib leaves them out of a version 2.3 tag.
 constexpr std::array<const char*, 8> Id3v24OnlyFrames{"TMOO", "TSOA", "TSOP", "TSOT",
                                                       "TSST", "TPRO", "TDRL", "TDTG"};
-const char* const Mp4FreeformPrefix = "----:com.apple.iTunes:";
-
-[[noreturn]] void Fail(const std::string& FileName, const std::string& Reason) {
-    throw ETagError("Cannot write the tags of \"" + FileName + "\". " + Reason);
-}
 
 void CheckOpened(const std::string& FileName, const TagLib::File& File) {
     if (!File.isOpen())
-        Fail(FileName, "The file cannot be opened.");
+        throw ETagError(FileName, "The file cannot be opened.");
     if (!File.isValid())
-        Fail(FileName, "The file is damaged or not of its format.");
+        throw ETagError(FileName, "The file is damaged or not of its format.");
     if (File.readOnly())
-        Fail(FileName, "The file is read-only.");
+        throw ETagError(FileName, "The file is read-only.");
 }
 
 void CheckSaved(const std::string& FileName, bool Saved) {
     if (!Saved)
-        Fail(FileName, "The tag could not be saved.");
+        throw ETagError(FileName, "The tag could not be saved.");
 }
 
 // ID3v2 and MP4 hold a track or disc number with its total as "3/12".
@@ -162,7 +155,7 @@ void WriteMp4(const std::string& FileName, const TTagModel& Tags) {
     CheckOpened(FileName, file);
     TagLib::MP4::Tag* tag = file.tag();
     if (tag == nullptr)
-        Fail(FileName, "The file is damaged or not of its format.");
+        throw ETagError(FileName, "The file is damaged or not of its format.");
     TagLib::StringList items;
     for (const auto& [key, item] : tag->itemMap())
         items.append(key);
@@ -228,15 +221,15 @@ void WriteTags(const std::string& FileName, TTagFormat Format, const TTagModel& 
     tags.Set("ENCODER", Options.Encoder);
     try {
         if (!CanWriteTags(Format))
-            Fail(FileName, "The program does not write tags of this format.");
+            throw ETagError(FileName, "The program does not write tags of this format.");
         // TagLib takes any bytes for MPEG audio or a RIFF file: the file must show its format first.
         TMP3StreamInfo mp3;
         const bool isFormat = Format == TTagFormat::Mp3 ? mp3.ReadFileInfo(FileName) && mp3.IsValid()
                                                         : TagFormatOf(FileName) == Format;
         if (!isFormat)
-            Fail(FileName, "The file is damaged or not of its format.");
+            throw ETagError(FileName, "The file is damaged or not of its format.");
         WriteFormat(FileName, Format, tags, Options.Id3v2);
     } catch (const EStreamError& error) {
-        Fail(FileName, error.Message());
+        throw ETagError(FileName, error.Message());
     }
 }

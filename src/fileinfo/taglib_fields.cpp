@@ -30,13 +30,6 @@ std::string TagLibKeyOf(const std::string& ProgramKey, std::initializer_list<TKe
     return ProgramKey;
 }
 
-std::vector<std::string> ValuesOf(const TagLib::StringList& List) {
-    std::vector<std::string> values;
-    for (const TagLib::String& value : List)
-        values.push_back(Utf8Of(value));
-    return values;
-}
-
 } // namespace
 
 TagLib::String TagText(const std::string& Utf8) {
@@ -45,6 +38,13 @@ TagLib::String TagText(const std::string& Utf8) {
 
 std::string Utf8Of(const TagLib::String& Text) {
     return Text.to8Bit(true);
+}
+
+std::vector<std::string> ValuesOf(const TagLib::StringList& List) {
+    std::vector<std::string> values;
+    for (const TagLib::String& value : List)
+        values.push_back(Utf8Of(value));
+    return values;
 }
 
 TagLib::ByteVector TagBytes(const std::vector<uint8_t>& Bytes) {

@@ -21,6 +21,7 @@ class Tag;
 
 TagLib::String TagText(const std::string& Utf8);
 std::string Utf8Of(const TagLib::String& Text);
+std::vector<std::string> ValuesOf(const TagLib::StringList& List);
 TagLib::ByteVector TagBytes(const std::vector<uint8_t>& Bytes);
 std::vector<uint8_t> BytesOf(const TagLib::ByteVector& Bytes);
 
@@ -30,6 +31,12 @@ struct TKeyRename {
     const char* ProgramKey;
     const char* TagLibKey;
 };
+
+// ID3v2's TSSE, TagLib's "ENCODING", is the program's ENCODER.
+inline constexpr std::initializer_list<TKeyRename> Id3v2Renames{{"ENCODER", "ENCODING"}};
+// MP4's encoder atom, and the prefix of the freeform atoms that hold the keys MP4 has no atom for.
+inline constexpr const char* Mp4EncoderAtom = "\251too";
+inline constexpr const char* Mp4FreeformPrefix = "----:com.apple.iTunes:";
 
 // Adds the properties to Tags, the common keys first in their usual order; with OnlyMissing, only keys Tags
 // does not hold yet. Keys are renamed from TagLib's name to the program's.
