@@ -67,10 +67,7 @@ std::string FieldValue(const std::string& Field, const std::string& RowName, con
     for (const TAlias& alias : Aliases)
         if (name == alias.Name)
             key = alias.Key;
-    std::string value;
-    const std::vector<std::string>& values = Tags.Values(key);
-    for (const std::string& one : values)
-        value += (value.empty() ? "" : ", ") + one;
+    std::string value = JoinedValues(Tags.Values(key), ", ");
     if (key == "DATE" && name == "YEAR")
         value = value.substr(0, 4);
     if (key == "TRACKNUMBER" || key == "DISCNUMBER")

@@ -8,10 +8,7 @@ std::string ShownText(const TTagModel& Tags, const char* Key) {
     const std::vector<std::string>& values = Tags.Values(Key);
     if (std::string(Key) != "ARTIST")
         return values.empty() ? std::string() : values.front();
-    std::string text;
-    for (const std::string& value : values)
-        text += (text.empty() ? "" : ArtistSeparator) + value;
-    return text;
+    return JoinedValues(values, ArtistSeparator);
 }
 
 } // namespace

@@ -95,6 +95,13 @@ void SplitNumberTotals(TTagModel& Tags) {
     SplitTotal(Tags, "DISCNUMBER", "DISCTOTAL", "TOTALDISCS");
 }
 
+std::string JoinedValues(const std::vector<std::string>& Values, const std::string& Separator) {
+    std::string text;
+    for (const std::string& value : Values)
+        text += (text.empty() ? "" : Separator) + value;
+    return text;
+}
+
 std::string NumberWithTotal(const std::string& Number, const std::string& Total) {
     if (Number.empty() || Total.empty())
         return Number;

@@ -65,6 +65,9 @@ private:
     const TTagField* Find(const std::string& NormalKey) const;
 };
 
+// Several values as one text, for formats and names that hold one.
+std::string JoinedValues(const std::vector<std::string>& Values, const std::string& Separator);
+
 // Track and disc numbers stored as "3/12" are split into TRACKNUMBER 3 and TRACKTOTAL 12 (DISCNUMBER and
 // DISCTOTAL alike) unless the total is already there; TOTALTRACKS and TOTALDISCS become TRACKTOTAL and
 // DISCTOTAL.

@@ -48,13 +48,6 @@ TTagModel WithJoinedTotals(TTagModel Tags) {
     return Tags;
 }
 
-std::string Joined(const std::vector<std::string>& Values) {
-    std::string text;
-    for (const std::string& value : Values)
-        text += (text.empty() ? "" : "; ") + value;
-    return text;
-}
-
 void AddUserText(TagLib::ID3v2::Tag& Tag, const TagLib::String& Key, const TagLib::StringList& Values) {
     auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
     frame->setDescription(Key);
@@ -145,7 +138,7 @@ void WriteWav(const std::string& FileName, const TTagModel& Tags) {
     for (const TRiffInfoField& field : RiffInfoFields) {
         info->removeField(field.Id);
         if (!field.ReadOnly && Tags.Has(field.Key))
-            info->setFieldText(field.Id, TagText(Joined(Tags.Values(field.Key))));
+            info->setFieldText(field.Id, TagText(JoinedValues(Tags.Values(field.Key), "; ")));
     }
     CheckSaved(FileName, file.save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripOthers));
 }
