@@ -5,20 +5,39 @@
 #include "platform/latin1_text.h"
 #include "platform/streams.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
 constexpr int32_t TagBytes = 128;
 
-// A fixed-size text field: ends at its first zero byte; trailing spaces are padding.
+// Programs that write UTF-8 into the tag cut it at the field's size, possibly inside a character: the text
+// is UTF-8 when it reads as such after at most one cut character is dropped.
+std::optional<std::string> Utf8Text(std::string_view Text) {
+    for (size_t dropped = 0; dropped < 4 && dropped <= Text.size(); ++dropped) {
+        const std::string_view kept = Text.substr(0, Text.size() - dropped);
+        const std::string_view cut = Text.substr(kept.size());
+        const bool cutIsPartial = std::all_of(cut.begin(), cut.end(), [](char C) { return (C & 0x80) != 0; });
+        const bool hasNonAscii =
+            std::any_of(kept.begin(), kept.end(), [](char C) { return (C & 0x80) != 0; });
+        if (cutIsPartial && hasNonAscii && IsUtf8(kept))
+            return std::string(kept);
+    }
+    return std::nullopt;
+}
+
+// A fixed-size text field: ends at its first zero byte; trailing spaces are padding. Latin-1 unless the bytes
+// are UTF-8 with characters beyond ASCII.
 std::string TextField(const uint8_t* Field, size_t Size) {
     size_t length = 0;
     while (length < Size && Field[length] != 0)
         ++length;
     while (length > 0 && Field[length - 1] == ' ')
         --length;
-    return Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(Field), length));
+    const std::string_view text(reinterpret_cast<const char*>(Field), length);
+    return Utf8Text(text).value_or(Latin1ToUtf8(text));
 }
 
 } // namespace

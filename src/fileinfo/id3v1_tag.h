@@ -14,7 +14,9 @@ public:
     bool ReadFileInfo(const std::string& FileName);
 
     bool HasTag() const { return FHasTag; }
-    // Texts as stored up to the first zero byte, without trailing spaces, converted from ISO 8859-1 to UTF-8.
+    // Texts as stored up to the first zero byte, without trailing spaces, in UTF-8: bytes that are UTF-8 with
+    // characters beyond ASCII are taken as they are (a character cut at the field's end dropped), any other
+    // bytes are read as ISO 8859-1.
     const std::string& SongName() const { return FSongName; }
     const std::string& Artist() const { return FArtist; }
     const std::string& Album() const { return FAlbum; }

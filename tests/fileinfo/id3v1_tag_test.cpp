@@ -144,3 +144,35 @@ TEST(ID3v1Genres, LookupsOutsideTheList) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Repeated(const std::string& Text, int Count) {
+    std::string repeated;
+    for (int i = 0; i < Count; ++i)
+        repeated += Text;
+    return repeated;
+}
+
+// ffmpeg writes UTF-8 into the fields, older programs Latin-1: UTF-8 with characters beyond ASCII reads as
+// UTF-8, anything else as Latin-1.
+TEST(ID3v1Tag, TextsAreUtf8WhenTheyReadAsSuchElseLatin1) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"日本語 ★", "日本語 ★"},
+        {"Caf\xE9 cr\xE8me", "Café crème"},
+        {"Plain", "Plain"},
+        // 1 + 15 two-byte characters cut at 30 bytes: the half character is dropped.
+        {"a" + Repeated("é", 15), "a" + Repeated("é", 14)},
+        // Latin-1 ending in a byte that could start a UTF-8 character, with no UTF-8 before it.
+        {"Stra\xDF", "Straß"},
+    };
+    for (const auto& [stored, read] : cases) {
+        SCOPED_TRACE(read);
+        TScratchDir dir;
+        TID3v1Tag tag;
+        ASSERT_TRUE(tag.ReadFileInfo(dir.Write("a.mp3", AudioWithTag(ID3v1TagImage({.SongName = stored})))));
+        EXPECT_EQ(tag.SongName(), read);
+    }
+}
+
+} // namespace
