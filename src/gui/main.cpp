@@ -35,7 +35,7 @@ int RunWindows(TForm1& Form1, TQtPlatformServices& Services, TBinder& Binder) {
     Binder.Run([&] { Form1.FormCreate(); });
     TForm2 form2(Form1);
     TTagWindow tagWindow(form2, Binder, &window);
-    window.show();
+    window.ShowAsRemembered();
     if (const std::vector<std::string> files = CommandLineFiles(); !files.empty())
         Binder.Run([&] { Form1.WMDropFiles(files); });
     const int result = QApplication::exec();
