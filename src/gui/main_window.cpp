@@ -141,10 +141,18 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildOpusPage(AddPage(Form.TabSheet8));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
-    // With more pages than the classic window had, it is never narrower than its tabs need.
-    const int missing = std::max(0, pages->WidthForTabs() - Pages->width());
-    setMinimumSize(DefaultSize.width() + missing, LeastHeight);
-    resize(DefaultSize.width() + missing, DefaultSize.height());
+    // Placed by hand, each page tells its scroll area how much room its controls take.
+    for (int i = 0; i < Pages->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(Pages->widget(i));
+        if (scroll == nullptr || scroll->widget()->layout() != nullptr)
+            continue;
+        QRect used;
+        for (const QWidget* control : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            used |= control->geometry();
+        scroll->widget()->setMinimumSize(used.right() + 6, used.bottom() + 6);
+    }
+    FitWidthToTabs();
+    resize(minimumWidth(), DefaultSize.height());
     BuildButtons();
     BuildFileList();
     AddShortcuts();
@@ -205,10 +213,24 @@ void TMainWindow::ToggleMaximized() {
         showMaximized();
 }
 
+// With more pages than the classic window had, it is never narrower than its tabs need in the font and
+// style it has.
+void TMainWindow::FitWidthToTabs() {
+    const int missing = std::max(0, static_cast<TPageControl*>(Pages)->WidthForTabs() - Pages->width());
+    setMinimumSize(DefaultSize.width() + missing, LeastHeight);
+}
+
 void TMainWindow::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::WindowStateChange)
         PaintInPalette();
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        FitWidthToTabs();
     QWidget::changeEvent(Event);
+}
+
+void TMainWindow::showEvent(QShowEvent* Event) {
+    FitWidthToTabs();
+    QWidget::showEvent(Event);
 }
 
 void TMainWindow::ShowAsRemembered() {

@@ -61,6 +61,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -101,6 +102,7 @@ private:
     void BuildFileList();
     // The background and the window buttons' glyphs in the palette's colours.
     void PaintInPalette();
+    void FitWidthToTabs();
     void ToggleMaximized();
 
     TPictureButton* FBackground;

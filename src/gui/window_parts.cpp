@@ -102,6 +102,8 @@ TPageControl::TPageControl(QWidget* Parent) : QTabWidget(Parent) {
 }
 
 int TPageControl::WidthForTabs() const {
+    // The bar's metrics are those of its style and font once it is polished.
+    tabBar()->ensurePolished();
     int width = 0;
     for (int i = 0; i < count(); ++i)
         if (isTabVisible(i))
