@@ -69,6 +69,9 @@ QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, c
     return box;
 }
 
+// The page control's place at the classic size.
+constexpr QRect PagesPlace(164, 44, 459, 300);
+
 template <typename W, typename C> W* Bound(TBinder& Binder, W* Widget, C& Control) {
     Binder.Bind(Widget, Control);
     return Widget;
@@ -131,7 +134,7 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     auto* pages = new TPageControl(ClientArea);
     Pages = pages;
     Pages->setObjectName("PageControl1");
-    Pages->setGeometry(164, 44, 459, 300);
+    Pages->setGeometry(PagesPlace);
     Place(Pages, TAnchor::PagesWidth);
     BuildGeneralPage(AddPage(Form.TabSheet1));
     BuildWavPage(AddPage(Form.TabSheet2));
@@ -167,6 +170,7 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setAcceptDrops(false);
     FBackground->lower();
+    FBuilt = true;
     PaintInPalette();
     ErrorsWindow = new TErrorsWindow(Form, Binder, this);
     Form.OnToggleMaximized = [this] { ToggleMaximized(); };
@@ -216,11 +220,13 @@ void TMainWindow::ToggleMaximized() {
 // With more pages than the classic window had, it is never narrower than its tabs need in the font and
 // style it has.
 void TMainWindow::FitWidthToTabs() {
-    const int missing = std::max(0, static_cast<TPageControl*>(Pages)->WidthForTabs() - Pages->width());
+    const int missing = std::max(0, static_cast<TPageControl*>(Pages)->WidthForTabs() - PagesPlace.width());
     setMinimumSize(DefaultSize.width() + missing, LeastHeight);
 }
 
 void TMainWindow::changeEvent(QEvent* Event) {
+    if (!FBuilt)
+        return QWidget::changeEvent(Event);
     if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::WindowStateChange)
         PaintInPalette();
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)

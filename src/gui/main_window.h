@@ -41,12 +41,12 @@ public:
 
     TForm1& Form;
     TBinder& Binder;
-    TTitleBar* TitleBar;
-    QWidget* ClientArea;
-    QTabWidget* Pages;
-    TFileListWidget* FileList;
-    TJobStatusLine* StatusLine;
-    TErrorsWindow* ErrorsWindow;
+    TTitleBar* TitleBar = nullptr;
+    QWidget* ClientArea = nullptr;
+    QTabWidget* Pages = nullptr;
+    TFileListWidget* FileList = nullptr;
+    TJobStatusLine* StatusLine = nullptr;
+    TErrorsWindow* ErrorsWindow = nullptr;
     // Asked when the window is closed during a job; true lets it close (the job is stopped first).
     std::function<bool()> ConfirmCloseDuringJob;
 
@@ -105,7 +105,9 @@ private:
     void FitWidthToTabs();
     void ToggleMaximized();
 
-    TPictureButton* FBackground;
+    TPictureButton* FBackground = nullptr;
+    // Set once every part is made: changes of palette, font and style are then followed.
+    bool FBuilt = false;
     TDesktopFeedback FDesktop;
     std::vector<TPlacement> FPlacements;
     // A resize by the border that the program does itself, where the desktop cannot.

@@ -97,17 +97,34 @@ void TActionBar::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignLeft, FTitle);
 }
 
+namespace {
+
+// A tab bar that tells each tab's own size, as its style and font make it.
+class TMeasuredTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    using QTabBar::tabSizeHint;
+};
+
+} // namespace
+
 TPageControl::TPageControl(QWidget* Parent) : QTabWidget(Parent) {
+    setTabBar(new TMeasuredTabBar(this));
+    // Eight captions in a slightly smaller font than the pages' keep the window within a small screen.
+    QFont font = tabBar()->font();
+    font.setPointSizeF(TabPointSize);
+    tabBar()->setFont(font);
+    // Some styles squeeze tabs that do not fit, cutting their captions; these keep their size.
     tabBar()->setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
 }
 
 int TPageControl::WidthForTabs() const {
-    // The bar's metrics are those of its style and font once it is polished.
-    tabBar()->ensurePolished();
+    const auto* bar = static_cast<const TMeasuredTabBar*>(tabBar());
     int width = 0;
     for (int i = 0; i < count(); ++i)
         if (isTabVisible(i))
-            width += tabBar()->tabRect(i).width();
+            width += bar->tabSizeHint(i).width();
     // The bar's frame overlaps the page by a few pixels at each end.
     return width + 2 * style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this) + 4;
 }

@@ -48,11 +48,12 @@ private:
     QString FTitle;
 };
 
-// A page control whose tabs show their whole captions in the window's own font, whatever the style: the
-// window is never made narrower than WidthForTabs, so no tab is cut or scrolled away.
+// A page control whose tabs show their whole captions, whatever the style: the window is never made narrower
+// than WidthForTabs, so no tab is cut or scrolled away.
 class TPageControl : public QTabWidget {
 public:
     explicit TPageControl(QWidget* Parent);
+    static constexpr qreal TabPointSize = 7;
     // The control's width at which every visible tab shows whole.
     int WidthForTabs() const;
 };

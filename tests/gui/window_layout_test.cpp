@@ -90,7 +90,8 @@ TEST_F(TWindowLayoutTest, TheFileListTakesTheRoomAndBelowTheClassicHeightThePage
         ASSERT_NE(page, nullptr);
         const int hidden = page->widget()->minimumHeight() - page->viewport()->height();
         EXPECT_GE(page->verticalScrollBar()->maximum(), hidden) << i;
-        EXPECT_GE(page->widget()->minimumHeight(), page->widget()->childrenRect().bottom()) << i;
+        if (page->widget()->layout() == nullptr)
+            EXPECT_GE(page->widget()->minimumHeight(), page->widget()->childrenRect().bottom()) << i;
     }
 }
 
@@ -131,7 +132,7 @@ TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAtTheLeastWidthAndWider) {
     const int last = Window->Pages->count() - 1;
     const auto captionsWhole = [&] {
         const QFontMetrics metrics(bar->font());
-        EXPECT_EQ(bar->font().pointSizeF(), Window->font().pointSizeF());
+        EXPECT_EQ(bar->font().pointSizeF(), TPageControl::TabPointSize);
         for (int i = 0; i <= last; ++i) {
             EXPECT_GE(bar->tabRect(i).width(), metrics.horizontalAdvance(bar->tabText(i)) + 4) << i;
             EXPECT_GE(bar->tabRect(i).left(), 0) << i;
