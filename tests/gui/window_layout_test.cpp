@@ -90,8 +90,9 @@ TEST_F(TWindowLayoutTest, TheFileListTakesTheRoomAndBelowTheClassicHeightThePage
         ASSERT_NE(page, nullptr);
         const int hidden = page->widget()->minimumHeight() - page->viewport()->height();
         EXPECT_GE(page->verticalScrollBar()->maximum(), hidden) << i;
-        if (page->widget()->layout() == nullptr)
+        if (page->widget()->layout() == nullptr) {
             EXPECT_GE(page->widget()->minimumHeight(), page->widget()->childrenRect().bottom()) << i;
+        }
     }
 }
 
