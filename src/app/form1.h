@@ -431,6 +431,9 @@ public:
     std::optional<TRect> RememberedWindowRect;
     bool RememberedMaximized = false;
     void StoreWindowPlacement(const TRect& Normal, bool Maximized);
+    // Where the desktop's menus find applications ($XDG_DATA_HOME/applications); "Install software" puts
+    // its entry there too. Empty: the desktop shortcut only.
+    std::string ApplicationsFolder;
 
 private:
     // Each concern binds its controls' handlers.

@@ -224,7 +224,15 @@ void TForm1::JvXPBar1Items4Click() {
         // The themed icon the install puts in place, or the icon file beside a program run from its folder.
         const std::string iconFile = ProgramFolder + "/" + IconName + ".svg";
         const bool besideProgram = std::filesystem::is_regular_file(iconFile, error);
-        WriteDesktopEntry(entry, ProgramExecutablePath(), ProgramFolder, besideProgram ? iconFile : IconName);
+        const std::string icon = besideProgram ? iconFile : IconName;
+        WriteDesktopEntry(entry, ProgramExecutablePath(), ProgramFolder, icon);
+        if (!ApplicationsFolder.empty()) {
+            const std::string menuEntry = ApplicationsFolder + "/" + DesktopEntryName;
+            std::filesystem::create_directories(ApplicationsFolder, error);
+            if (error)
+                throw EFCreateError(menuEntry, error.message());
+            WriteDesktopEntry(menuEntry, ProgramExecutablePath(), ProgramFolder, icon);
+        }
     } catch (const std::exception& E) {
         Services.ShowMessage(E.what());
         return;
