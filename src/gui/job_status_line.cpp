@@ -97,8 +97,8 @@ void TJobStatusLine::Follow() {
         for (const FileRow& row : Form.ListView1.Rows())
             FAtStart.insert(QString::fromStdString(row.FullPath), {row.State, row.Status});
         FClock.start();
-        Bar->setValue(0);
         Bar->show();
+        Bar->setValue(0);
     }
     if (!FJobSeen)
         return;

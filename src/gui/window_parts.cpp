@@ -53,6 +53,17 @@ void TTitleBar::mouseReleaseEvent(QMouseEvent* Event) {
     QWidget::mouseReleaseEvent(Event);
 }
 
+namespace {
+
+// The palette's text on the palette's base, which the bar's body is painted with.
+const char* const ItemStyle =
+    "QPushButton { text-align: left; padding: 2px 10px; border: none; color: palette(text); }"
+    "QPushButton:hover { color: palette(link); text-decoration: underline; }"
+    "QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); border-radius: 3px; }"
+    "QPushButton:disabled { color: palette(mid); }";
+
+} // namespace
+
 TActionBar::TActionBar(const QString& ATitle, QWidget* Parent) : QFrame(Parent), FTitle(ATitle) {
     setObjectName("JvXPBar1");
     auto* layout = new QVBoxLayout(this);
@@ -66,15 +77,20 @@ QPushButton* TActionBar::AddItem(const QString& ObjectName) {
     item->setObjectName(ObjectName);
     item->setFlat(true);
     item->setCursor(Qt::PointingHandCursor);
-    // The palette's text on the palette's base, which the bar's body is painted with.
-    item->setStyleSheet("QPushButton { text-align: left; padding: 2px 10px; border: none; color: palette(text); }"
-                        "QPushButton:hover { color: palette(link); text-decoration: underline; }"
-                        "QPushButton:focus { background: palette(highlight); color: palette(highlighted-text);"
-                        " border-radius: 3px; }"
-                        "QPushButton:disabled { color: palette(mid); }");
+    item->setStyleSheet(ItemStyle);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->insertWidget(layout->count() - 1, item);
     return item;
+}
+
+// A style sheet takes the palette's colours when it is set: a new palette needs it set again.
+void TActionBar::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::PaletteChange)
+        for (QPushButton* item : findChildren<QPushButton*>()) {
+            item->setStyleSheet(QString());
+            item->setStyleSheet(ItemStyle);
+        }
+    QFrame::changeEvent(Event);
 }
 
 void TActionBar::paintEvent(QPaintEvent*) {

@@ -42,6 +42,7 @@ public:
     static constexpr int HeaderHeight = 24;
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
 
 private:
