@@ -70,7 +70,8 @@ void TForm1::SpinValueTyped(const TSpinButton& Spin, const std::string& Text) {
         return;
     // Far beyond every range either way; the differences below then cannot overflow.
     const int64_t value = std::clamp<int64_t>(*typed, -1000000, 1000000);
-    const auto quality = static_cast<int32_t>(std::clamp<int64_t>(value, LowestMp3Quality, HighestMp3Quality));
+    const auto quality =
+        static_cast<int32_t>(std::clamp<int64_t>(value, LowestMp3Quality, HighestMp3Quality));
     const int32_t bitrate = NearestBitrate(ComboBox2.Items(), value);
     const int32_t low = std::stoi(VBRMinLabel.Caption());
     const int32_t high = std::stoi(VBRMaxLabel.Caption());

@@ -65,7 +65,10 @@ TRememberedValue Check(const char* Key, TCheckBox& Box) {
 TRememberedValue Choice(const char* Key, TComboBox& Box) {
     return {Key,
             {&Box},
-            [&Box] { return Box.ItemIndex() < 0 ? std::string() : Box.Items()[static_cast<size_t>(Box.ItemIndex())]; },
+            [&Box] {
+                return Box.ItemIndex() < 0 ? std::string()
+                                           : Box.Items()[static_cast<size_t>(Box.ItemIndex())];
+            },
             [&Box](const std::string& Value) {
                 const auto found = std::find(Box.Items().begin(), Box.Items().end(), Value);
                 if (found != Box.Items().end())

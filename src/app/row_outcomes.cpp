@@ -46,7 +46,7 @@ std::string RowOutcomesReport(const std::vector<FileRow>& Rows) {
 }
 
 const FileRow* FirstFailedRow(const std::vector<FileRow>& Rows) {
-    const auto found =
-        std::find_if(Rows.begin(), Rows.end(), [](const FileRow& Row) { return Row.State == TRowState::Failed; });
+    const auto found = std::find_if(Rows.begin(), Rows.end(),
+                                    [](const FileRow& Row) { return Row.State == TRowState::Failed; });
     return found == Rows.end() ? nullptr : &*found;
 }

@@ -92,8 +92,8 @@ QIcon WindowGlyph(TWindowGlyph Glyph, const QColor& Pen) {
         break;
     case TWindowGlyph::Restore:
         painter.drawRect(QRectF(3, 7, 10, 10));
-        painter.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(7, 3), QPointF(17, 3), QPointF(17, 13),
-                                        QPointF(13, 13)}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(7, 7), QPointF(7, 3), QPointF(17, 3), QPointF(17, 13), QPointF(13, 13)}));
         break;
     case TWindowGlyph::Close:
         painter.drawLine(QPointF(5, 5), QPointF(15, 15));

@@ -35,8 +35,8 @@ QDBusMessage TDesktopFeedback::Notification(const QString& Summary, const QStrin
     QVariantMap hints;
     hints.insert("desktop-entry", QString(DesktopEntry).chopped(8));
     // Application name, no notification to replace, icon, texts, no actions, hints, the server's timeout.
-    message << QString("Quillaphonetix") << 0u << QString("quillaphonetix") << Summary << Body << QStringList()
-            << hints << -1;
+    message << QString("Quillaphonetix") << 0u << QString("quillaphonetix") << Summary << Body
+            << QStringList() << hints << -1;
     return message;
 }
 

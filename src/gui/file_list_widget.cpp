@@ -27,7 +27,8 @@ public:
     TRowDelegate(TListView& AList, TBinder& ABinder, QObject* Parent)
         : QStyledItemDelegate(Parent), FList(AList), FBinder(ABinder) {}
 
-    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
         const QVariant percent = Index.data(TFileListWidget::ProgressRole);
         if (Index.column() != TListView::colStatus || !percent.isValid())
             return QStyledItemDelegate::paint(Painter, Option, Index);
@@ -205,7 +206,8 @@ std::optional<int> TFileListWidget::RunningPercent(const FileRow& Row) {
     if (Row.State != TRowState::Running)
         return std::nullopt;
     bool number = false;
-    const int percent = QString::fromStdString(Row.Status).chopped(Row.Status.ends_with('%') ? 1 : 0).toInt(&number);
+    const int percent =
+        QString::fromStdString(Row.Status).chopped(Row.Status.ends_with('%') ? 1 : 0).toInt(&number);
     return number ? std::clamp(percent, 0, 100) : 0;
 }
 

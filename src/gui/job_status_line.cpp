@@ -178,7 +178,8 @@ void TJobStatusLine::Summarize() {
     QString text = JobSummary(FJobFiles, done, failed, skipped, aborted);
     if (firstFailed != nullptr)
         text += QString(" (first: %1)")
-                    .arg(QString::fromStdString(std::filesystem::path(firstFailed->FullPath).filename().string()));
+                    .arg(QString::fromStdString(
+                        std::filesystem::path(firstFailed->FullPath).filename().string()));
     Form.JobStatusText.SetCaption(text.toStdString());
     Form.ShowErrorsLink.SetVisible(failed > 0 || warned);
     Form.OpenOutputFolderButton.SetVisible(done > 0);

@@ -247,8 +247,10 @@ void TMainWindow::ShowAsRemembered() {
         if (room.isValid()) {
             // A screen that has become smaller takes the window whole.
             place.setSize(place.size().boundedTo(room.size()).expandedTo(minimumSize()));
-            place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - place.width())));
-            place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - place.height())));
+            place.moveLeft(std::clamp(place.left(), room.left(),
+                                      std::max(room.left(), room.right() + 1 - place.width())));
+            place.moveTop(std::clamp(place.top(), room.top(),
+                                     std::max(room.top(), room.bottom() + 1 - place.height())));
         }
         resize(place.size());
         move(place.topLeft());

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -59,7 +59,8 @@ namespace {
 const char* const ItemStyle =
     "QPushButton { text-align: left; padding: 2px 10px; border: none; color: palette(text); }"
     "QPushButton:hover { color: palette(link); text-decoration: underline; }"
-    "QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); border-radius: 3px; }"
+    "QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); border-radius: "
+    "3px; }"
     "QPushButton:disabled { color: palette(mid); }";
 
 } // namespace

@@ -45,7 +45,8 @@ double Luminance(QRgb Colour) {
         const double c = Value / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(qRed(Colour)) + 0.7152 * channel(qGreen(Colour)) + 0.0722 * channel(qBlue(Colour));
+    return 0.2126 * channel(qRed(Colour)) + 0.7152 * channel(qGreen(Colour)) +
+           0.0722 * channel(qBlue(Colour));
 }
 
 double Contrast(QRgb A, QRgb B) {
@@ -145,15 +146,16 @@ TEST_F(TDesktopUserTest, EveryLabelAndBoxOfEveryPageIsReadableInADarkAndALightPa
                 ++checked;
                 const QRect inWindow(widget->mapTo(Window.get(), area.topLeft()), area.size());
                 EXPECT_GE(TextContrast(shot, inWindow), 3.0)
-                    << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " on page "
-                    << page << " (" << (palette == original ? "light" : "dark") << ")";
+                    << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+                    << " on page " << page << " (" << (palette == original ? "light" : "dark") << ")";
             }
             EXPECT_GT(checked, 10) << page;
             // The tabs' captions too.
             const QTabBar* bar = Window->Pages->findChild<QTabBar*>();
             for (int tab = 0; tab < bar->count(); ++tab) {
                 const QRect where = bar->tabRect(tab).adjusted(6, 4, -6, -4);
-                EXPECT_GE(TextContrast(shot, QRect(bar->mapTo(Window.get(), where.topLeft()), where.size())), 3.0)
+                EXPECT_GE(TextContrast(shot, QRect(bar->mapTo(Window.get(), where.topLeft()), where.size())),
+                          3.0)
                     << "tab " << tab;
             }
         }
@@ -222,11 +224,16 @@ TEST_F(TDesktopUserTest, ATypedValueIsClampedToTheSpinnersRangeOnReturnAndWhenTh
     };
     TForm1& f = *Form1;
     const Case cases[] = {
-        {&f.SpinButton1, "7", true, "7"},     {&f.SpinButton1, "0", false, "1"},
-        {&f.SpinButton1, "12", true, "9"},    {&f.SpinButton1, "abc", true, "9"},
-        {&f.SpinButton2, "-3", false, "1"},   {&f.SpinButton4, "400", true, "320"},
-        {&f.SpinButton4, "250", false, "256"}, {&f.SpinButton3, "3", true, "32"},
-        {&f.SpinButton3, "300", true, "256"}, {&f.SpinButton4, "100", true, "256"},
+        {&f.SpinButton1, "7", true, "7"},
+        {&f.SpinButton1, "0", false, "1"},
+        {&f.SpinButton1, "12", true, "9"},
+        {&f.SpinButton1, "abc", true, "9"},
+        {&f.SpinButton2, "-3", false, "1"},
+        {&f.SpinButton4, "400", true, "320"},
+        {&f.SpinButton4, "250", false, "256"},
+        {&f.SpinButton3, "3", true, "32"},
+        {&f.SpinButton3, "300", true, "256"},
+        {&f.SpinButton4, "100", true, "256"},
         {&f.SpinButton3, "99999999999999999999", true, "256"},
     };
     for (const Case& c : cases)
@@ -382,7 +389,8 @@ TEST_F(TDesktopUserTest, TheJobsBarFollowsTheRowsThenOpenOutputFolderAndTheDoneR
                 done += 1;
             else if (row.State == TRowState::Running) {
                 done += TFileListWidget::RunningPercent(row).value_or(0) / 100.0;
-                EXPECT_EQ(Window->FileList->topLevelItem(i)->data(TListView::colStatus, TFileListWidget::ProgressRole),
+                EXPECT_EQ(Window->FileList->topLevelItem(i)->data(TListView::colStatus,
+                                                                  TFileListWidget::ProgressRole),
                           QVariant(TFileListWidget::RunningPercent(row).value_or(0)));
             }
         }
@@ -481,7 +489,11 @@ TEST(DesktopFeedbackTest, TheLauncherAndTheNotificationServerGetTheirMessages) {
     const QVariantMap shown = running.arguments()[1].toMap();
     EXPECT_DOUBLE_EQ(shown.value("progress").toDouble(), 0.25);
     EXPECT_TRUE(shown.value("progress-visible").toBool());
-    EXPECT_FALSE(TDesktopFeedback::LauncherUpdate(std::nullopt).arguments()[1].toMap().value("progress-visible").toBool());
+    EXPECT_FALSE(TDesktopFeedback::LauncherUpdate(std::nullopt)
+                     .arguments()[1]
+                     .toMap()
+                     .value("progress-visible")
+                     .toBool());
 
     const QDBusMessage note = TDesktopFeedback::Notification("Conversion finished", "2 files converted");
     EXPECT_EQ(note.service(), "org.freedesktop.Notifications");

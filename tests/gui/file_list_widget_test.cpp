@@ -231,8 +231,8 @@ TEST_F(TFileListWidgetTest, FailedAndWarnedRowsAreMarkedAndARunningRowsStatusIsA
     List.RowsChanged();
     QApplication::processEvents();
     const QRect cell = Widget->visualItemRect(Item(2)).intersected(
-        QRect(Widget->columnViewportPosition(TListView::colStatus), 0, Widget->columnWidth(TListView::colStatus),
-              Widget->viewport()->height()));
+        QRect(Widget->columnViewportPosition(TListView::colStatus), 0,
+              Widget->columnWidth(TListView::colStatus), Widget->viewport()->height()));
     const QImage bar = Widget->viewport()->grab(cell).toImage();
     List.Row(2).State = TRowState::Done;
     List.RowsChanged();

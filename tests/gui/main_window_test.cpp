@@ -239,7 +239,8 @@ TEST_F(TMainWindowTest, PopupMenuIsPreparedByTheModelAndEditNameOpensTheEditor) 
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    EXPECT_EQ(captions, (QStringList{"Add file", "Add folder", "Edit name", "Remove", "Remove all", "Open containing folder"}));
+    EXPECT_EQ(captions, (QStringList{"Add file", "Add folder", "Edit name", "Remove", "Remove all",
+                                     "Open containing folder"}));
     EXPECT_FALSE(Widget<QAction>(Form1->Remove1)->isEnabled());
     menu->hide();
 

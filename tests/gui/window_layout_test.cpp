@@ -80,7 +80,8 @@ TEST_F(TWindowLayoutTest, TheFileListTakesTheRoomAndBelowTheClassicHeightThePage
     EXPECT_EQ(Window->Pages->geometry(), pages.adjusted(0, 0, 0, -up));
     EXPECT_EQ(Widget<QPushButton>(Form1->JvXPButton5)->geometry(), plus.translated(0, -up));
     // Nothing overlaps on the left: "+" stays under "Abort".
-    EXPECT_GT(Widget<QPushButton>(Form1->JvXPButton5)->y(), Widget<QPushButton>(Form1->JvXPButton1)->geometry().bottom());
+    EXPECT_GT(Widget<QPushButton>(Form1->JvXPButton5)->y(),
+              Widget<QPushButton>(Form1->JvXPButton1)->geometry().bottom());
     EXPECT_EQ(Widget<QPushButton>(Form1->Donate)->pos(), donate);
     // Every page's controls can still be reached: a page taller than its tab scrolls.
     for (int i = 0; i < Window->Pages->count(); ++i) {
@@ -118,7 +119,8 @@ TEST_F(TWindowLayoutTest, DraggingTheBorderResizesTheWindowButNotBelowItsLeastSi
     drag(QPoint(2, 300), QPoint(-40, 0));
     EXPECT_EQ(Window->geometry(), QRect(10, 40, w + 160, 615));
     drag(QPoint(400, 2), QPoint(0, 300));
-    EXPECT_EQ(Window->geometry(), QRect(10, 40 + 615 - TMainWindow::LeastHeight, w + 160, TMainWindow::LeastHeight));
+    EXPECT_EQ(Window->geometry(),
+              QRect(10, 40 + 615 - TMainWindow::LeastHeight, w + 160, TMainWindow::LeastHeight));
     // Inside the border nothing is resized.
     const QRect before = Window->geometry();
     drag(QPoint(300, 300), QPoint(50, 50));
@@ -164,7 +166,8 @@ TEST_F(TWindowLayoutTest, MaximizeIsTheDesktopsWithItsRestoreGlyphAndTheTitleBar
     EXPECT_EQ(maximize->toolTip(), "Restore");
     EXPECT_NE(maximize->icon().pixmap(20, 20).toImage(), maximizeGlyph);
     // The status line under the list is on the screen.
-    const QRect line = QRect(Window->StatusLine->mapTo(Window.get(), QPoint(0, 0)), Window->StatusLine->size());
+    const QRect line =
+        QRect(Window->StatusLine->mapTo(Window.get(), QPoint(0, 0)), Window->StatusLine->size());
     EXPECT_TRUE(QRect(QPoint(0, 0), Window->size()).contains(line));
 
     maximize->click();
