@@ -7,7 +7,7 @@
 #include <cmath>
 
 void TDesktopFeedback::ShowProgress(std::optional<double> Fraction) {
-    const int shown = Fraction ? static_cast<int>(std::lround(*Fraction * 1000)) : -1;
+    const int shown = Fraction ? static_cast<int>(std::lround(*Fraction * 100)) : -1;
     if (shown == FShown)
         return;
     FShown = shown;

@@ -24,6 +24,6 @@ public:
 
 private:
     static void Send(const QDBusMessage& Message);
-    // The last progress shown in thousandths, so that every percent report does not become a message.
+    // The last progress shown in percent, so that not every report of a row becomes a message.
     int FShown = -1;
 };
