@@ -87,7 +87,7 @@ TRememberedValue Slider(const char* Key, TTrackBar& Bar) {
             }};
 }
 
-TRememberedValue Spinner(const char* Key, TLabel& Label, std::function<bool(int32_t)> Take) {
+TRememberedValue Spinner(const char* Key, TLabel& Label, const std::function<bool(int32_t)>& Take) {
     return {Key,
             {&Label},
             [&Label] { return Label.Caption(); },

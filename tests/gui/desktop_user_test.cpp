@@ -35,6 +35,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -419,6 +420,27 @@ TEST_F(TDesktopUserTest, TheJobsBarFollowsTheRowsThenOpenOutputFolderAndTheDoneR
     Form1->ListView1.SelectOnly(2);
     Form1->ListView1ContextPopup();
     EXPECT_FALSE(Form1->Opencontainingfolder1.Enabled());
+}
+
+TEST_F(TDesktopUserTest, TheListScrollsToEachRowTheJobTakes) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 14; ++i)
+        files.push_back(MakeWav("take" + std::to_string(i) + ".wav", 1, 8000, 0.6));
+    Drop(files);
+    std::set<int> seen;
+    // The line is told after the list has shown the change.
+    Form1->JobStatusText.Subscribe([&] {
+        for (int i = 0; i < Form1->ListView1.Count(); ++i)
+            if (Form1->ListView1.Row(i).State == TRowState::Running) {
+                const QRect row = Window->FileList->visualItemRect(Window->FileList->topLevelItem(i));
+                // Wholly within the list's height (its columns may be wider than the list).
+                EXPECT_GE(row.top(), 0) << i;
+                EXPECT_LE(row.bottom(), Window->FileList->viewport()->height() - 1) << i;
+                seen.insert(i);
+            }
+    });
+    QTest::mouseClick(Widget<QPushButton>(Form1->JvXPButton4), Qt::LeftButton);
+    EXPECT_EQ(seen.size(), 14u);
 }
 
 TEST(TimeLeftTest, SaysLittleAtFirstThenMinutesAndHours) {
