@@ -22,6 +22,16 @@ foreach(line "[Desktop Entry]" "Type=Application" "Exec=quillaphonetix %F" "Icon
         message(FATAL_ERROR "the desktop entry lacks \"${line}\"")
     endif()
 endforeach()
+# Its file types name every format the program reads.
+file(READ ${PREFIX}/share/applications/quillaphonetix.desktop text)
+string(REPLACE "MimeType=" "MimeType=;" text "${text}")
+foreach(type audio/x-wav audio/mpeg audio/x-vorbis+ogg audio/flac audio/x-opus+ogg audio/mp4 audio/x-aiff
+             audio/x-wavpack audio/x-ape audio/x-ms-wma)
+    string(FIND "${text}" ";${type};" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the desktop entry's MimeType lacks ${type}")
+    endif()
+endforeach()
 
 # The manual page names its program and every option the program's help lists.
 file(READ ${PREFIX}/share/man/man1/quillaphonetix-cli.1 page)

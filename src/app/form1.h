@@ -18,7 +18,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -399,6 +401,40 @@ public:
     // What the advertisement page asks; tests put their own answer here.
     std::function<bool(std::string& HostName, std::string& Address)> LocalAddressLookup = GetLocalAddress;
 
+    // ---- the window on a desktop (form1_desktop.cpp, form1_remembered.cpp) ----
+    // The desktop's own maximize and restore; when a front end sets it, the maximize button uses it instead
+    // of the classic geometry.
+    std::function<void()> OnToggleMaximized;
+    // The line under the file list: how the last job went. Emptied whenever rows are added or removed.
+    TLabel JobStatusText;
+    // "Show errors" of the "Actions" bar and of the line under the list: every failed or warned row with
+    // its reason in ErrorsText, shown in a window (ErrorsWindow, hidden at start) whose text can be copied.
+    TMenuItem JvXPBar1Items6{"Show errors"};
+    TButton ShowErrorsLink{"Show errors"};
+    TLabel ErrorsText;
+    TControl ErrorsWindow;
+    void ShowErrorsClick();
+    // "Open output folder" (shown once a job has ended) and the pop-up item on a done row.
+    TButton OpenOutputFolderButton{"Open output folder"};
+    TMenuItem Opencontainingfolder1{"Open containing folder"};
+    void OpenOutputFolderClick();
+    void Opencontainingfolder1Click();
+    // A value typed into a spinner's box: clamped to what the spinner's clicks can reach, then taken as
+    // they would take it. Text that is no number leaves the value as it was.
+    void SpinValueTyped(const TSpinButton& Spin, const std::string& Text);
+    // The settings the window keeps in the settings file besides the folder and the FLAC and Opus pages:
+    // the output format and every option page, the typed output folder, "Use tags". Written when they
+    // change once RemembersFormatSettings is on; FormCreate reads them back.
+    void RememberSettings();
+    // The window's last normal place and size and whether it was maximized, as the settings file holds
+    // them (nothing when it holds none); the front end stores them when the window closes.
+    std::optional<TRect> RememberedWindowRect;
+    bool RememberedMaximized = false;
+    void StoreWindowPlacement(const TRect& Normal, bool Maximized);
+    // Where the desktop's menus find applications ($XDG_DATA_HOME/applications); "Install software" puts
+    // its entry there too. Empty: the desktop shortcut only.
+    std::string ApplicationsFolder;
+
 private:
     // Each concern binds its controls' handlers.
     void BindJob();
@@ -455,7 +491,12 @@ private:
                          const std::function<void(TAudioFileIn*)>& Wire);
     void SetOpusMode(size_t Position);
     void LoadFormatSettings(const std::string& Text);
+    void LoadRememberedSettings(const std::string& Text);
     void SaveFormatSetting(const char* Key, const std::string& Value);
+
+    // The remembered values as last written, and whether they are being read back (nothing is written then).
+    std::map<std::string, std::string> FStoredValues;
+    bool FLoadingSettings = false;
 
     // Set while the window goes: handlers then drop their work.
     bool FClosing = false;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,16 @@ void TForm1::BindExtras() {
     CheckBox8.OnClick = [this] { CheckBox8Click(); };
     ComboBox7.OnSelect = [this] { ComboBox7Select(); };
     AdvertisementLink.OnClick = [this] { OpenPage(Services, SiteAddress + AdvertisementPage); };
+    JvXPBar1Items6.OnClick = [this] { ShowErrorsClick(); };
+    ShowErrorsLink.OnClick = [this] { ShowErrorsClick(); };
+    OpenOutputFolderButton.OnClick = [this] { OpenOutputFolderClick(); };
+    Opencontainingfolder1.OnClick = [this] { Opencontainingfolder1Click(); };
+    ErrorsWindow.SetCaption("Errors of the last conversion");
+    ErrorsWindow.SetVisible(false);
+    // Shown once a job has ended, and the line's link once a row has failed or warned.
+    OpenOutputFolderButton.SetVisible(false);
+    ShowErrorsLink.SetVisible(false);
+    Opencontainingfolder1.SetEnabled(false);
 
     AboutText.SetCaption("Quillaphonetix converter for audio files, version 1.01.\n\n"
                          "It converts WAV (PCM, IMA and Microsoft ADPCM, MP3 in WAV), MP3, Ogg Vorbis, FLAC "
@@ -97,6 +108,9 @@ std::string TForm1::SettingsFileName() const {
 
 void TForm1::FormCreate() {
     AcceptsDroppedFiles = true;
+    RememberSettings();
+    // What start-up puts into the controls is what the file holds or the defaults: nothing to write back.
+    const bool loading = std::exchange(FLoadingSettings, true);
     const std::string settings = SettingsFileName();
     std::error_code error;
     // A file that cannot even be looked at is read all the same, so that its error is shown.
@@ -113,6 +127,7 @@ void TForm1::FormCreate() {
             if (existing >= 0)
                 ComboBox7.SetItemIndex(existing);
             LoadFormatSettings(text);
+            LoadRememberedSettings(text);
         } catch (const std::exception& E) {
             Services.ShowMessage(E.what());
         }
@@ -123,6 +138,7 @@ void TForm1::FormCreate() {
         const bool installed = !InstalledDataFolder(ProgramFolder).empty();
         OutputFolderEdit.SetText((installed && !home.empty() ? home : ProgramFolder) + "/");
     }
+    FLoadingSettings = loading;
 }
 
 void TForm1::Button1Click() {
@@ -163,6 +179,10 @@ void TForm1::JvBitBtn2Click() {
 }
 
 void TForm1::JvBitBtn3Click() {
+    if (OnToggleMaximized) {
+        OnToggleMaximized();
+        return;
+    }
     const TRect window = Services.WindowRect();
     const TRect screen = Services.ScreenRect();
     if (window.Left == 0 && window.Top == 0 && window.Height != screen.Height && window.Width != screen.Width)
@@ -204,7 +224,15 @@ void TForm1::JvXPBar1Items4Click() {
         // The themed icon the install puts in place, or the icon file beside a program run from its folder.
         const std::string iconFile = ProgramFolder + "/" + IconName + ".svg";
         const bool besideProgram = std::filesystem::is_regular_file(iconFile, error);
-        WriteDesktopEntry(entry, ProgramExecutablePath(), ProgramFolder, besideProgram ? iconFile : IconName);
+        const std::string icon = besideProgram ? iconFile : IconName;
+        WriteDesktopEntry(entry, ProgramExecutablePath(), ProgramFolder, icon);
+        if (!ApplicationsFolder.empty()) {
+            const std::string menuEntry = ApplicationsFolder + "/" + DesktopEntryName;
+            std::filesystem::create_directories(ApplicationsFolder, error);
+            if (error)
+                throw EFCreateError(menuEntry, error.message());
+            WriteDesktopEntry(menuEntry, ProgramExecutablePath(), ProgramFolder, icon);
+        }
     } catch (const std::exception& E) {
         Services.ShowMessage(E.what());
         return;

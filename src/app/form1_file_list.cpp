@@ -7,6 +7,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -40,6 +41,22 @@ void WidenColumnForRow(TForm1& Form, const FileRow& Row, int32_t Column) {
 int32_t WholeSeconds(double Seconds) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(RoundHalfUp(Seconds), 0, std::numeric_limits<int32_t>::max()));
+}
+
+// What "length" (seconds of m'ss) and "size" (the kb) of a row stand for, so that they sort as numbers.
+int64_t ColumnNumber(const FileRow& Row, int32_t Column) {
+    const std::string& text = Row.ColumnText(Column);
+    int64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc())
+        return 0;
+    if (Column != TListView::colLength)
+        return number;
+    int64_t seconds = 0;
+    if (at != end && *at == '\'')
+        std::from_chars(at + 1, end, seconds);
+    return number * 60 + seconds;
 }
 
 // A file to add, and the folder it was found below when a whole folder is added.
@@ -79,6 +96,12 @@ FileRow FilledRow(const std::string& Path) {
     return row;
 }
 
+// The line under the list tells about rows that may be gone: once rows come or go it says nothing.
+void ClearJobStatus(TForm1& Form) {
+    Form.JobStatusText.SetCaption({});
+    Form.ShowErrorsLink.SetVisible(false);
+}
+
 // Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
 // information reader's error ends the add with its message; the file it was reading gets no row. The list
 // is told once, and the columns end as wide as a refresh after each row would make them, so an add costs
@@ -103,6 +126,7 @@ void AddFiles(TForm1& Form, const std::vector<TNewFile>& Files) {
         error = E.what();
     }
     if (list.Count() > first) {
+        ClearJobStatus(Form);
         for (int32_t i = first; i < list.Count(); ++i)
             for (const int32_t column : {TListView::colFullPath, TListView::colFormat, TListView::colName})
                 WidenColumnForRow(Form, list.Row(i), column);
@@ -116,7 +140,10 @@ void AddFiles(TForm1& Form, const std::vector<TNewFile>& Files) {
 // Every removal refits the columns to the rows that are left.
 template <typename Predicate> void RemoveRowsWhere(TForm1& Form, Predicate Remove) {
     std::vector<FileRow>& rows = Form.ListView1.Rows();
+    const size_t before = rows.size();
     rows.erase(std::remove_if(rows.begin(), rows.end(), Remove), rows.end());
+    if (rows.size() != before)
+        ClearJobStatus(Form);
     Form.FitColumnsToRows();
 }
 
@@ -242,8 +269,10 @@ void TForm1::RemoveEmptyRows() {
             rows.erase(rows.begin() + i);
             removed = true;
         }
-    if (removed)
+    if (removed) {
+        ClearJobStatus(*this);
         FitColumnsToRows();
+    }
 }
 
 void TForm1::RemoveSelectedRows() {
@@ -335,6 +364,8 @@ void TForm1::ListView1ContextPopup() {
     const bool removable = ListView1.Count() > 0 && !FJobRunning;
     Remove1.SetEnabled(removable);
     Removeall1.SetEnabled(removable);
+    const int32_t selected = ListView1.FirstSelected();
+    Opencontainingfolder1.SetEnabled(selected >= 0 && ListView1.Row(selected).State == TRowState::Done);
 }
 
 void TForm1::Editoutputname1Click() {
@@ -374,8 +405,15 @@ void TForm1::ListView1ColumnClick(int32_t Column) {
 }
 
 int32_t TForm1::ListView1Compare(const FileRow& Item1, const FileRow& Item2) const {
-    // Byte order, which for UTF-8 text is the order of the character codes.
-    const int order = Item1.ColumnText(SortColumn).compare(Item2.ColumnText(SortColumn));
+    int order = 0;
+    if (SortColumn == TListView::colLength || SortColumn == TListView::colSize) {
+        const int64_t first = ColumnNumber(Item1, SortColumn);
+        const int64_t second = ColumnNumber(Item2, SortColumn);
+        order = (first > second) - (first < second);
+    } else {
+        // Byte order, which for UTF-8 text is the order of the character codes.
+        order = Item1.ColumnText(SortColumn).compare(Item2.ColumnText(SortColumn));
+    }
     const int32_t sign = (order > 0) - (order < 0);
     return SortAscending ? sign : -sign;
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -30,22 +31,30 @@ QPainterPath Wave(const QSizeF& Size, double BaseY, double Amplitude, double Cyc
     return path;
 }
 
+// A with a Share (0 to 1) of B.
+QColor Mixed(const QColor& A, const QColor& B, double Share) {
+    return QColor::fromRgbF(static_cast<float>(A.redF() + (B.redF() - A.redF()) * Share),
+                            static_cast<float>(A.greenF() + (B.greenF() - A.greenF()) * Share),
+                            static_cast<float>(A.blueF() + (B.blueF() - A.blueF()) * Share));
+}
+
 } // namespace
 
-QImage BackgroundPicture(const QSize& Size) {
+QImage BackgroundPicture(const QSize& Size, const QColor& Window) {
     QImage image(Size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Only tinted, so that the palette's text stays as readable on the picture as on the window.
     QLinearGradient sky(0, 0, Size.width() * 0.3, Size.height());
-    sky.setColorAt(0, QColor(0xee, 0xe6, 0xf8));
-    sky.setColorAt(0.55, QColor(0xdc, 0xd4, 0xf0));
-    sky.setColorAt(1, QColor(0xcf, 0xe0, 0xf3));
+    sky.setColorAt(0, Mixed(Window, Lilac, 0.10));
+    sky.setColorAt(0.55, Mixed(Window, Violet, 0.10));
+    sky.setColorAt(1, Mixed(Window, QColor(0x6f, 0xa8, 0xdc), 0.10));
     painter.fillRect(image.rect(), sky);
 
     // Two soft glows, one behind the buttons and one behind the list.
     const auto glow = [&](QPointF Centre, double Radius, QColor Colour) {
         QRadialGradient light(Centre, Radius);
-        Colour.setAlpha(90);
+        Colour.setAlpha(36);
         light.setColorAt(0, Colour);
         Colour.setAlpha(0);
         light.setColorAt(1, Colour);
@@ -59,7 +68,7 @@ QImage BackgroundPicture(const QSize& Size) {
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < 6; ++i) {
         QColor colour = i % 2 == 0 ? Violet : QColor(0x6f, 0xa8, 0xdc);
-        colour.setAlpha(70 - 8 * i);
+        colour.setAlpha(50 - 6 * i);
         painter.setPen(QPen(colour, 2.0 - 0.2 * i));
         painter.drawPath(Wave(QSizeF(Size), Size.height() * 0.62, Size.height() * (0.12 - 0.015 * i),
                               3.0 + 0.5 * i, 0.7 * i));
@@ -67,12 +76,12 @@ QImage BackgroundPicture(const QSize& Size) {
     return image;
 }
 
-QIcon WindowGlyph(TWindowGlyph Glyph) {
+QIcon WindowGlyph(TWindowGlyph Glyph, const QColor& Pen) {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Purple, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Pen, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     switch (Glyph) {
     case TWindowGlyph::Minimize:
         painter.drawLine(QPointF(4, 15), QPointF(16, 15));
@@ -80,6 +89,11 @@ QIcon WindowGlyph(TWindowGlyph Glyph) {
     case TWindowGlyph::Maximize:
         painter.drawRect(QRectF(4, 4, 12, 12));
         painter.drawLine(QPointF(4, 6), QPointF(16, 6));
+        break;
+    case TWindowGlyph::Restore:
+        painter.drawRect(QRectF(3, 7, 10, 10));
+        painter.drawPolyline(
+            QPolygonF({QPointF(7, 7), QPointF(7, 3), QPointF(17, 3), QPointF(17, 13), QPointF(13, 13)}));
         break;
     case TWindowGlyph::Close:
         painter.drawLine(QPointF(5, 5), QPointF(15, 15));

@@ -7,11 +7,13 @@
 #include <QLinearGradient>
 #include <QPixmap>
 
-enum class TWindowGlyph { Minimize, Maximize, Close };
+enum class TWindowGlyph { Minimize, Maximize, Restore, Close };
 
-// Soft waves over a light gradient, drawn once at the client area's size and stretched when it changes.
-QImage BackgroundPicture(const QSize& Size);
-QIcon WindowGlyph(TWindowGlyph Glyph);
+// Soft waves over the palette's window colour, lightly tinted, drawn at the client area's size and stretched
+// when it changes.
+QImage BackgroundPicture(const QSize& Size, const QColor& Window);
+// The glyph drawn with Pen, the palette's button text.
+QIcon WindowGlyph(TWindowGlyph Glyph, const QColor& Pen);
 QPixmap AboutPicture(const QSize& Size);
 // From purple at the left to a pale lilac at the right of Rect.
 QLinearGradient PurpleGradient(const QRectF& Rect);

@@ -134,6 +134,14 @@ void TBinder::Bind(QComboBox* Widget, TComboBox& Control) {
                          });
 }
 
+void TBinder::Bind(QLineEdit* Widget, TLabel& Control) {
+    Follow<QLineEdit, TLabel>(Widget, Control, [](QLineEdit& W, TLabel& C) {
+        W.setText(Text(C.Caption()));
+        W.setModified(false);
+        ShowCommon(W, C);
+    });
+}
+
 void TBinder::Bind(QLabel* Widget, TLabel& Control) {
     // A label shows its text as it is, unless the window asked for rich text.
     if (Widget->textFormat() == Qt::AutoText)

@@ -42,6 +42,8 @@ public:
     void Bind(QLineEdit* Widget, TEdit& Control);
     void Bind(QComboBox* Widget, TComboBox& Control);
     void Bind(QLabel* Widget, TLabel& Control);
+    // A box showing a label's caption, where the user may type a new value that the caller takes.
+    void Bind(QLineEdit* Widget, TLabel& Control);
     // A link label: the caption's part between <link> and </link> (all of it when unmarked) is the link.
     void Bind(QLabel* Widget, TButton& Control);
     void Bind(TSpinWidget* Widget, TSpinButton& Control);

@@ -2,6 +2,9 @@
 
 #include "gui/binder.h"
 
+#include "app/row_outcomes.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -10,17 +13,40 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStyleOptionProgressBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 
 namespace {
 
-// Only the Name is edited in place; the edited text goes to the model, which the row then shows.
-class TNameDelegate : public QStyledItemDelegate {
+// Only the Name is edited in place; the edited text goes to the model, which the row then shows. A running
+// row's Status is drawn as a bar.
+class TRowDelegate : public QStyledItemDelegate {
 public:
-    TNameDelegate(TListView& AList, TBinder& ABinder, QObject* Parent)
+    TRowDelegate(TListView& AList, TBinder& ABinder, QObject* Parent)
         : QStyledItemDelegate(Parent), FList(AList), FBinder(ABinder) {}
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        const QVariant percent = Index.data(TFileListWidget::ProgressRole);
+        if (Index.column() != TListView::colStatus || !percent.isValid())
+            return QStyledItemDelegate::paint(Painter, Option, Index);
+        QStyleOptionProgressBar bar;
+        bar.rect = Option.rect.adjusted(1, 2, -1, -2);
+        bar.state = Option.state | QStyle::State_Horizontal;
+        bar.palette = Option.palette;
+        bar.fontMetrics = Option.fontMetrics;
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = percent.toInt();
+        bar.text = Index.data().toString();
+        bar.textVisible = true;
+        bar.textAlignment = Qt::AlignCenter;
+        const QWidget* view = Option.widget;
+        QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ProgressBar, &bar, Painter, view);
+    }
 
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
                           const QModelIndex& Index) const override {
@@ -58,7 +84,7 @@ TFileListWidget::TFileListWidget(TListView& AList, TBinder& ABinder, QWidget* Pa
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setIconSize(QSize(16, 16));
     setSortingEnabled(false);
-    setItemDelegate(new TNameDelegate(List, FBinder, this));
+    setItemDelegate(new TRowDelegate(List, FBinder, this));
     // Dropped files belong to the window, which takes them wherever they land.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
@@ -67,8 +93,15 @@ TFileListWidget::TFileListWidget(TListView& AList, TBinder& ABinder, QWidget* Pa
     header()->setSectionsMovable(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    connect(header(), &QHeaderView::sectionClicked, this,
-            [this](int Column) { FBinder.Run([&] { List.ColumnClick(Column); }); });
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int Column) {
+        FBinder.Run([&] { List.ColumnClick(Column); });
+        if (SortState)
+            if (const std::optional<std::pair<int, bool>> sorted = SortState()) {
+                header()->setSortIndicator(sorted->first,
+                                           sorted->second ? Qt::AscendingOrder : Qt::DescendingOrder);
+                header()->setSortIndicatorShown(true);
+            }
+    });
     connect(header(), &QHeaderView::sectionResized, this, [this](int Column, int, int Width) {
         if (Column >= static_cast<int>(List.Columns().size()))
             return;
@@ -115,6 +148,9 @@ void TFileListWidget::ShowModel() {
     const int count = List.Count();
     while (topLevelItemCount() > count)
         delete takeTopLevelItem(topLevelItemCount() - 1);
+    // Rows added after a sort are not in its order.
+    if (topLevelItemCount() < count)
+        header()->setSortIndicatorShown(false);
     while (topLevelItemCount() < count) {
         auto* item = new QTreeWidgetItem(this);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -137,9 +173,11 @@ void TFileListWidget::ShowModel() {
             item->setData(0, Qt::UserRole, iconName);
             item->setIcon(0, hasImage ? IconFor(images[row.ImageIndex]) : QIcon());
         }
+        ShowOutcome(*item, row);
         if (item->isSelected() != row.Selected)
             item->setSelected(row.Selected);
     }
+    ScrollToRunningRows();
     if (List.EditingRow >= 0 && List.EditingRow < count) {
         // The request is taken once; the editor's end (commit or cancel) needs nothing more from the model.
         QTreeWidgetItem* item = topLevelItem(List.EditingRow);
@@ -147,6 +185,53 @@ void TFileListWidget::ShowModel() {
         setCurrentItem(item, TListView::colName, QItemSelectionModel::NoUpdate);
         editItem(item, TListView::colName);
     }
+}
+
+// A mark from the desktop's theme on failed and warned rows, and the bar's percentage on running ones.
+void TFileListWidget::ShowOutcome(QTreeWidgetItem& Item, const FileRow& Row) {
+    const TRowMark mark = Row.State == TRowState::Failed ? TRowMark::Failed
+                          : RowWarned(Row)               ? TRowMark::Warned
+                                                         : TRowMark::None;
+    if (Item.data(TListView::colStatus, MarkRole).toInt() != static_cast<int>(mark)) {
+        Item.setData(TListView::colStatus, MarkRole, static_cast<int>(mark));
+        Item.setIcon(TListView::colStatus, MarkIcon(mark));
+    }
+    const std::optional<int> percent = RunningPercent(Row);
+    const QVariant shown = percent ? QVariant(*percent) : QVariant();
+    if (Item.data(TListView::colStatus, ProgressRole) != shown)
+        Item.setData(TListView::colStatus, ProgressRole, shown);
+}
+
+std::optional<int> TFileListWidget::RunningPercent(const FileRow& Row) {
+    if (Row.State != TRowState::Running)
+        return std::nullopt;
+    bool number = false;
+    const int percent =
+        QString::fromStdString(Row.Status).chopped(Row.Status.ends_with('%') ? 1 : 0).toInt(&number);
+    return number ? std::clamp(percent, 0, 100) : 0;
+}
+
+QIcon TFileListWidget::MarkIcon(TRowMark Mark) const {
+    switch (Mark) {
+    case TRowMark::Failed:
+        return QIcon::fromTheme("dialog-error", style()->standardIcon(QStyle::SP_MessageBoxCritical));
+    case TRowMark::Warned:
+        return QIcon::fromTheme("dialog-warning", style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    case TRowMark::None:
+        break;
+    }
+    return {};
+}
+
+// When the job takes a new row, the list shows it; between, the user may scroll where they like.
+void TFileListWidget::ScrollToRunningRows() {
+    int first = -1;
+    for (int i = 0; i < List.Count() && first < 0; ++i)
+        if (List.Row(i).State == TRowState::Running)
+            first = i;
+    if (first >= 0 && first != FShownRunningRow)
+        scrollToItem(topLevelItem(first));
+    FShownRunningRow = first;
 }
 
 void TFileListWidget::ShowColumnWidths() {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <exception>
@@ -35,7 +36,7 @@ int RunWindows(TForm1& Form1, TQtPlatformServices& Services, TBinder& Binder) {
     Binder.Run([&] { Form1.FormCreate(); });
     TForm2 form2(Form1);
     TTagWindow tagWindow(form2, Binder, &window);
-    window.show();
+    window.ShowAsRemembered();
     if (const std::vector<std::string> files = CommandLineFiles(); !files.empty())
         Binder.Run([&] { Form1.WMDropFiles(files); });
     const int result = QApplication::exec();
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
         if (form1) {
             form1->ProgramFolder = QCoreApplication::applicationDirPath().toStdString();
             form1->RemembersFormatSettings = true;
+            form1->ApplicationsFolder =
+                QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation).toStdString();
             result = RunWindows(*form1, services, binder);
             // Its components end their threads and wait for them, serving their last calls.
             form1.reset();

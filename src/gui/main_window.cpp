@@ -2,6 +2,7 @@
 
 #include "gui/artwork.h"
 #include "gui/binder.h"
+#include "gui/errors_window.h"
 #include "gui/file_list_widget.h"
 #include "gui/job_status_line.h"
 #include "gui/spin_widget.h"
@@ -18,11 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSizeGrip>
@@ -34,7 +37,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -64,6 +69,9 @@ QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, c
     return box;
 }
 
+// The page control's place at the classic size.
+constexpr QRect PagesPlace(164, 44, 459, 300);
+
 template <typename W, typename C> W* Bound(TBinder& Binder, W* Widget, C& Control) {
     Binder.Bind(Widget, Control);
     return Widget;
@@ -77,9 +85,16 @@ W* Placed(TBinder& Binder, QWidget* Parent, C& Control, const QRect& Where) {
 }
 
 // A spinner's row: its caption, then its value in a sunken box with the arrows.
-void SpinRow(TBinder& Binder, QGridLayout* Grid, int Row, TLabel& Caption, TLabel& Value, TSpinButton& Spin) {
+void SpinRow(TForm1& Form, TBinder& Binder, QGridLayout* Grid, int Row, TLabel& Caption, TLabel& Value,
+             TSpinButton& Spin) {
     auto* spin = Bound(Binder, new TSpinWidget(nullptr), Spin);
     Bound(Binder, spin->Value, Value);
+    spin->OnTyped = [&Form, &Binder, &Value, &Spin, box = spin->Value](const QString& Text) {
+        Binder.Run([&] { Form.SpinValueTyped(Spin, Text.toStdString()); });
+        // What the spinner holds now, also when the text was refused.
+        box->setText(QString::fromStdString(Value.Caption()));
+        box->setModified(false);
+    };
     auto* caption = Bound(Binder, new QLabel, Caption);
     caption->setBuddy(spin);
     Grid->addWidget(caption, Row, 0);
@@ -102,8 +117,6 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Form(AForm), Binder(ABinder) {
     setObjectName("Form1");
     setWindowTitle(QString::fromStdString(Form.Caption));
-    setMinimumSize(DefaultSize);
-    resize(DefaultSize);
     // The pointer over the border shows where the window can be resized.
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -115,14 +128,14 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     TitleBar = new TTitleBar(QString::fromStdString(Form.Caption), this);
     ClientArea = new QWidget(this);
     ClientArea->setObjectName("ClientArea");
-    FBackground = new TPictureButton(BackgroundPicture(ClientSize), ClientArea);
+    FBackground = new TPictureButton(QImage(), ClientArea);
     Bound(Binder, static_cast<QAbstractButton*>(FBackground), Form.Image1);
 
     auto* pages = new TPageControl(ClientArea);
     Pages = pages;
     Pages->setObjectName("PageControl1");
-    Pages->setGeometry(164, 44, 459, 300);
-    Place(Pages, TAnchor::Width);
+    Pages->setGeometry(PagesPlace);
+    Place(Pages, TAnchor::PagesWidth);
     BuildGeneralPage(AddPage(Form.TabSheet1));
     BuildWavPage(AddPage(Form.TabSheet2));
     BuildMp3Page(AddPage(Form.TabSheet3));
@@ -131,12 +144,18 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildOpusPage(AddPage(Form.TabSheet8));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
-    pages->FitTabs();
-    // With more pages than the classic window had, it opens wide enough for every tab in a readable font;
-    // it may still be made as small as the classic size, where the tabs scroll.
-    const int missing = pages->WidthForTabs(OpeningTabPointSize) - Pages->width();
-    if (missing > 0)
-        resize(width() + missing, height());
+    // Placed by hand, each page tells its scroll area how much room its controls take.
+    for (int i = 0; i < Pages->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(Pages->widget(i));
+        if (scroll == nullptr || scroll->widget()->layout() != nullptr)
+            continue;
+        QRect used;
+        for (const QWidget* control : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            used |= control->geometry();
+        scroll->widget()->setMinimumSize(used.right() + 6, used.bottom() + 6);
+    }
+    FitWidthToTabs();
+    resize(minimumWidth(), DefaultSize.height());
     BuildButtons();
     BuildFileList();
     AddShortcuts();
@@ -151,23 +170,102 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setAcceptDrops(false);
     FBackground->lower();
+    FBuilt = true;
+    PaintInPalette();
+    ErrorsWindow = new TErrorsWindow(Form, Binder, this);
+    Form.OnToggleMaximized = [this] { ToggleMaximized(); };
+    ConfirmCloseDuringJob = [this] {
+        return QMessageBox::question(this, QString::fromStdString(Form.Caption),
+                                     "A conversion is running. Stop it and close the window?",
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
     qApp->installEventFilter(this);
 }
 
 TMainWindow::~TMainWindow() {
+    Form.OnToggleMaximized = nullptr;
     qApp->removeEventFilter(this);
 }
 
+// Each page scrolls inside its tab when the window is lower than the page's controls need.
 QWidget* TMainWindow::AddPage(TTabSheet& Sheet) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
     auto* page = new QWidget;
-    Pages->addTab(page, QString());
-    Binder.Bind(Pages, page, Sheet);
+    scroll->setWidget(page);
+    Pages->addTab(scroll, QString());
+    Binder.Bind(Pages, scroll, Sheet);
     return page;
+}
+
+void TMainWindow::PaintInPalette() {
+    FBackground->SetPicture(BackgroundPicture(ClientSize, palette().color(QPalette::Window)));
+    const QColor pen = palette().color(QPalette::ButtonText);
+    const bool maximized = isMaximized();
+    Binder.WidgetOf<QToolButton>(Form.JvBitBtn2)->setIcon(WindowGlyph(TWindowGlyph::Minimize, pen));
+    auto* maximize = Binder.WidgetOf<QToolButton>(Form.JvBitBtn3);
+    maximize->setIcon(WindowGlyph(maximized ? TWindowGlyph::Restore : TWindowGlyph::Maximize, pen));
+    maximize->setToolTip(maximized ? "Restore" : "Maximize");
+    Binder.WidgetOf<QToolButton>(Form.JvBitBtn4)->setIcon(WindowGlyph(TWindowGlyph::Close, pen));
+}
+
+void TMainWindow::ToggleMaximized() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+// With more pages than the classic window had, it is never narrower than its tabs need in the font and
+// style it has.
+void TMainWindow::FitWidthToTabs() {
+    const int missing = std::max(0, static_cast<TPageControl*>(Pages)->WidthForTabs() - PagesPlace.width());
+    setMinimumSize(DefaultSize.width() + missing, LeastHeight);
+}
+
+void TMainWindow::changeEvent(QEvent* Event) {
+    if (!FBuilt)
+        return QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::WindowStateChange)
+        PaintInPalette();
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        FitWidthToTabs();
+    QWidget::changeEvent(Event);
+}
+
+void TMainWindow::showEvent(QShowEvent* Event) {
+    FitWidthToTabs();
+    QWidget::showEvent(Event);
+}
+
+void TMainWindow::ShowAsRemembered() {
+    const QScreen* screen = this->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+    if (const std::optional<TRect> remembered = Form.RememberedWindowRect) {
+        QRect place(remembered->Left, remembered->Top, remembered->Width, remembered->Height);
+        if (room.isValid()) {
+            // A screen that has become smaller takes the window whole.
+            place.setSize(place.size().boundedTo(room.size()).expandedTo(minimumSize()));
+            place.moveLeft(std::clamp(place.left(), room.left(),
+                                      std::max(room.left(), room.right() + 1 - place.width())));
+            place.moveTop(std::clamp(place.top(), room.top(),
+                                     std::max(room.top(), room.bottom() + 1 - place.height())));
+        }
+        resize(place.size());
+        move(place.topLeft());
+    } else if (room.isValid()) {
+        resize(size().boundedTo(room.size()).expandedTo(minimumSize()));
+    }
+    if (Form.RememberedMaximized)
+        showMaximized();
+    else
+        show();
 }
 
 void TMainWindow::BuildButtons() {
     auto* bar = new TActionBar("Actions", ClientArea);
-    bar->setGeometry(6, 6, 150, 138);
+    bar->setGeometry(6, 6, 150, 156);
     // "Add folder" comes last among the bar's items but shows beside "Add files".
     const std::tuple<TMenuItem*, int, const char*> items[] = {
         {&Form.JvXPBar1Items0, 0, "Add files to the list (Ctrl+O)"},
@@ -175,18 +273,19 @@ void TMainWindow::BuildButtons() {
         {&Form.JvXPBar1Items1, 1, "Remove the selected files from the list"},
         {&Form.JvXPBar1Items2, 2, "Convert every file of the list (Ctrl+Return)"},
         {&Form.JvXPBar1Items3, 3, "Remove every file from the list"},
-        {&Form.JvXPBar1Items4, 4, "Put a launcher of the software on your desktop"}};
+        {&Form.JvXPBar1Items4, 4, "Put a launcher of the software on your desktop and in your menus"},
+        {&Form.JvXPBar1Items6, 6, "List every file that failed in the last conversion, with the reason"}};
     for (const auto& [control, index, tip] : items) {
         QPushButton* item = bar->AddItem(QString("JvXPBar1Items%1").arg(index));
         item->setToolTip(tip);
         Binder.Bind(item, *control);
     }
 
-    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton2, QRect(6, 152, 150, 26));
-    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton3, QRect(6, 182, 150, 26))
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton2, QRect(6, 166, 150, 24));
+    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton3, QRect(6, 194, 150, 24))
         ->setToolTip("Open the online help in your web browser (F1)");
-    for (auto [button, top] : {std::pair{&Form.JvXPButton4, 232}, std::pair{&Form.JvXPButton1, 272}}) {
-        auto* widget = Placed<QPushButton>(Binder, ClientArea, *button, QRect(6, top, 150, 34));
+    for (auto [button, top] : {std::pair{&Form.JvXPButton4, 222}, std::pair{&Form.JvXPButton1, 258}}) {
+        auto* widget = Placed<QPushButton>(Binder, ClientArea, *button, QRect(6, top, 150, 32));
         QFont font = widget->font();
         font.setBold(true);
         widget->setFont(font);
@@ -195,15 +294,12 @@ void TMainWindow::BuildButtons() {
     Binder.WidgetOf<QWidget>(Form.JvXPButton1)->setToolTip("Stop the conversion (Esc)");
     Place(Placed<QPushButton>(Binder, ClientArea, Form.Donate, QRect(420, 9, 80, 28)), TAnchor::Right);
 
-    const std::tuple<TButton*, TWindowGlyph, const char*> glyphs[] = {
-        {&Form.JvBitBtn2, TWindowGlyph::Minimize, "Minimize"},
-        {&Form.JvBitBtn3, TWindowGlyph::Maximize, "Maximize or restore"},
-        {&Form.JvBitBtn4, TWindowGlyph::Close, "Close"}};
+    const std::pair<TButton*, const char*> glyphs[] = {
+        {&Form.JvBitBtn2, "Minimize"}, {&Form.JvBitBtn3, "Maximize"}, {&Form.JvBitBtn4, "Close"}};
     int left = 509;
-    for (const auto& [button, glyph, tip] : glyphs) {
+    for (const auto& [button, tip] : glyphs) {
         auto* widget = Placed<QToolButton>(Binder, ClientArea, *button, QRect(left, 4, 35, 35));
         widget->setToolTip(tip);
-        widget->setIcon(WindowGlyph(glyph));
         widget->setIconSize(QSize(20, 20));
         widget->setFocusPolicy(Qt::NoFocus);
         Place(widget, TAnchor::Right);
@@ -245,11 +341,11 @@ void TMainWindow::BuildMp3Page(QWidget* Page) {
     Column(rate)->addWidget(Bound(Binder, new QComboBox, Form.ComboBox3));
 
     QGridLayout* quality = GridBox(Page, QRect(298, 2, 150, 80), "Quality");
-    SpinRow(Binder, quality, 0, Form.QualityCaption, Form.QualityLabel, Form.SpinButton1);
-    SpinRow(Binder, quality, 1, Form.VBRQualityCaption, Form.VBRQualityLabel, Form.SpinButton2);
+    SpinRow(Form, Binder, quality, 0, Form.QualityCaption, Form.QualityLabel, Form.SpinButton1);
+    SpinRow(Form, Binder, quality, 1, Form.VBRQualityCaption, Form.VBRQualityLabel, Form.SpinButton2);
     QGridLayout* range = GridBox(Page, QRect(298, 84, 150, 80), "VBR birates");
-    SpinRow(Binder, range, 0, Form.VBRMinCaption, Form.VBRMinLabel, Form.SpinButton3);
-    SpinRow(Binder, range, 1, Form.VBRMaxCaption, Form.VBRMaxLabel, Form.SpinButton4);
+    SpinRow(Form, Binder, range, 0, Form.VBRMinCaption, Form.VBRMinLabel, Form.SpinButton3);
+    SpinRow(Form, Binder, range, 1, Form.VBRMaxCaption, Form.VBRMaxLabel, Form.SpinButton4);
 
     auto* tags = new QGroupBox("Mp3 tags", Page);
     tags->setGeometry(152, 166, 296, 54);
@@ -349,23 +445,34 @@ void TMainWindow::BuildAdvertisementPage(QWidget* Page) {
 }
 
 void TMainWindow::BuildFileList() {
-    Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton5, QRect(12, 322, 28, 24))
-        ->setToolTip("Move the selected file up the list");
+    auto* plus = Placed<QPushButton>(Binder, ClientArea, Form.JvXPButton5, QRect(12, 322, 28, 24));
+    plus->setToolTip("Move the selected file up the list");
+    Place(plus, TAnchor::UnderPages);
     auto* group = new QGroupBox("Files to convert", ClientArea);
     group->setGeometry(6, 350, 617, 163);
-    Place(group, TAnchor::WidthAndHeight);
+    Place(group, TAnchor::BelowPages);
     Placed<QPushButton>(Binder, group, Form.JvXPButton6, QRect(6, 22, 28, 24))
         ->setToolTip("Move the selected file down the list");
     FileList = new TFileListWidget(Form.ListView1, Binder, group);
-    FileList->setGeometry(40, 20, 570, 120);
+    FileList->setGeometry(40, 20, 570, 112);
     Place(FileList, TAnchor::WidthAndHeight);
-    auto* status = new TJobStatusLine(Form, group);
-    status->setGeometry(42, 142, 566, 16);
-    Place(status, TAnchor::BottomAndWidth);
+    FileList->SortState = [this]() -> std::optional<std::pair<int, bool>> {
+        if (Form.JobRunning())
+            return std::nullopt;
+        return std::pair{static_cast<int>(Form.SortColumn), Form.SortAscending};
+    };
+    StatusLine = new TJobStatusLine(Form, Binder, group);
+    StatusLine->setGeometry(42, 134, 566, 24);
+    Place(StatusLine, TAnchor::BottomAndWidth);
+    StatusLine->OnProgress = [this](std::optional<double> Fraction) { FDesktop.ShowProgress(Fraction); };
+    StatusLine->OnJobEnded = [this](const QString& Summary) {
+        if (!isActiveWindow())
+            FDesktop.Notify("Conversion finished", Summary);
+    };
 
     auto* popup = new QMenu(this);
-    for (TMenuItem* item :
-         {&Form.Addfile1, &Form.Addfolder1, &Form.Editoutputname1, &Form.Remove1, &Form.Removeall1})
+    for (TMenuItem* item : {&Form.Addfile1, &Form.Addfolder1, &Form.Editoutputname1, &Form.Remove1,
+                            &Form.Removeall1, &Form.Opencontainingfolder1})
         Binder.Bind(popup->addAction(QString()), *item);
     FileList->SetPopupMenu(popup);
 }
@@ -402,7 +509,9 @@ void TMainWindow::Place(QWidget* Widget, TAnchor Anchor) {
 // width and to the file list.
 void TMainWindow::PlaceClientParts() {
     const int wider = std::max(0, ClientArea->width() - ClientSize.width());
-    const int taller = std::max(0, ClientArea->height() - ClientSize.height());
+    const int height = ClientArea->height() - ClientSize.height();
+    const int taller = std::max(0, height);
+    const int lower = std::clamp(height, -PagesGiveUp, 0);
     for (const TPlacement& placement : FPlacements) {
         QRect where = placement.AtDefaultSize;
         switch (placement.Anchor) {
@@ -417,6 +526,15 @@ void TMainWindow::PlaceClientParts() {
             break;
         case TAnchor::BottomAndWidth:
             where.adjust(0, taller, wider, taller);
+            break;
+        case TAnchor::PagesWidth:
+            where.adjust(0, 0, wider, lower);
+            break;
+        case TAnchor::UnderPages:
+            where.translate(0, lower);
+            break;
+        case TAnchor::BelowPages:
+            where.adjust(0, lower, wider, lower + taller);
             break;
         }
         placement.Widget->setGeometry(where);
@@ -477,9 +595,18 @@ void TMainWindow::dropEvent(QDropEvent* Event) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* Event) {
-    // The program ends with the window: a running job is stopped as Abort stops it.
-    if (Form.JobRunning())
+    // The program ends with the window: a running job is stopped as Abort stops it, once the user agreed.
+    if (Form.JobRunning()) {
+        if (ConfirmCloseDuringJob && !ConfirmCloseDuringJob()) {
+            Event->ignore();
+            return;
+        }
         Binder.Run([this] { Form.JvXPButton1Click(); });
+    }
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    Binder.Run([&] {
+        Form.StoreWindowPlacement({normal.x(), normal.y(), normal.width(), normal.height()}, isMaximized());
+    });
     Event->accept();
 }
 
@@ -516,7 +643,7 @@ Qt::Edges TMainWindow::EdgesAt(const QPoint& Point) const {
 }
 
 void TMainWindow::mousePressEvent(QMouseEvent* Event) {
-    const Qt::Edges edges = EdgesAt(Event->position().toPoint());
+    const Qt::Edges edges = isMaximized() ? Qt::Edges() : EdgesAt(Event->position().toPoint());
     if (Event->button() != Qt::LeftButton || edges == Qt::Edges())
         return QWidget::mousePressEvent(Event);
     // The desktop resizes the window itself where it can; else the window follows the pointer here.
@@ -529,7 +656,7 @@ void TMainWindow::mousePressEvent(QMouseEvent* Event) {
 
 void TMainWindow::mouseMoveEvent(QMouseEvent* Event) {
     if (FResizeEdges == Qt::Edges()) {
-        const Qt::Edges edges = EdgesAt(Event->position().toPoint());
+        const Qt::Edges edges = isMaximized() ? Qt::Edges() : EdgesAt(Event->position().toPoint());
         const bool diagonal =
             edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
         if (edges == Qt::Edges())

@@ -1,8 +1,9 @@
 #include "gui/spin_widget.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -23,13 +24,13 @@ constexpr int WheelNotch = 120;
 } // namespace
 
 TSpinWidget::TSpinWidget(QWidget* Parent)
-    : QWidget(Parent), Value(new QLabel(this)), UpButton(ArrowButton(this, Qt::UpArrow)),
+    : QWidget(Parent), Value(new QLineEdit(this)), UpButton(ArrowButton(this, Qt::UpArrow)),
       DownButton(ArrowButton(this, Qt::DownArrow)) {
-    Value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Value->setAlignment(Qt::AlignCenter);
     Value->setFixedSize(40, 22);
-    Value->setAutoFillBackground(true);
-    ShowFocus(false);
+    Value->setMaxLength(6);
+    Value->installEventFilter(this);
+    connect(Value, &QLineEdit::returnPressed, this, [this] { TakeTyped(); });
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,17 +40,51 @@ TSpinWidget::TSpinWidget(QWidget* Parent)
     layout->addWidget(UpButton, 0, 1);
     layout->addWidget(DownButton, 1, 1);
     setFixedSize(61, 25);
-    // Taken by the Tab key, a click and the wheel, like any box that holds a value.
+    // The box takes the focus for the whole spinner: by the Tab key, a click and the wheel.
     setFocusPolicy(Qt::WheelFocus);
+    setFocusProxy(Value);
+}
+
+void TSpinWidget::TakeTyped() {
+    if (!Value->isModified())
+        return;
+    Value->setModified(false);
+    if (OnTyped)
+        OnTyped(Value->text());
 }
 
 void TSpinWidget::Step(QToolButton* Button, int Times) {
+    // What was typed and not yet taken is taken first, as the base of the steps.
+    TakeTyped();
     for (int i = 0; i < Times && Button->isEnabled(); ++i) {
         const QString before = Value->text();
         Button->click();
         if (Value->text() == before)
             break;
     }
+}
+
+bool TSpinWidget::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Value) {
+        if (Event->type() == QEvent::FocusOut)
+            TakeTyped();
+        else if (Event->type() == QEvent::KeyPress)
+            switch (static_cast<QKeyEvent*>(Event)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                keyPressEvent(static_cast<QKeyEvent*>(Event));
+                return true;
+            default:
+                break;
+            }
+        else if (Event->type() == QEvent::Wheel) {
+            wheelEvent(static_cast<QWheelEvent*>(Event));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TSpinWidget::keyPressEvent(QKeyEvent* Event) {
@@ -84,23 +119,4 @@ void TSpinWidget::wheelEvent(QWheelEvent* Event) {
     else if (notches < 0)
         Step(DownButton, -notches);
     Event->accept();
-}
-
-void TSpinWidget::focusInEvent(QFocusEvent* Event) {
-    ShowFocus(true);
-    QWidget::focusInEvent(Event);
-}
-
-void TSpinWidget::focusOutEvent(QFocusEvent* Event) {
-    ShowFocus(false);
-    QWidget::focusOutEvent(Event);
-}
-
-// The value box takes the selection colours while the keys step it.
-void TSpinWidget::ShowFocus(bool Focused) {
-    QPalette palette = Value->palette();
-    palette.setColor(QPalette::Window, Focused ? palette.color(QPalette::Highlight) : QColor(Qt::white));
-    palette.setColor(QPalette::WindowText,
-                     Focused ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
-    Value->setPalette(palette);
 }

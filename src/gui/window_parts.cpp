@@ -5,27 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <utility>
-
-namespace {
-
-// The tabs' side padding, a little less than the wide default of the styles.
-class TCompactTabStyle : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric Metric, const QStyleOption* Option, const QWidget* Widget) const override {
-        if (Metric == PM_TabBarTabHSpace)
-            return 10;
-        return QProxyStyle::pixelMetric(Metric, Option, Widget);
-    }
-};
-
-} // namespace
 
 TTitleBar::TTitleBar(const QString& ACaption, QWidget* Parent) : QWidget(Parent), Caption(ACaption) {
     setObjectName("TitleBar");
@@ -67,6 +53,18 @@ void TTitleBar::mouseReleaseEvent(QMouseEvent* Event) {
     QWidget::mouseReleaseEvent(Event);
 }
 
+namespace {
+
+// The palette's text on the palette's base, which the bar's body is painted with.
+const char* const ItemStyle =
+    "QPushButton { text-align: left; padding: 2px 10px; border: none; color: palette(text); }"
+    "QPushButton:hover { color: palette(link); text-decoration: underline; }"
+    "QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); border-radius: "
+    "3px; }"
+    "QPushButton:disabled { color: palette(mid); }";
+
+} // namespace
+
 TActionBar::TActionBar(const QString& ATitle, QWidget* Parent) : QFrame(Parent), FTitle(ATitle) {
     setObjectName("JvXPBar1");
     auto* layout = new QVBoxLayout(this);
@@ -80,13 +78,20 @@ QPushButton* TActionBar::AddItem(const QString& ObjectName) {
     item->setObjectName(ObjectName);
     item->setFlat(true);
     item->setCursor(Qt::PointingHandCursor);
-    item->setStyleSheet("QPushButton { text-align: left; padding: 2px 10px; border: none; color: #3d1a5c; }"
-                        "QPushButton:hover { color: #8e5cc2; text-decoration: underline; }"
-                        "QPushButton:focus { background: rgba(142, 92, 194, 48); border-radius: 3px; }"
-                        "QPushButton:disabled { color: #9a94a3; }");
+    item->setStyleSheet(ItemStyle);
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->insertWidget(layout->count() - 1, item);
     return item;
+}
+
+// A style sheet takes the palette's colours when it is set: a new palette needs it set again.
+void TActionBar::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::PaletteChange)
+        for (QPushButton* item : findChildren<QPushButton*>()) {
+            item->setStyleSheet(QString());
+            item->setStyleSheet(ItemStyle);
+        }
+    QFrame::changeEvent(Event);
 }
 
 void TActionBar::paintEvent(QPaintEvent*) {
@@ -94,7 +99,7 @@ void TActionBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QColor(0x8e, 0x5c, 0xc2));
-    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(body, 5, 5);
     QPainterPath header;
     header.addRoundedRect(QRectF(body.left(), body.top(), body.width(), HeaderHeight + 6), 5, 5);
@@ -109,58 +114,46 @@ void TActionBar::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignLeft, FTitle);
 }
 
+namespace {
+
+// A tab bar that tells each tab's own size, as its style and font make it.
+class TMeasuredTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    using QTabBar::tabSizeHint;
+};
+
+} // namespace
+
 TPageControl::TPageControl(QWidget* Parent) : QTabWidget(Parent) {
-    auto* style = new TCompactTabStyle;
-    style->setParent(tabBar());
-    tabBar()->setStyle(style);
+    setTabBar(new TMeasuredTabBar(this));
+    // Eight captions in a slightly smaller font than the pages' keep the window within a small screen.
+    QFont font = tabBar()->font();
+    font.setPointSizeF(TabPointSize);
+    tabBar()->setFont(font);
+    // Some styles squeeze tabs that do not fit, cutting their captions; these keep their size.
     tabBar()->setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
 }
 
-int TPageControl::TabsWidth(const QFont& Font) const {
-    const QFontMetrics metrics(Font);
-    const int padding = tabBar()->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabBar());
+int TPageControl::WidthForTabs() const {
+    const auto* bar = static_cast<const TMeasuredTabBar*>(tabBar());
     int width = 0;
     for (int i = 0; i < count(); ++i)
         if (isTabVisible(i))
-            width += metrics.horizontalAdvance(tabText(i)) + padding;
-    return width;
-}
-
-// The room beside the tabs: the bar's frame overlaps the page by a few pixels at each end.
-constexpr int TabBarOverlap = 4;
-
-int TPageControl::WidthForTabs(qreal PointSize) const {
-    QFont font = this->font();
-    font.setPointSizeF(PointSize);
-    return TabsWidth(font) + TabBarOverlap;
-}
-
-void TPageControl::FitTabs() {
-    const int room = width() - TabBarOverlap;
-    QFont font = this->font();
-    const qreal full = font.pointSizeF();
-    for (qreal size = full; size >= SmallestPointSize; size -= 0.5) {
-        font.setPointSizeF(size);
-        if (TabsWidth(font) <= room)
-            break;
-    }
-    if (tabBar()->font() != font)
-        tabBar()->setFont(font);
-}
-
-void TPageControl::resizeEvent(QResizeEvent* Event) {
-    FitTabs();
-    QTabWidget::resizeEvent(Event);
-}
-
-void TPageControl::tabInserted(int Index) {
-    QTabWidget::tabInserted(Index);
-    FitTabs();
+            width += bar->tabSizeHint(i).width();
+    // The bar's frame overlaps the page by a few pixels at each end.
+    return width + 2 * style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this) + 4;
 }
 
 TPictureButton::TPictureButton(QImage APicture, QWidget* Parent)
     : QAbstractButton(Parent), FPicture(std::move(APicture)) {
     setFocusPolicy(Qt::NoFocus);
+}
+
+void TPictureButton::SetPicture(QImage Picture) {
+    FPicture = std::move(Picture);
+    update();
 }
 
 void TPictureButton::paintEvent(QPaintEvent*) {

@@ -1,6 +1,6 @@
 // The drawn parts of the main window: its own title bar (a purple gradient that drags the window), the
-// "Actions" bar with its clickable items, the page control whose tabs all fit, and the stretched background
-// picture that is also a button.
+// "Actions" bar with its clickable items in the palette's colours, the page control whose tabs all fit, and
+// the stretched background picture that is also a button.
 #pragma once
 
 #include <QAbstractButton>
@@ -42,36 +42,27 @@ public:
     static constexpr int HeaderHeight = 24;
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
 
 private:
     QString FTitle;
 };
 
-// A page control whose tabs are drawn with little padding and, when they still do not fit, in a smaller
-// font, so that every tab shows its whole caption without scroll arrows.
+// A page control whose tabs show their whole captions, whatever the style: the window is never made narrower
+// than WidthForTabs, so no tab is cut or scrolled away.
 class TPageControl : public QTabWidget {
 public:
     explicit TPageControl(QWidget* Parent);
-    // The font size below which the tabs shrink no further (scroll arrows then take over).
-    static constexpr qreal SmallestPointSize = 6;
-    // Chooses the tabs' font for the captions and the width they have now.
-    void FitTabs();
-    // The control's width at which every tab shows whole in a font of PointSize.
-    int WidthForTabs(qreal PointSize) const;
-
-protected:
-    void resizeEvent(QResizeEvent* Event) override;
-    void tabInserted(int Index) override;
-
-private:
-    // The width all tabs take in Font.
-    int TabsWidth(const QFont& Font) const;
+    static constexpr qreal TabPointSize = 7;
+    // The control's width at which every visible tab shows whole.
+    int WidthForTabs() const;
 };
 
 class TPictureButton : public QAbstractButton {
 public:
     TPictureButton(QImage APicture, QWidget* Parent);
+    void SetPicture(QImage Picture);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -574,7 +574,7 @@ TEST_F(FileListTest, PlusOnAnEmptyListPointsAtTheActionsBar) {
     EXPECT_EQ(Form.ListView1.Count(), 0);
 }
 
-TEST_F(FileListTest, ColumnClicksSortByTheColumnsTextTogglingTheDirection) {
+TEST_F(FileListTest, ColumnClicksSortByTheColumnTogglingTheDirection) {
     PutRows({"beta", "Alpha", "alpha"});
     const std::vector<std::pair<std::string, std::string>> texts{
         {"9'59", "900 kb"}, {"10'00", "1000 kb"}, {"0'05", "12 kb"}};
@@ -597,10 +597,10 @@ TEST_F(FileListTest, ColumnClicksSortByTheColumnsTextTogglingTheDirection) {
         // The list starts sorted by "Name" ascending, so the first click on it sorts descending.
         {TListView::colName, false, {"beta", "alpha", "Alpha"}},
         {TListView::colName, true, {"Alpha", "alpha", "beta"}},
-        // Lengths and sizes sort as text.
-        {TListView::colLength, true, {"alpha", "Alpha", "beta"}},
-        {TListView::colLength, false, {"beta", "Alpha", "alpha"}},
-        {TListView::colSize, true, {"Alpha", "alpha", "beta"}},
+        // Lengths and sizes sort as numbers: 0'05 < 9'59 < 10'00, 12 kb < 900 kb < 1000 kb.
+        {TListView::colLength, true, {"alpha", "beta", "Alpha"}},
+        {TListView::colLength, false, {"Alpha", "beta", "alpha"}},
+        {TListView::colSize, true, {"alpha", "beta", "Alpha"}},
         {TListView::colFullPath, true, {"Alpha", "beta", "alpha"}},
         {TListView::colFullPath, false, {"alpha", "beta", "Alpha"}},
         {TListView::colName, true, {"Alpha", "alpha", "beta"}},

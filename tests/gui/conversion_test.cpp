@@ -205,7 +205,7 @@ TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
     Convert(Form1->WavFormatRadio, [&](int, const QString&) { seen << StatusLine(); });
     EXPECT_EQ(ColumnTexts(1), (QStringList{"Done", "Failed", "Done"}));
     EXPECT_TRUE(seen.contains("Converting file 3 of 3")) << seen.join(",").toStdString();
-    EXPECT_EQ(StatusLine(), "1 of 3 files failed");
+    EXPECT_EQ(StatusLine(), "1 of 3 files failed (first: own.wav)");
     EXPECT_TRUE(Services.Messages.empty());
     const QString why = Window->FileList->topLevelItem(1)->toolTip(1);
     EXPECT_TRUE(why.contains("source file itself")) << why.toStdString();
@@ -215,7 +215,7 @@ TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
     Form1->RemoveConvertedCheckBox.Click();
     Convert(Form1->WavFormatRadio);
     EXPECT_EQ(ColumnTexts(0), (QStringList{"own"}));
-    EXPECT_EQ(StatusLine(), "1 of 3 files failed");
+    EXPECT_EQ(StatusLine(), "1 of 3 files failed (first: own.wav)");
 }
 
 // A music folder chosen with "Add folder" converts into the same tree; a second run with "Skip" converts

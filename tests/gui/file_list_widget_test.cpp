@@ -190,3 +190,54 @@ TEST_F(TFileListWidgetTest, PopupMenuShowsAfterTheModelPreparedIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TFileListWidgetTest, FailedAndWarnedRowsAreMarkedAndARunningRowsStatusIsABar) {
+    struct Case {
+        TRowState State;
+        const char* Status;
+        const char* Reason;
+        bool Marked;
+        QVariant Progress;
+    };
+    const Case cases[] = {
+        {TRowState::Failed, "Failed", "Cannot open file", true, {}},
+        {TRowState::Skipped, "Skipped", "Exists", true, {}},
+        {TRowState::Aborted, "Aborted", "", true, {}},
+        {TRowState::Done, "Done", "", false, {}},
+        {TRowState::Running, "42%", "", false, 42},
+        {TRowState::Running, "", "", false, 0},
+        {TRowState::Waiting, "", "", false, {}},
+    };
+    for (const Case& c : cases) {
+        List.Row(0).State = c.State;
+        List.Row(0).Status = c.Status;
+        List.Row(0).ErrorText = c.Reason;
+        List.RowsChanged();
+        EXPECT_EQ(!Item(0)->icon(TListView::colStatus).isNull(), c.Marked) << c.Status;
+        EXPECT_EQ(Item(0)->data(TListView::colStatus, TFileListWidget::ProgressRole), c.Progress) << c.Status;
+        EXPECT_EQ(Item(0)->text(TListView::colStatus), c.Status);
+    }
+    // A failure and a warning look different.
+    List.Row(0).State = TRowState::Failed;
+    List.Row(1).State = TRowState::Skipped;
+    List.RowsChanged();
+    EXPECT_NE(Item(0)->icon(TListView::colStatus).pixmap(16).toImage(),
+              Item(1)->icon(TListView::colStatus).pixmap(16).toImage());
+    // The bar is drawn: the running row's Status cell differs from the same text drawn plainly.
+    List.Row(2).State = TRowState::Running;
+    List.Row(2).Status = "60%";
+    List.RowsChanged();
+    QApplication::processEvents();
+    const QRect cell = Widget->visualItemRect(Item(2)).intersected(
+        QRect(Widget->columnViewportPosition(TListView::colStatus), 0,
+              Widget->columnWidth(TListView::colStatus), Widget->viewport()->height()));
+    const QImage bar = Widget->viewport()->grab(cell).toImage();
+    List.Row(2).State = TRowState::Done;
+    List.RowsChanged();
+    QApplication::processEvents();
+    EXPECT_NE(Widget->viewport()->grab(cell).toImage(), bar);
+}
+
+} // namespace

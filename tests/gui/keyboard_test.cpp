@@ -32,7 +32,7 @@ protected:
             QTest::keyClick(Target, Key, Modifiers);
     }
 
-    QString Shown(const TLabel& Label) { return Widget<QLabel>(Label)->text(); }
+    QString Shown(const TLabel& Label) { return Widget<QLineEdit>(Label)->text(); }
 
     TSpinWidget* Spin(const TSpinButton& Button) {
         Window->Pages->setCurrentIndex(2);
@@ -108,7 +108,7 @@ TEST_F(TKeyboardTest, ReturnActivatesTheFocusedItemOfTheActionsBar) {
 
 TEST_F(TKeyboardTest, QualitySpinnerStepsByKeysAndWheelWithinItsLimits) {
     TSpinWidget* spin = Spin(Form1->SpinButton1);
-    ASSERT_TRUE(spin->hasFocus());
+    ASSERT_TRUE(spin->Value->hasFocus());
     Press(spin, Qt::Key_Up);
     EXPECT_EQ(Shown(Form1->QualityLabel), "6");
     EXPECT_EQ(Form1->MP3Out1->Quality(), ql6);

@@ -38,7 +38,7 @@ TEST_F(TMainWindowTest, BuildsEveryPageWithItsCaptionAndControls) {
     EXPECT_EQ(Window->windowTitle(), "Quillaphonetix converter for audio files version 1.01");
     EXPECT_EQ(Window->TitleBar->Caption, Window->windowTitle());
     EXPECT_TRUE(Window->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(Window->ClientArea->size(), QSize(629, 519));
+    EXPECT_EQ(Window->ClientArea->size(), QSize(Window->minimumWidth() - 10, 519));
 
     TForm1& f = *Form1;
     struct TPage {
@@ -142,8 +142,8 @@ TEST_F(TMainWindowTest, ShowsEveryCaptionAndDefaultOfTheModel) {
     EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->count(), 3);
     EXPECT_EQ(Widget<QComboBox>(f.ComboBox7)->itemText(2), "Keep both");
     EXPECT_EQ(Widget<QLabel>(f.ExistingOutputsCaption)->text(), "If the output exists");
-    EXPECT_EQ(Widget<QLabel>(f.VBRMinLabel)->text(), "128");
-    EXPECT_EQ(Widget<QLabel>(f.VBRMaxLabel)->text(), "192");
+    EXPECT_EQ(Widget<QLineEdit>(f.VBRMinLabel)->text(), "128");
+    EXPECT_EQ(Widget<QLineEdit>(f.VBRMaxLabel)->text(), "192");
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->value(), 20);
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
     EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 6);
@@ -239,7 +239,8 @@ TEST_F(TMainWindowTest, PopupMenuIsPreparedByTheModelAndEditNameOpensTheEditor) 
     QStringList captions;
     for (QAction* action : menu->actions())
         captions << action->text();
-    EXPECT_EQ(captions, (QStringList{"Add file", "Add folder", "Edit name", "Remove", "Remove all"}));
+    EXPECT_EQ(captions, (QStringList{"Add file", "Add folder", "Edit name", "Remove", "Remove all",
+                                     "Open containing folder"}));
     EXPECT_FALSE(Widget<QAction>(Form1->Remove1)->isEnabled());
     menu->hide();
 
@@ -260,18 +261,7 @@ TEST_F(TMainWindowTest, PopupMenuIsPreparedByTheModelAndEditNameOpensTheEditor) 
     EXPECT_EQ(Form1->ListView1.Row(1).Name, "second take");
 }
 
-TEST_F(TMainWindowTest, WindowButtonsMaximizeInTurnsAndTheBackgroundBringsTheWindowBack) {
-    auto* maximize = Widget<QToolButton>(Form1->JvBitBtn3);
-    const QSize screen = Window->screen()->geometry().size();
-    Window->move(100, 100);
-    maximize->click();
-    EXPECT_EQ(Window->frameGeometry(), QRect(0, 0, 650, 560));
-    EXPECT_EQ(Window->ClientArea->size(), QSize(650 - 10, 560 - 10 - TMainWindow::TitleHeight));
-    maximize->click();
-    EXPECT_EQ(Window->frameGeometry(), QRect(QPoint(0, 0), screen));
-    maximize->click();
-    EXPECT_EQ(Window->frameGeometry(), QRect(0, 0, 650, 560));
-
+TEST_F(TMainWindowTest, TheBackgroundBringsTheWindowBackAndCloseClosesIt) {
     Window->move(-200, 100);
     QTest::mouseClick(Widget<QAbstractButton>(Form1->Image1), Qt::LeftButton, Qt::NoModifier,
                       QPoint(400, 300));

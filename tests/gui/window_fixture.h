@@ -29,12 +29,14 @@ public:
     std::optional<std::string> BrowseForFolder(const std::string&) override { return FolderAnswer; }
     void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
     bool OpenAddress(const std::string& Address) override;
+    std::string DesktopFolder() override { return Desktop; }
 
     std::vector<std::string> FileAnswer;
     std::optional<std::string> FolderAnswer;
     std::vector<std::string> Filters;
     std::vector<std::string> Messages;
     std::vector<std::string> Addresses;
+    std::string Desktop;
 };
 
 class TWindowTest : public ::testing::Test {

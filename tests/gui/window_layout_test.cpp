@@ -1,13 +1,17 @@
-// The main window's size and layout: the default size is also the smallest, the border and the window
-// buttons resize it, the file list and its last columns take the room, and every tab of the page control
-// shows its whole caption.
+// The main window's size and layout: it fits a small screen, the border and the desktop's maximize resize
+// it, the file list and its last columns take the room, and every tab of the page control shows its whole
+// caption.
 #include "window_fixture.h"
 
+#include "gui/job_status_line.h"
 #include "gui/window_parts.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -25,24 +29,30 @@ int ShownColumnsWidth(const TFileListWidget& List) {
     return width;
 }
 
-TEST_F(TWindowLayoutTest, TheFileListAndItsLastColumnsGrowWithTheWindowAndTheDefaultSizeIsTheLeast) {
-    EXPECT_EQ(Window->size(), QSize(639, 555));
-    EXPECT_EQ(Window->minimumSize(), QSize(639, 555));
-    EXPECT_GT(Window->maximumWidth(), 639);
+TEST_F(TWindowLayoutTest, TheFileListTakesTheRoomAndBelowTheClassicHeightThePagesGiveUpTheirs) {
+    const QSize least = Window->minimumSize();
+    // The whole window fits a screen of 960 x 540, however many pixels a logical one is.
+    EXPECT_LE(least.width(), 960);
+    EXPECT_LE(least.height(), 540);
+    EXPECT_EQ(Window->size(), QSize(least.width(), 555));
+    EXPECT_GT(Window->maximumWidth(), least.width());
+    const int base = least.width() - 10;
     const QRect list = Window->FileList->geometry();
     const QRect pages = Window->Pages->geometry();
+    const QRect group = Window->FileList->parentWidget()->geometry();
     const QPoint donate = Widget<QPushButton>(Form1->Donate)->pos();
     const QPoint close = Widget<QToolButton>(Form1->JvBitBtn4)->pos();
     const QPoint convert = Widget<QPushButton>(Form1->JvXPButton4)->pos();
+    const QRect plus = Widget<QPushButton>(Form1->JvXPButton5)->geometry();
     Drop({MakeWav("take.wav", 1, 22050, 1.0)});
     // Its long path makes the columns wider than the list at the default size: they keep their widths.
     const auto& columns = Form1->ListView1.Columns();
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(Window->FileList->columnWidth(c), columns[c].Width);
 
-    Window->resize(639 + 1400, 555 + 245);
+    Window->resize(least.width() + 1400, 555 + 245);
     QApplication::processEvents();
-    EXPECT_EQ(Window->ClientArea->size(), QSize(629 + 1400, 519 + 245));
+    EXPECT_EQ(Window->ClientArea->size(), QSize(base + 1400, 519 + 245));
     EXPECT_EQ(Window->FileList->geometry(), list.adjusted(0, 0, 1400, 245));
     EXPECT_EQ(Window->Pages->geometry(), pages.adjusted(0, 0, 1400, 0));
     EXPECT_EQ(Widget<QPushButton>(Form1->Donate)->pos(), donate + QPoint(1400, 0));
@@ -60,15 +70,35 @@ TEST_F(TWindowLayoutTest, TheFileListAndItsLastColumnsGrowWithTheWindowAndTheDef
               columns[TListView::colFormat].Width + room / 2);
     EXPECT_EQ(ShownColumnsWidth(*Window->FileList), Window->FileList->viewport()->width());
 
+    // At the least size the pages are lower and what is under them moves up; the list keeps its size.
     Window->resize(300, 200);
     QApplication::processEvents();
-    EXPECT_EQ(Window->size(), QSize(639, 555));
+    EXPECT_EQ(Window->size(), least);
+    const int up = 555 - least.height();
     EXPECT_EQ(Window->FileList->geometry(), list);
+    EXPECT_EQ(Window->FileList->parentWidget()->geometry(), group.translated(0, -up));
+    EXPECT_EQ(Window->Pages->geometry(), pages.adjusted(0, 0, 0, -up));
+    EXPECT_EQ(Widget<QPushButton>(Form1->JvXPButton5)->geometry(), plus.translated(0, -up));
+    // Nothing overlaps on the left: "+" stays under "Abort".
+    EXPECT_GT(Widget<QPushButton>(Form1->JvXPButton5)->y(),
+              Widget<QPushButton>(Form1->JvXPButton1)->geometry().bottom());
     EXPECT_EQ(Widget<QPushButton>(Form1->Donate)->pos(), donate);
+    // Every page's controls can still be reached: a page taller than its tab scrolls.
+    for (int i = 0; i < Window->Pages->count(); ++i) {
+        Window->Pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        auto* page = qobject_cast<QScrollArea*>(Window->Pages->widget(i));
+        ASSERT_NE(page, nullptr);
+        const int hidden = page->widget()->minimumHeight() - page->viewport()->height();
+        EXPECT_GE(page->verticalScrollBar()->maximum(), hidden) << i;
+        if (page->widget()->layout() == nullptr) {
+            EXPECT_GE(page->widget()->minimumHeight(), page->widget()->childrenRect().bottom()) << i;
+        }
+    }
 }
 
 // Where the desktop does not resize a frameless window itself, the window follows the pointer.
-TEST_F(TWindowLayoutTest, DraggingTheBorderResizesTheWindowButNotBelowItsDefaultSize) {
+TEST_F(TWindowLayoutTest, DraggingTheBorderResizesTheWindowButNotBelowItsLeastSize) {
     const auto drag = [&](QPoint From, QPoint By) {
         const QPoint global = Window->mapToGlobal(From);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(From), QPointF(global), Qt::LeftButton,
@@ -82,64 +112,75 @@ TEST_F(TWindowLayoutTest, DraggingTheBorderResizesTheWindowButNotBelowItsDefault
         QApplication::sendEvent(Window.get(), &release);
         QApplication::processEvents();
     };
+    const int w = Window->minimumWidth();
     Window->move(50, 40);
-    drag(QPoint(638, 554), QPoint(120, 60));
-    EXPECT_EQ(Window->geometry(), QRect(50, 40, 759, 615));
+    drag(QPoint(w - 1, 554), QPoint(120, 60));
+    EXPECT_EQ(Window->geometry(), QRect(50, 40, w + 120, 615));
     drag(QPoint(2, 300), QPoint(-40, 0));
-    EXPECT_EQ(Window->geometry(), QRect(10, 40, 799, 615));
+    EXPECT_EQ(Window->geometry(), QRect(10, 40, w + 160, 615));
     drag(QPoint(400, 2), QPoint(0, 300));
-    EXPECT_EQ(Window->geometry(), QRect(10, 100, 799, 555));
+    EXPECT_EQ(Window->geometry(),
+              QRect(10, 40 + 615 - TMainWindow::LeastHeight, w + 160, TMainWindow::LeastHeight));
     // Inside the border nothing is resized.
+    const QRect before = Window->geometry();
     drag(QPoint(300, 300), QPoint(50, 50));
-    EXPECT_EQ(Window->geometry(), QRect(10, 100, 799, 555));
+    EXPECT_EQ(Window->geometry(), before);
 }
 
-// Eight pages take more room than the default size gives even in the smallest font: the tabs keep their
-// whole captions and scroll; a wider window shows them all in the window's own font.
-TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAndAllFitInAWiderWindow) {
+// Eight pages: the window is never narrower than their tabs in its own font, so no caption is cut or
+// scrolled away, in the program's style and in another one.
+TEST_F(TWindowLayoutTest, EveryTabShowsItsWholeCaptionAtTheLeastWidthAndWider) {
     const QTabBar* bar = Window->Pages->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
     const int last = Window->Pages->count() - 1;
-    // The window opens wide enough for every tab in a readable font, without scroll arrows.
-    Window->resize(OpeningSize);
-    QApplication::processEvents();
-    EXPECT_EQ(OpeningSize.height(), 555);
-    EXPECT_GE(bar->font().pointSizeF(), TMainWindow::OpeningTabPointSize);
-    EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
-    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
-        EXPECT_FALSE(arrow->isVisible());
-    Window->resize(TMainWindow::DefaultSize);
-    QApplication::processEvents();
     const auto captionsWhole = [&] {
         const QFontMetrics metrics(bar->font());
-        for (int i = 0; i <= last; ++i)
-            EXPECT_GE(bar->tabRect(i).width(), metrics.horizontalAdvance(bar->tabText(i))) << i;
+        EXPECT_EQ(bar->font().pointSizeF(), TPageControl::TabPointSize);
+        for (int i = 0; i <= last; ++i) {
+            EXPECT_GE(bar->tabRect(i).width(), metrics.horizontalAdvance(bar->tabText(i)) + 4) << i;
+            EXPECT_GE(bar->tabRect(i).left(), 0) << i;
+        }
+        EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible());
     };
-    captionsWhole();
-    EXPECT_GE(bar->font().pointSizeF(), TPageControl::SmallestPointSize);
-
-    Window->resize(1000, 555);
-    QApplication::processEvents();
-    EXPECT_EQ(bar->font().pointSizeF(), Window->font().pointSizeF());
-    captionsWhole();
-    EXPECT_LE(bar->tabRect(last).right(), Window->Pages->width() - 1);
-    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
-        EXPECT_FALSE(arrow->isVisible());
+    for (const int width : {0, 1000}) {
+        Window->resize(width, 555);
+        QApplication::processEvents();
+        captionsWhole();
+    }
 }
 
-TEST_F(TWindowLayoutTest, MaximizeFillsTheScreenAndRestoresWithTheListFollowing) {
+TEST_F(TWindowLayoutTest, MaximizeIsTheDesktopsWithItsRestoreGlyphAndTheTitleBarsDoubleClick) {
     auto* maximize = Widget<QToolButton>(Form1->JvBitBtn3);
-    Window->move(0, 0);
+    Window->setGeometry(QRect(120, 90, Window->minimumWidth() + 40, 560));
+    const QRect normal = Window->geometry();
+    const QImage maximizeGlyph = maximize->icon().pixmap(20, 20).toImage();
     maximize->click();
-    const QSize screen = Window->screen()->geometry().size();
-    EXPECT_EQ(Window->size(), screen);
-    EXPECT_EQ(Window->FileList->width(), 570 + screen.width() - 639);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window->isMaximized());
+    EXPECT_EQ(Window->windowHandle()->windowStates() & Qt::WindowMaximized, Qt::WindowMaximized);
+    const QRect room = Window->screen()->availableGeometry();
+    EXPECT_EQ(Window->frameGeometry(), room);
+    EXPECT_EQ(Window->FileList->width(), 570 + room.width() - 639);
+    EXPECT_EQ(maximize->toolTip(), "Restore");
+    EXPECT_NE(maximize->icon().pixmap(20, 20).toImage(), maximizeGlyph);
+    // The status line under the list is on the screen.
+    const QRect line =
+        QRect(Window->StatusLine->mapTo(Window.get(), QPoint(0, 0)), Window->StatusLine->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), Window->size()).contains(line));
+
     maximize->click();
-    EXPECT_EQ(Window->size(), QSize(650, 560));
-    EXPECT_EQ(Window->FileList->height(), 120 + 5);
-    // A double click on the title bar does what the maximize button does.
+    QApplication::processEvents();
+    EXPECT_FALSE(Window->isMaximized());
+    EXPECT_EQ(Window->geometry(), normal);
+    EXPECT_EQ(maximize->toolTip(), "Maximize");
     QTest::mouseDClick(Window->TitleBar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
-    EXPECT_EQ(Window->size(), screen);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window->isMaximized());
+    QTest::mouseDClick(Window->TitleBar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+    QApplication::processEvents();
+    EXPECT_EQ(Window->geometry(), normal);
 }
 
 } // namespace
