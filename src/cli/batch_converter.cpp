@@ -43,18 +43,6 @@ std::string ProgramFolder() {
     }
 }
 
-// The folder remembered by the window in its settings file, else the current folder.
-std::string DefaultOutputFolder(const std::string& SettingsFile) {
-    try {
-        std::string remembered = ReadTagValue(LoadFileText(SettingsFile), "inidir");
-        if (!remembered.empty())
-            return remembered;
-    } catch (const std::exception&) {
-        // No settings file, or one that cannot be read: the current folder is the default.
-    }
-    return std::filesystem::current_path().string() + "/";
-}
-
 // Why a file cannot be read at all, empty when it can.
 std::string UnreadableReason(const std::string& Path) {
     std::error_code error;
@@ -125,13 +113,9 @@ std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot() {
     slot->Form->WakeOnCompletion = true;
     // Without a progress display nobody reads the percentages: the workers need not wait to report them.
     slot->Form->SetProgressReports(FShowProgress);
-    slot->Form->FormCreate();
-    // The window's settings file, where an installed window keeps it too.
-    if (FOutputFolder.empty())
-        FOutputFolder =
-            FOptions.OutputDir ? *FOptions.OutputDir : DefaultOutputFolder(slot->Form->SettingsFileName());
-    slot->Form->OutputFolderEdit.SetText(FOutputFolder);
+    // No FormCreate: the window's settings file is read only when --settings asks for it.
     ApplyOptions(*slot->Form, FOptions);
+    FOutputFolder = slot->Form->OutputFolderEdit.Text();
     return slot;
 }
 
