@@ -169,8 +169,8 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
         ->transform(OneOfAnyCase(OutputFormatItems()));
     table.Last().Choices = Names(OutputFormatItems());
     table
-        .Text("-o,--output-dir", &O::OutputDir, "output folder, made when missing (default: the current folder)",
-              "DIR")
+        .Text("-o,--output-dir", &O::OutputDir,
+              "output folder, made when missing (default: the current folder)", "DIR")
         ->check(CLI::Validator(
             // An empty folder would put every file into the root folder.
             [](std::string& Value) { return Value.empty() ? "the output folder must not be empty" : ""; },
@@ -190,8 +190,9 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Flag("--errors-only", &O::ErrorsOnly, "report only the files that failed or were skipped");
     table.Flag("--dry-run", &O::DryRun, "say what would be written, write nothing");
     table
-        .Valued("--report", "the lines on standard output: text, or jsonl for one JSON object a file "
-                            "(default text)",
+        .Valued("--report",
+                "the lines on standard output: text, or jsonl for one JSON object a file "
+                "(default text)",
                 "KIND", [&Options](const std::string& Text) { Options.Report = Text; })
         ->transform(CLI::Validator(
             [](std::string& Value) {
@@ -202,9 +203,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
             },
             ""));
     table.Last().Choices = {"text", "jsonl"};
-    table
-        .Text("--completion", &O::Completion, "prints the completion script of SHELL",
-              "SHELL")
+    table.Text("--completion", &O::Completion, "prints the completion script of SHELL", "SHELL")
         ->transform(CLI::Validator(
             [](std::string& Value) {
                 return Value == "bash" || Value == "zsh" || Value == "fish"
@@ -523,14 +522,15 @@ std::string HelpText() {
     }
     const std::string footer[] = {
         "A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it but the output folder. "
-        "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped IN: "
+        "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped "
+        "IN: "
         "OUT exists\" with --existing skip) or \"failed IN: REASON\"; standard error ends with a summary "
         "(\"3 converted, 1 failed, 0 skipped in 2.5 s\").",
         "Exit status: 0 when every file was done or skipped because its output exists, 1 when any other was "
         "skipped or failed, 2 for bad usage, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP, 141 when "
         "standard output was closed.",
-        "find and GNU parallel can feed it, e.g. find DIR -name '*.wav' -print0 | " + std::string(ProgramName) +
-            " -0 --files-from - -o OUT"};
+        "find and GNU parallel can feed it, e.g. find DIR -name '*.wav' -print0 | " +
+            std::string(ProgramName) + " -0 --files-from - -o OUT"};
     for (const std::string& paragraph : footer)
         text += "\n" + Wrapped(paragraph, 0, 0, width) + "\n";
     return text;

@@ -22,7 +22,8 @@ void TakeChoice(std::optional<std::string>& Option, const TOptionItems& Items, c
 }
 
 void TakeNumber(std::optional<int32_t>& Option, int32_t Low, int32_t High, const std::string& Value) {
-    if (Option || Value.empty() || Value.size() > 3 || Value.find_first_not_of("0123456789") != std::string::npos)
+    if (Option || Value.empty() || Value.size() > 3 ||
+        Value.find_first_not_of("0123456789") != std::string::npos)
         return;
     const int32_t number = std::stoi(Value);
     if (number >= Low && number <= High)
@@ -48,7 +49,8 @@ TCliOptions WithSettings(const TCliOptions& Options, const std::string& WindowSe
     TakeChoice(options.Existing, ExistingOutputItems(), ReadTagValue(text, ExistingOutputsKey));
     TakeNumber(options.FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
                ReadTagValue(text, FlacLevelKey));
-    TakeNumber(options.OpusBitrate, LowestOpusBitrate, HighestOpusBitrate, ReadTagValue(text, OpusBitrateKey));
+    TakeNumber(options.OpusBitrate, LowestOpusBitrate, HighestOpusBitrate,
+               ReadTagValue(text, OpusBitrateKey));
     TakeChoice(options.OpusMode, OpusModeItems(), ReadTagValue(text, OpusModeKey));
     TakeChoice(options.OpusChannels, OpusChannelItems(), ReadTagValue(text, OpusChannelsKey));
     return options;
