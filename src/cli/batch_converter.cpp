@@ -316,9 +316,15 @@ void TBatchConverter::PrepareOutputs(std::vector<size_t>& Queue) {
     }
     std::error_code error;
     std::filesystem::create_directories(FOutputFolder, error);
-    if (error)
-        throw std::runtime_error("Cannot create the output folder \"" + FOutputFolder + "\". " +
-                                 error.message());
+    if (error) {
+        for (const size_t index : Queue) {
+            FFiles[index].Outcome = TOutcome::Failed;
+            FFiles[index].Reason = "Cannot create folder \"" + FOutputFolder + "\". " + error.message();
+            Report(FFiles[index]);
+        }
+        Queue.clear();
+        return;
+    }
     TemporaryFiles::RemoveStale(outputs);
 }
 
@@ -415,7 +421,8 @@ int TBatchConverter::Run() {
                   << std::flush;
     // A second run over a library converts what is new; the rest being there is no failure.
     const bool allDone = std::all_of(FFiles.begin(), FFiles.end(), [](const TFileResult& File) {
-        return File.Outcome == TOutcome::Done || File.Outcome == TOutcome::Exists;
+        return File.Outcome == TOutcome::Done || File.Outcome == TOutcome::Planned ||
+               File.Outcome == TOutcome::Exists;
     });
     return allDone ? 0 : 1;
 }

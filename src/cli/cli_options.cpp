@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -384,13 +385,17 @@ std::vector<std::string> Normalized(const std::vector<std::string>& Arguments) {
     return arguments;
 }
 
-// How a format is called in a message.
-std::string FormatTitle(const std::string& Format) {
-    static const std::vector<std::pair<std::string, std::string>> titles{
-        {"wav", "WAV"}, {"mp3", "MP3"}, {"ogg", "Ogg Vorbis"}, {"flac", "FLAC"}, {"opus", "Opus"}};
-    for (const auto& [name, title] : titles)
+// How a format is called in a message, and the article it takes.
+std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
+    static const std::vector<std::tuple<std::string, std::string, std::string>> titles{
+        {"wav", "WAV", "a"},
+        {"mp3", "MP3", "an"},
+        {"ogg", "Ogg Vorbis", "an"},
+        {"flac", "FLAC", "a"},
+        {"opus", "Opus", "an"}};
+    for (const auto& [name, title, article] : titles)
         if (name == Format)
-            return title;
+            return WithArticle ? article + " " + title : title;
     return Format;
 }
 
@@ -408,8 +413,10 @@ void CheckFormatOf(const CLI::App& App, const std::string& Format) {
         if (spec.Formats.empty() || App.count(spec.Long) == 0 ||
             std::find(spec.Formats.begin(), spec.Formats.end(), Format) != spec.Formats.end())
             continue;
-        std::string text = spec.Long + " is " + (spec.Formats.size() == 1 ? "an " : "an option of ") +
-                           FormatTitles(spec.Formats) + (spec.Formats.size() == 1 ? " option" : " files");
+        std::string text =
+            spec.Long + " is " +
+            (spec.Formats.size() == 1 ? FormatTitle(spec.Formats.front(), true) + " option"
+                                      : "an option of " + FormatTitles(spec.Formats) + " files");
         const auto counterpart = std::find_if(OptionSpecs().begin(), OptionSpecs().end(), [&](const auto& S) {
             return !spec.Kind.empty() && S.Kind == spec.Kind &&
                    std::find(S.Formats.begin(), S.Formats.end(), Format) != S.Formats.end();

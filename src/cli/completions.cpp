@@ -63,12 +63,12 @@ std::string BashScript() {
 // A zsh description: inside single quotes and _arguments' brackets.
 std::string ZshText(const std::string& Text) {
     std::string text;
-    for (const char c : SingleQuoted(Text)) {
+    for (const char c : Text) {
         if (c == '[' || c == ']' || c == ':' || c == '\\')
             text += '\\';
         text += c;
     }
-    return text;
+    return SingleQuoted(text);
 }
 
 std::string ZshScript() {
