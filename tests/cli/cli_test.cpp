@@ -388,6 +388,35 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
                            ": not an Ogg Vorbis stream\n" + "done " + good + " -> " + Out + "/good.wav\n");
 }
 
+// What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
+// with --bits keep a 16-bit WAV at the default 44100 Hz.
+TEST_F(Cli, HelpDefaultsAreWhatHappens) {
+    // The help's lines joined again: its wrapping may part a phrase.
+    std::string help;
+    for (const char c : RunCli({"--help"}).Out)
+        if (!(c == ' ' && !help.empty() && help.back() == ' '))
+            help += c == '\n' ? ' ' : c;
+    EXPECT_NE(help.find("(default: 44100 from WAV files, the source's from others)"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find("keep leaves 8 and 16 bits and makes wider samples 16 (default keep)"),
+              std::string::npos);
+    EXPECT_NE(help.find("sampling frequency in Hz (default 44100)"), std::string::npos);
+    const std::string source = Scratch.Path("wide.wav");
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "48000", "-b", "24", "-c", "2", source, "synth",
+                          "1", "sine", "440"}),
+              0);
+    ASSERT_EQ(RunCli({"-q", "-f", "mp3", "-o", Out, source}).Status, 0);
+    TMP3StreamInfo mp3;
+    ASSERT_TRUE(mp3.ReadFileInfo(Out + "/wide.mp3"));
+    EXPECT_EQ(mp3.SampleRate(), 44100);
+    ASSERT_EQ(RunCli({"-q", "--bits", "keep", "-o", Out, source}).Status, 0);
+    TWAVfile wav;
+    ASSERT_TRUE(wav.ReadFileInfo(Out + "/wide.wav"));
+    EXPECT_EQ(wav.SampleRate(), 44100u);
+    // Two channels of two bytes a frame.
+    EXPECT_EQ(wav.BlockAlignment(), 4u);
+}
+
 // An output folder that cannot be made or written to fails every file, each reported.
 TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
     const std::string wav = Wav("a.wav");
