@@ -616,7 +616,8 @@ size_t FilesIn(const std::string& Folder) {
 
 // A signal stops the run as Abort does and the program exits as the signal asks shells to see it (a loop
 // over files stops on Ctrl-C); a second signal ends it at once. Either way the earlier file of that name
-// stays as it was and no temporary file is left.
+// stays as it was and no temporary file is left. Two signals sent at once may arrive as one, and two
+// different ones in either order: the pairs are of one signal, whose status is the same either way.
 TEST_F(Cli, SignalsStopTheRunWithTheirExitStatusAndLeaveNoTemporaryFile) {
     const std::string wav = Wav("long.wav", 1200);
     const std::string output = Out + "/long.ogg";
@@ -625,7 +626,7 @@ TEST_F(Cli, SignalsStopTheRunWithTheirExitStatusAndLeaveNoTemporaryFile) {
                                                       {{SIGTERM}, 143},
                                                       {{SIGHUP}, 129},
                                                       {{SIGINT, SIGINT}, 130},
-                                                      {{SIGTERM, SIGHUP}, 143}};
+                                                      {{SIGTERM, SIGTERM}, 143}};
     for (const auto& [signals, status] : table) {
         SCOPED_TRACE(testing::PrintToString(signals));
         Scratch.Write("out/long.ogg", earlier);
