@@ -121,8 +121,8 @@ void TReportWriter::Write(const TReportEntry& Entry) {
 }
 
 std::string TReportWriter::Summary(double Seconds) const {
-    const std::string counts = std::to_string(FConverted) + (FDryRun ? " to convert, " : " converted, ") +
-                               std::to_string(FFailed) + " failed, " + std::to_string(FSkipped) + " skipped";
+    std::string counts = std::to_string(FConverted) + (FDryRun ? " to convert, " : " converted, ") +
+                         std::to_string(FFailed) + " failed, " + std::to_string(FSkipped) + " skipped";
     // A dry run converts nothing: its time says nothing.
     if (FDryRun)
         return counts;
