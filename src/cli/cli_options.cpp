@@ -329,7 +329,7 @@ const TOptionSpec* SpecOf(const std::string& Name) {
 
 // A long option shortened to a prefix of exactly one is taken as that one, as GNU programs do.
 std::string ExpandedLongName(const std::string& Name) {
-    if (SpecOf(Name) != nullptr)
+    if (Name.size() <= 2 || SpecOf(Name) != nullptr)
         return Name;
     std::vector<std::string> matches;
     for (const TOptionSpec& spec : OptionSpecs())
