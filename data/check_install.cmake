@@ -9,7 +9,11 @@ endif()
 
 foreach(path bin/quillaphonetix bin/quillaphonetix-cli share/applications/quillaphonetix.desktop
              share/icons/hicolor/scalable/apps/quillaphonetix.svg share/man/man1/quillaphonetix-cli.1
-             share/man/man1/quillaphonetix.1 share/quillaphonetix/b.htm)
+             share/man/man1/quillaphonetix.1 share/quillaphonetix/b.htm
+             share/bash-completion/completions/quillaphonetix-cli share/zsh/vendor-completions/_quillaphonetix-cli
+             share/fish/vendor_completions.d/quillaphonetix-cli.fish share/doc/quillaphonetix-cli/copyright
+             share/doc/quillaphonetix-cli/changelog.gz share/doc/quillaphonetix/copyright
+             share/doc/quillaphonetix/changelog.gz)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "missing after the install: ${path}")
     endif()

@@ -1,7 +1,9 @@
 #include "app/folder_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -11,12 +13,16 @@ namespace {
 
 using TFolderId = std::pair<dev_t, ino_t>;
 
-// The names in one folder, without "." and "..", in byte order; empty when it cannot be read.
-std::vector<std::string> SortedNames(const std::string& Folder) {
+// The names in the open folder Folder, without "." and "..", in byte order; empty when it cannot be read.
+std::vector<std::string> SortedNames(int Folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(Folder.c_str());
-    if (dir == nullptr)
+    const int copy = ::dup(Folder);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (dir == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
         return names;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -27,16 +33,23 @@ std::vector<std::string> SortedNames(const std::string& Folder) {
     return names;
 }
 
-void Walk(const std::string& Folder, std::set<TFolderId>& Walked, std::vector<std::string>& Files) {
+// Each folder is looked into through its parent's descriptor, so that paths longer than the system takes
+// whole are still found (and then fail to open with their reason, rather than go unnoticed).
+void Walk(int Folder, const std::string& Path, std::set<TFolderId>& Walked, std::vector<std::string>& Files) {
     for (const std::string& name : SortedNames(Folder)) {
-        const std::string path = Folder == "/" ? "/" + name : Folder + "/" + name;
+        const std::string path = Path == "/" ? "/" + name : Path + "/" + name;
         // Through links: a link counts as what it names; a broken one names nothing.
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        if (::fstatat(Folder, name.c_str(), &info, 0) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
-            if (Walked.insert({info.st_dev, info.st_ino}).second)
-                Walk(path, Walked, Files);
+            if (!Walked.insert({info.st_dev, info.st_ino}).second)
+                continue;
+            const int child = ::openat(Folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (child >= 0) {
+                Walk(child, path, Walked, Files);
+                ::close(child);
+            }
         } else if (S_ISREG(info.st_mode)) {
             Files.push_back(path);
         }
@@ -56,7 +69,11 @@ std::vector<std::string> FilesBelow(const std::string& Folder) {
     struct stat info {};
     if (root.empty() || ::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return files;
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return files;
     std::set<TFolderId> walked{{info.st_dev, info.st_ino}};
-    Walk(root, walked, files);
+    Walk(folder, root, walked, files);
+    ::close(folder);
     return files;
 }

@@ -7,7 +7,8 @@
 
 // Paths formed from Folder (its trailing separators dropped) and the names below it, so that a file reached
 // through a link to a folder keeps the link's name in its path. A link to a folder is followed unless that
-// folder was already walked (no loops, no folder twice); a folder that cannot be read is passed over.
+// folder was already walked (no loops, no folder twice); a folder that cannot be read is passed over. Files
+// whose paths are too long for the system to open whole are found all the same.
 std::vector<std::string> FilesBelow(const std::string& Folder);
 
 // Folder without its trailing separators ("/" stays "/").

@@ -2,13 +2,15 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/output_paths.h"
 #include "app/settings_file.h"
 #include "app/source_kinds.h"
 #include "cli/cli_services.h"
 #include "cli/file_arguments.h"
 #include "cli/option_setter.h"
+#include "cli/output_names.h"
 #include "cli/progress_line.h"
-#include "cli/terminal_text.h"
+#include "cli/temporary_files.h"
 #include "codecs/mp3_to_wav.h"
 #include "pipeline/audio_output.h"
 #include "platform/main_thread.h"
@@ -19,9 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 std::atomic<bool> TBatchConverter::InterruptRequested{false};
 
@@ -31,6 +35,8 @@ struct TBatchConverter::TSlot {
     std::unique_ptr<TForm2> Tags;
     // The file this model converts now, -1 when it is free.
     int32_t File = -1;
+    // Where it writes now, for a signal to remove.
+    std::string TemporaryPath;
 };
 
 namespace {
@@ -41,18 +47,6 @@ std::string ProgramFolder() {
     } catch (const std::exception&) {
         return std::filesystem::current_path().string();
     }
-}
-
-// The folder remembered by the window in its settings file, else the current folder.
-std::string DefaultOutputFolder(const std::string& SettingsFile) {
-    try {
-        std::string remembered = ReadTagValue(LoadFileText(SettingsFile), "inidir");
-        if (!remembered.empty())
-            return remembered;
-    } catch (const std::exception&) {
-        // No settings file, or one that cannot be read: the current folder is the default.
-    }
-    return std::filesystem::current_path().string() + "/";
 }
 
 // Why a file cannot be read at all, empty when it can.
@@ -112,7 +106,10 @@ size_t TerminalWidth() {
 
 TBatchConverter::TBatchConverter(const TCliOptions& Options, std::ostream& Report, std::ostream& Progress,
                                  bool ShowProgress)
-    : FOptions(Options), FReport(Report), FProgress(Progress), FShowProgress(ShowProgress) {}
+    : FOptions(Options), FProgress(Progress),
+      FWriter(Report, Progress, Options.Report == "jsonl" ? TReportFormat::JsonLines : TReportFormat::Text,
+              Options.ErrorsOnly, Options.DryRun),
+      FShowProgress(ShowProgress) {}
 
 TBatchConverter::~TBatchConverter() = default;
 
@@ -125,13 +122,9 @@ std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot() {
     slot->Form->WakeOnCompletion = true;
     // Without a progress display nobody reads the percentages: the workers need not wait to report them.
     slot->Form->SetProgressReports(FShowProgress);
-    slot->Form->FormCreate();
-    // The window's settings file, where an installed window keeps it too.
-    if (FOutputFolder.empty())
-        FOutputFolder =
-            FOptions.OutputDir ? *FOptions.OutputDir : DefaultOutputFolder(slot->Form->SettingsFileName());
-    slot->Form->OutputFolderEdit.SetText(FOutputFolder);
+    // No FormCreate: the window's settings file is read only when --settings asks for it.
     ApplyOptions(*slot->Form, FOptions);
+    FOutputFolder = slot->Form->OutputFolderEdit.Text();
     return slot;
 }
 
@@ -142,7 +135,8 @@ void TBatchConverter::AddFiles(TSlot& First) {
         const std::vector<std::string> listed = ReadFileList(*FOptions.FilesFrom, FOptions.NulSeparated);
         names.insert(names.end(), listed.begin(), listed.end());
     }
-    for (const TFileArgument& argument : ExpandFolders(names)) {
+    std::set<std::string> listed;
+    for (const TFileArgument& argument : ExpandFolders(names, FOutputFolder)) {
         const std::string& path = argument.Path;
         TFileResult file;
         file.Input = path;
@@ -152,7 +146,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
         } else if (!TForm1::HasSupportedExtension(path)) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = "not a .wav, .mp3, .ogg, .flac or .opus file";
-        } else if (!form.AcceptFile(path)) {
+        } else if (!form.AcceptFile(path) || !listed.insert(FileIdentity(path)).second) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = "listed twice";
         } else if (const std::string reason = UnreadableReason(path); !reason.empty()) {
@@ -187,14 +181,22 @@ void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
     Slot.File = static_cast<int32_t>(&File - FFiles.data());
     if (FStarted == TClock::time_point{})
         FStarted = TClock::now();
+    File.Started = TClock::now();
+    Slot.Services.Messages.clear();
     // A file that cannot be routed fails alone; the others go on.
     form.RouteRow(File.Row);
     File.Output = form.Route ? form.Route->OutputPath : File.Target;
+    if (form.Route) {
+        Slot.TemporaryPath = form.Route->WritePath;
+        TemporaryFiles::Remember(Slot.TemporaryPath, form.Route->OutputPath);
+    }
 }
 
 void TBatchConverter::FinishRow(TSlot& Slot) {
     TFileResult& file = FFiles[static_cast<size_t>(Slot.File)];
     Slot.File = -1;
+    TemporaryFiles::Forget(std::exchange(Slot.TemporaryPath, {}));
+    file.Warnings = std::exchange(Slot.Services.Messages, {});
     ++FConverted;
     FSecondsDone += file.Seconds;
     const FileRow& row = Slot.Form->ListView1.Row(file.Row);
@@ -221,21 +223,31 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
 
 void TBatchConverter::Report(const TFileResult& File) {
     ShowProgress(true);
-    // Names and reasons may hold any character but the line's end.
-    const std::string input = EscapedForLine(File.Input);
+    TReportEntry entry;
+    entry.Source = File.Input;
+    entry.Output = File.Output.empty() ? File.Target : File.Output;
+    entry.Reason = File.Reason;
+    entry.Warnings = File.Warnings;
+    if (File.Started != TClock::time_point{})
+        entry.Seconds = std::chrono::duration<double>(TClock::now() - File.Started).count();
     switch (File.Outcome) {
     case TOutcome::Done:
-        FReport << "done " << input << " -> " << EscapedForLine(File.Output) << '\n';
+        entry.Outcome = TReportOutcome::Done;
+        break;
+    case TOutcome::Planned:
+        entry.Outcome = TReportOutcome::Planned;
         break;
     case TOutcome::Exists:
+        entry.Outcome = TReportOutcome::Exists;
+        break;
     case TOutcome::Skipped:
-        FReport << "skipped " << input << ": " << EscapedForLine(File.Reason) << '\n';
+        entry.Outcome = TReportOutcome::Skipped;
         break;
     default:
-        FReport << "failed " << input << ": " << EscapedForLine(File.Reason) << '\n';
+        entry.Outcome = TReportOutcome::Failed;
         break;
     }
-    FReport.flush();
+    FWriter.Write(entry);
 }
 
 void TBatchConverter::ShowProgress(bool Clear) {
@@ -270,7 +282,54 @@ void TBatchConverter::ShowProgress(bool Clear) {
     FProgress << "\r\033[K" << ProgressLine(figures, TerminalWidth()) << std::flush;
 }
 
+void TBatchConverter::PrepareOutputs(std::vector<size_t>& Queue) {
+    std::vector<size_t> kept;
+    std::vector<std::string> outputs;
+    for (const size_t index : Queue) {
+        TFileResult& file = FFiles[index];
+        file.Reason = TooLongNameError(file.Target);
+        if (!file.Reason.empty()) {
+            file.Outcome = TOutcome::Failed;
+            Report(file);
+            continue;
+        }
+        kept.push_back(index);
+        outputs.push_back(file.Target);
+    }
+    Queue = std::move(kept);
+    if (FOptions.DryRun) {
+        const auto existing = static_cast<TExistingOutputs>(FSlots.front()->Form->ComboBox7.ItemIndex());
+        for (const size_t index : Queue) {
+            TFileResult& file = FFiles[index];
+            file.Outcome = TOutcome::Planned;
+            if (existing == TExistingOutputs::Skip && NameTaken(file.Target)) {
+                file.Outcome = TOutcome::Exists;
+                file.Reason = file.Target + " exists";
+            } else if (existing == TExistingOutputs::KeepBoth) {
+                file.Output =
+                    FreeOutputPath(file.Target, std::filesystem::path(file.Target).extension().string());
+            }
+            Report(file);
+        }
+        Queue.clear();
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(FOutputFolder, error);
+    if (error) {
+        for (const size_t index : Queue) {
+            FFiles[index].Outcome = TOutcome::Failed;
+            FFiles[index].Reason = "Cannot create folder \"" + FOutputFolder + "\". " + error.message();
+            Report(FFiles[index]);
+        }
+        Queue.clear();
+        return;
+    }
+    TemporaryFiles::RemoveStale(outputs);
+}
+
 int TBatchConverter::Run() {
+    FBegan = TClock::now();
     FSlots.push_back(MakeSlot());
     AddFiles(*FSlots.front());
 
@@ -301,6 +360,7 @@ int TBatchConverter::Run() {
     };
     for (const size_t file : queue)
         FFiles[file].Target = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
+    PrepareOutputs(queue);
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
             const bool ahead = std::any_of(
@@ -356,9 +416,13 @@ int TBatchConverter::Run() {
         Report(FFiles[file]);
     }
     ShowProgress(true);
+    if (!FOptions.Quiet)
+        FProgress << FWriter.Summary(std::chrono::duration<double>(TClock::now() - FBegan).count()) << '\n'
+                  << std::flush;
     // A second run over a library converts what is new; the rest being there is no failure.
     const bool allDone = std::all_of(FFiles.begin(), FFiles.end(), [](const TFileResult& File) {
-        return File.Outcome == TOutcome::Done || File.Outcome == TOutcome::Exists;
+        return File.Outcome == TOutcome::Done || File.Outcome == TOutcome::Planned ||
+               File.Outcome == TOutcome::Exists;
     });
     return allDone ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/cli_options.h"
+#include "cli/report_writer.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,8 +28,9 @@ public:
 
 private:
     struct TSlot;
-    // Exists: skipped, as asked, because its output is there already.
-    enum class TOutcome { Pending, Done, Exists, Skipped, Failed };
+    // Planned: would be converted (a dry run). Exists: skipped, as asked, because its output is there
+    // already.
+    enum class TOutcome { Pending, Done, Planned, Exists, Skipped, Failed };
     struct TFileResult {
         std::string Input;
         TOutcome Outcome = TOutcome::Pending;
@@ -40,6 +42,9 @@ private:
         int32_t Row = -1;
         // Seconds of audio, for the progress line.
         double Seconds = 0;
+        // When its conversion started, and what the model said meanwhile.
+        std::chrono::steady_clock::time_point Started{};
+        std::vector<std::string> Warnings;
     };
     using TClock = std::chrono::steady_clock;
 
@@ -48,11 +53,14 @@ private:
     void StartRow(TSlot& Slot, TFileResult& File);
     void FinishRow(TSlot& Slot);
     void Report(const TFileResult& File);
+    // Before any conversion: fails the files whose output name is too long, makes the output folder and
+    // removes what killed runs left of these outputs; in a dry run, reports each file's output instead.
+    void PrepareOutputs(std::vector<size_t>& Queue);
     void ShowProgress(bool Final);
 
     const TCliOptions& FOptions;
-    std::ostream& FReport;
     std::ostream& FProgress;
+    TReportWriter FWriter;
     const bool FShowProgress;
     std::string FOutputFolder;
     std::vector<TFileResult> FFiles;
@@ -64,4 +72,5 @@ private:
     double FSeconds = 0;
     double FSecondsDone = 0;
     TClock::time_point FStarted{};
+    TClock::time_point FBegan{};
 };

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -60,13 +61,35 @@ CLI::Validator Between(int32_t Low, int32_t High) {
         "");
 }
 
+// Lowercases a choice's value, then checks it against the names of Items.
+CLI::Validator OneOfAnyCase(const TOptionItems& Items) {
+    const CLI::Validator check = OneOf(Items);
+    return CLI::Validator(
+        [check](std::string& Value) {
+            std::transform(Value.begin(), Value.end(), Value.begin(),
+                           [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+            std::string copy = Value;
+            return check(copy);
+        },
+        "");
+}
+
 // The options and their help lines, each in its page's group; adding one is a line here and, when the
-// window has it, a line in ApplyOptions. The options store into the TCliOptions, which outlives the table.
+// window has it, a line in ApplyOptions. The options store into the TCliOptions, which outlives the table;
+// each is also described in the list of specs that --help, the checks and the completions read.
 class TOptionTable {
 public:
-    TOptionTable(CLI::App& App, TCliOptions& Options) : FApp(App), FOptions(Options) {}
+    TOptionTable(CLI::App& App, TCliOptions& Options, std::vector<TOptionSpec>& Specs)
+        : FApp(App), FOptions(Options), FSpecs(Specs) {}
 
-    void Group(const std::string& Name) { FGroup = Name; }
+    // Options added from now on are in Name's group and apply to Formats (empty: to every format).
+    void Group(const std::string& Name, std::vector<std::string> Formats = {}) {
+        FGroup = Name;
+        FFormats = std::move(Formats);
+    }
+
+    // The spec of the option added last.
+    TOptionSpec& Last() { return FSpecs.back(); }
 
     CLI::Option* Text(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
                       const std::string& Help, const std::string& Value = "TEXT") {
@@ -76,7 +99,9 @@ public:
 
     CLI::Option* Choice(const std::string& Names, std::optional<std::string> TCliOptions::*Field,
                         const TOptionItems& Items, const std::string& Help) {
-        return Text(Names, Field, Help, Joined(::Names(Items), "|"))->check(OneOf(Items));
+        CLI::Option* option = Text(Names, Field, Help, "")->transform(OneOfAnyCase(Items));
+        Last().Choices = ::Names(Items);
+        return option;
     }
 
     CLI::Option* Number(const std::string& Names, std::optional<int32_t> TCliOptions::*Field, int32_t Low,
@@ -98,11 +123,13 @@ public:
     }
 
     CLI::Option* Flag(const std::string& Names, bool TCliOptions::*Field, const std::string& Help) {
+        Describe(Names, Help, "");
         return FApp.add_flag(Names, FOptions.*Field, Help)->disable_flag_override()->group(FGroup);
     }
 
     CLI::Option* Valued(const std::string& Names, const std::string& Help, const std::string& Value,
                         const std::function<void(const std::string&)>& Store) {
+        Describe(Names, Help, Value.empty() ? "VALUE" : Value);
         // Given twice, the last one holds.
         return FApp.add_option_function<std::string>(Names, Store, Help)
             ->type_name(Value)
@@ -111,59 +138,81 @@ public:
     }
 
 private:
+    void Describe(const std::string& Names, const std::string& Help, const std::string& Value) {
+        TOptionSpec spec;
+        const size_t comma = Names.find(',');
+        spec.Short = comma == std::string::npos ? "" : Names.substr(0, comma);
+        spec.Long = comma == std::string::npos ? Names : Names.substr(comma + 1);
+        spec.Value = Value;
+        spec.Help = Help;
+        spec.Group = FGroup;
+        spec.Formats = FFormats;
+        FSpecs.push_back(std::move(spec));
+    }
+
     CLI::App& FApp;
     TCliOptions& FOptions;
+    std::vector<TOptionSpec>& FSpecs;
     std::string FGroup = "Options";
+    std::vector<std::string> FFormats;
 };
 
-// The usage line first, then what the program does, the option groups and the footer.
-class THelpFormatter : public CLI::Formatter {
-public:
-    std::string make_help(const CLI::App* App, std::string Name, CLI::AppFormatMode Mode) const override {
-        std::string text = make_usage(App, std::move(Name)) + make_description(App) + make_groups(App, Mode) +
-                           "\n" + make_footer(App);
-        // One blank line between the groups.
-        for (size_t at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n"))
-            text.erase(at, 1);
-        return text;
-    }
-};
-
-std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
-    auto app =
-        std::make_unique<CLI::App>("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files into one folder, "
-                                   "with the options of the Quillaphonetix window.",
-                                   ProgramName);
+std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSpec>& Specs) {
+    auto app = std::make_unique<CLI::App>("", ProgramName);
     app->set_help_flag();
     app->allow_extras();
-    app->formatter(std::make_shared<THelpFormatter>());
-    app->get_formatter()->column_width(40);
-    app->footer("A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it. Each file gets "
-                "one line on "
-                "standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped IN: OUT exists\" "
-                "with --existing skip) or \"failed IN: REASON\".\nExit status: 0 when every file was done or "
-                "skipped because its output exists, 1 when any other was skipped or failed, 2 for bad "
-                "usage.\nfind and GNU parallel can feed it, e.g. find DIR -name '*.wav' -print0 | "
-                "quillaphonetix-cli -0 --files-from - -o OUT");
-    TOptionTable table(*app, Options);
+    TOptionTable table(*app, Options, Specs);
     using O = TCliOptions;
 
     table
-        .Valued("-f,--format", "target format (default wav)", Joined(Names(OutputFormatItems()), "|"),
+        .Valued("-f,--format", "target format (default wav)", "FORMAT",
                 [&Options](const std::string& Text) { Options.Format = Text; })
-        ->check(OneOf(OutputFormatItems()));
+        ->transform(OneOfAnyCase(OutputFormatItems()));
+    table.Last().Choices = Names(OutputFormatItems());
     table
         .Text("-o,--output-dir", &O::OutputDir,
-              "output folder (default: the window's remembered one, else the current folder)", "DIR")
+              "output folder, made when missing (default: the current folder)", "DIR")
         ->check(CLI::Validator(
             // An empty folder would put every file into the root folder.
             [](std::string& Value) { return Value.empty() ? "the output folder must not be empty" : ""; },
             ""));
+    table.Last().TakesPath = true;
+    table.Text("--settings", &O::Settings,
+               "the defaults of a settings file: its output folder, --keep-tree, --existing and the FLAC "
+               "and Opus values; 'window' for the window's own file (default: none, the defaults shown "
+               "here)",
+               "FILE");
+    table.Last().TakesPath = true;
     table
         .Valued("-j,--jobs", "files converted at the same time (default: the number of processors)", "N",
                 [&Options](const std::string& Text) { ParseInteger(Text, Options.Jobs); })
         ->check(Between(1, 256));
-    table.Flag("-q,--quiet", &O::Quiet, "no progress display");
+    table.Flag("-q,--quiet", &O::Quiet, "no progress line and no summary");
+    table.Flag("--errors-only", &O::ErrorsOnly, "report only the files that failed or were skipped");
+    table.Flag("--dry-run", &O::DryRun, "say what would be written, write nothing");
+    table
+        .Valued("--report",
+                "the lines on standard output: text, or jsonl for one JSON object a file "
+                "(default text)",
+                "KIND", [&Options](const std::string& Text) { Options.Report = Text; })
+        ->transform(CLI::Validator(
+            [](std::string& Value) {
+                std::transform(Value.begin(), Value.end(), Value.begin(),
+                               [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+                return Value == "text" || Value == "jsonl" ? std::string()
+                                                           : "'" + Value + "' is not one of text, jsonl";
+            },
+            ""));
+    table.Last().Choices = {"text", "jsonl"};
+    table.Text("--completion", &O::Completion, "prints the completion script of SHELL", "SHELL")
+        ->transform(CLI::Validator(
+            [](std::string& Value) {
+                return Value == "bash" || Value == "zsh" || Value == "fish"
+                           ? std::string()
+                           : "'" + Value + "' is not one of bash, zsh, fish";
+            },
+            ""));
+    table.Last().Choices = {"bash", "zsh", "fish"};
     table.Flag("-h,--help", &O::Help, "this text");
     table.Flag("--version", &O::Version, "the program's version");
 
@@ -174,21 +223,28 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
                  "an output that exists: replaced (default), skipped, or kept beside NAME (2).EXT");
     table.Text("--files-from", &O::FilesFrom, "also the files named in FILE, one a line (- standard input)",
                "FILE");
+    table.Last().TakesPath = true;
     table.Flag("-0,--null", &O::NulSeparated, "the names of --files-from end with NUL characters, not lines");
 
-    table.Group("WAV target");
-    table.Choice("--bits", &O::Bits, BitsPerSampleItems(), "bits per sample (default keep)");
+    table.Group("WAV target", {"wav"});
+    table.Choice("--bits", &O::Bits, BitsPerSampleItems(),
+                 "bits per sample; keep leaves 8 and 16 bits and makes wider samples 16 (default keep)");
+    table.Last().Kind = "bits";
     table.Choice("--channels", &O::Channels, WavChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
     table.Choice("--rate", &O::Rate, SamplingFrequencyItems(), "sampling frequency in Hz (default 44100)");
+    table.Last().Kind = "rate";
     table.Choice("--wav-type", &O::WavType, WavTypeItems(), "PCM (default) or IMA ADPCM");
 
-    table.Group("MP3 target");
+    table.Group("MP3 target", {"mp3"});
     table.Choice("--bitrate", &O::Bitrate, Mp3BitrateItems(), "constant bitrate in kbit/s (default 128)");
+    table.Last().Kind = "bitrate";
     table.Number("--quality", &O::Quality, LowestMp3Quality, HighestMp3Quality,
                  "encoder quality (default 5)");
     table.Flag("--vbr", &O::Vbr, "variable bitrate");
     table.Number("--vbr-quality", &O::VbrQuality, LowestMp3Quality, HighestMp3Quality,
                  "VBR quality (default 5)");
+    table.Last().Kind = "quality";
     const std::vector<std::string> bitrates = Names(Mp3BitrateItems());
     const CLI::Validator bitrate(
         [bitrates](std::string& Value) {
@@ -199,16 +255,20 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
         },
         "");
     table.Integer("--vbr-min", &O::VbrMin, "lowest VBR bitrate (default 128)", "KBPS", bitrate);
+    table.Last().Kind = "lowest bitrate";
     table.Integer("--vbr-max", &O::VbrMax, "highest VBR bitrate (default 192)", "KBPS", bitrate);
+    table.Last().Kind = "highest bitrate";
     table.Choice("--mp3-channels", &O::Mp3Channels, Mp3ChannelItems(), "channel mode (default keep)");
+    table.Last().Kind = "channels";
     table.Choice("--mp3-rate", &O::Mp3Rate, Mp3SampleRateItems(),
-                 "output sample rate in Hz (default: the source's)");
+                 "output sample rate in Hz (default: 44100 from WAV files, the source's from others)");
+    table.Last().Kind = "rate";
     table.Flag("--copyright", &O::Copyright, "sets the copyright flag");
     table.Flag("--crc", &O::Crc, "adds CRCs");
     table.Flag("--no-original", &O::NoOriginal, "clears the original flag");
     table.Flag("--vbr-header", &O::VbrHeader, "writes a VBR header");
 
-    table.Group("Tags of MP3, FLAC and Opus files (any text given turns tags on)");
+    table.Group("Tags of MP3, FLAC and Opus files (any text given turns tags on)", {"mp3", "flac", "opus"});
     table.Text("--title", &O::Title, "title");
     table.Text("--artist", &O::Artist, "artist");
     table.Text("--album", &O::Album, "album");
@@ -220,25 +280,32 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options) {
     table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
     table.Flag("--copy-tags", &O::CopyTags, "each source's own tag is copied into MP3 files");
 
-    table.Group("Ogg Vorbis target");
+    table.Group("Ogg Vorbis target", {"ogg"});
     table.Number("--ogg-quality", &O::OggQuality, LowestOggQuality, HighestOggQuality,
                  "the compression slider (default 20)");
+    table.Last().Kind = "quality";
     table.Choice("--ogg-nominal", &O::OggNominal, OggBitrateItems(), "nominal bitrate (default auto)");
+    table.Last().Kind = "bitrate";
     table.Choice("--ogg-max", &O::OggMax, OggBitrateItems(), "maximum bitrate (default auto)");
+    table.Last().Kind = "highest bitrate";
     table.Choice("--ogg-min", &O::OggMin, OggBitrateItems(), "minimum bitrate (default auto)");
+    table.Last().Kind = "lowest bitrate";
     table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
 
     // FLAC and Opus files carry the source's tag, each field the tag options give in place of its own.
-    table.Group("FLAC target");
+    table.Group("FLAC target", {"flac"});
     table.Number("--flac-level", &O::FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
                  "compression level, 0 fastest to 8 smallest (default 5)");
 
-    table.Group("Opus target");
+    table.Group("Opus target", {"opus"});
     table.Number("--opus-bitrate", &O::OpusBitrate, LowestOpusBitrate, HighestOpusBitrate,
                  "bitrate in kbit/s (default 128)");
+    table.Last().Kind = "bitrate";
     table.Choice("--opus-mode", &O::OpusMode, OpusModeItems(),
                  "variable, constrained variable or constant bitrate (default vbr)");
     table.Choice("--opus-channels", &O::OpusChannels, OpusChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
 
     app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
     return app;
@@ -253,27 +320,145 @@ const CLI::Option* OptionOfError(const CLI::App& App, const std::string& Text) {
     return nullptr;
 }
 
+const TOptionSpec* SpecOf(const std::string& Name) {
+    for (const TOptionSpec& spec : OptionSpecs())
+        if (spec.Long == Name || (!spec.Short.empty() && spec.Short == Name))
+            return &spec;
+    return nullptr;
+}
+
+// A long option shortened to a prefix of exactly one is taken as that one, as GNU programs do.
+std::string ExpandedLongName(const std::string& Name) {
+    if (Name.size() <= 2 || SpecOf(Name) != nullptr)
+        return Name;
+    std::vector<std::string> matches;
+    for (const TOptionSpec& spec : OptionSpecs())
+        if (spec.Long.rfind(Name, 0) == 0)
+            matches.push_back(spec.Long);
+    if (matches.size() > 1)
+        throw TUsageError(Name + " is ambiguous: " + Joined(matches, ", "));
+    return matches.empty() ? Name : matches.front();
+}
+
+// The arguments with shortened long options written out and "--name=" with nothing after the sign given as
+// the empty value (the parser would take the next argument).
+std::vector<std::string> Normalized(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> arguments;
+    bool valueNext = false;
+    bool onlyFiles = false;
+    for (const std::string& argument : Arguments) {
+        if (valueNext || onlyFiles || argument.size() < 2 || argument[0] != '-') {
+            valueNext = false;
+            arguments.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyFiles = true;
+            arguments.push_back(argument);
+            continue;
+        }
+        if (argument[1] != '-') {
+            // A cluster of short options: the first that takes a value takes the rest, or the next argument.
+            for (size_t i = 1; i < argument.size(); ++i) {
+                const TOptionSpec* spec = SpecOf(std::string("-") + argument[i]);
+                if (spec != nullptr && !spec->Value.empty()) {
+                    valueNext = i + 1 == argument.size();
+                    break;
+                }
+            }
+            arguments.push_back(argument);
+            continue;
+        }
+        const size_t sign = argument.find('=');
+        const std::string name = ExpandedLongName(argument.substr(0, sign));
+        const TOptionSpec* spec = SpecOf(name);
+        if (sign == std::string::npos) {
+            valueNext = spec != nullptr && !spec->Value.empty();
+            arguments.push_back(name);
+        } else if (sign + 1 == argument.size() && spec != nullptr && !spec->Value.empty()) {
+            arguments.push_back(name);
+            arguments.emplace_back();
+        } else {
+            arguments.push_back(name + argument.substr(sign));
+        }
+    }
+    return arguments;
+}
+
+// How a format is called in a message, and the article it takes.
+std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
+    static const std::vector<std::tuple<std::string, std::string, std::string>> titles{
+        {"wav", "WAV", "a"},
+        {"mp3", "MP3", "an"},
+        {"ogg", "Ogg Vorbis", "an"},
+        {"flac", "FLAC", "a"},
+        {"opus", "Opus", "an"}};
+    for (const auto& [name, title, article] : titles)
+        if (name == Format)
+            return WithArticle ? article + " " + title : title;
+    return Format;
+}
+
+// "MP3", "MP3, FLAC and Opus".
+std::string FormatTitles(const std::vector<std::string>& Formats) {
+    std::string text;
+    for (size_t i = 0; i < Formats.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == Formats.size() ? " and " : ", ") + FormatTitle(Formats[i]);
+    return text;
+}
+
+// An option given for another format than the chosen one is an error that names the chosen format's own.
+void CheckFormatOf(const CLI::App& App, const std::string& Format) {
+    for (const TOptionSpec& spec : OptionSpecs()) {
+        if (spec.Formats.empty() || App.count(spec.Long) == 0 ||
+            std::find(spec.Formats.begin(), spec.Formats.end(), Format) != spec.Formats.end())
+            continue;
+        std::string text =
+            spec.Long + " is " +
+            (spec.Formats.size() == 1 ? FormatTitle(spec.Formats.front(), true) + " option"
+                                      : "an option of " + FormatTitles(spec.Formats) + " files");
+        const auto counterpart = std::find_if(OptionSpecs().begin(), OptionSpecs().end(), [&](const auto& S) {
+            return !spec.Kind.empty() && S.Kind == spec.Kind &&
+                   std::find(S.Formats.begin(), S.Formats.end(), Format) != S.Formats.end();
+        });
+        if (counterpart != OptionSpecs().end())
+            text += "; for " + FormatTitle(Format) + " use " + counterpart->Long;
+        else
+            text += " and does not apply to " + FormatTitle(Format);
+        throw TUsageError(text);
+    }
+}
+
+// Text wrapped into lines of at most Width columns, the first going on from First columns already used, the
+// others after Indent spaces.
+std::string Wrapped(const std::string& Text, size_t First, size_t Indent, size_t Width) {
+    std::string out;
+    size_t column = First;
+    size_t at = 0;
+    while (at < Text.size()) {
+        const size_t end = std::min(Text.find(' ', at), Text.size());
+        const std::string word = Text.substr(at, end - at);
+        if (!out.empty() && column + 1 + word.size() > Width) {
+            out += "\n" + std::string(Indent, ' ');
+            column = Indent;
+        } else if (!out.empty()) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCliOptions options;
-    const std::unique_ptr<CLI::App> app = MakeParser(options);
-
-    // "--name=" with nothing after the sign gives the empty value (the parser would take the next argument).
-    std::vector<std::string> arguments;
-    bool onlyFiles = false;
-    for (const std::string& argument : Arguments) {
-        onlyFiles = onlyFiles || argument == "--";
-        const CLI::Option* option = nullptr;
-        if (!onlyFiles && argument.size() > 3 && argument.rfind("--", 0) == 0 && argument.back() == '=')
-            option = app->get_option_no_throw(argument.substr(0, argument.size() - 1));
-        if (option != nullptr && option->get_expected_min() > 0) {
-            arguments.push_back(argument.substr(0, argument.size() - 1));
-            arguments.emplace_back();
-        } else {
-            arguments.push_back(argument);
-        }
-    }
+    std::vector<TOptionSpec> specs;
+    const std::unique_ptr<CLI::App> app = MakeParser(options, specs);
+    std::vector<std::string> arguments = Normalized(Arguments);
     // The parser takes its arguments last first.
     std::reverse(arguments.begin(), arguments.end());
 
@@ -294,12 +479,66 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
         unknown.erase(end);
     if (!unknown.empty())
         throw TUsageError("unknown option " + unknown.front());
-    if (!options.Help && !options.Version && options.Files.empty() && !options.FilesFrom)
+    if (options.Help || options.Version || options.Completion)
+        return options;
+    CheckFormatOf(*app, options.Format);
+    if (options.Files.empty() && !options.FilesFrom)
         throw TUsageError("no file given");
     return options;
 }
 
+const std::vector<TOptionSpec>& OptionSpecs() {
+    static const std::vector<TOptionSpec> specs = [] {
+        TCliOptions options;
+        std::vector<TOptionSpec> list;
+        MakeParser(options, list);
+        return list;
+    }();
+    return specs;
+}
+
 std::string HelpText() {
-    TCliOptions options;
-    return MakeParser(options)->help();
+    constexpr size_t width = 80;
+    constexpr size_t column = 30;
+    std::string text = "Usage: " + std::string(ProgramName) + " [OPTIONS] FILE|FOLDER...\n" +
+                       Wrapped("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files, and every other format "
+                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC or Opus files in one folder, "
+                               "with the options of the Quillaphonetix window.",
+                               0, 0, width) +
+                       "\n";
+    std::string group;
+    for (const TOptionSpec& spec : OptionSpecs()) {
+        if (spec.Group != group) {
+            group = spec.Group;
+            text += "\n" + Wrapped(group + ":", 0, 0, width) + "\n";
+        }
+        std::string left = "  " + (spec.Short.empty() ? "    " : spec.Short + ", ") + spec.Long;
+        if (!spec.Value.empty())
+            left += " " + (spec.Choices.empty() ? spec.Value : Joined(spec.Choices, "|"));
+        std::string help = spec.Help;
+        // A list of values too long for the left column goes into the help.
+        if (left.size() + 2 > column && !spec.Choices.empty()) {
+            left = "  " + (spec.Short.empty() ? "    " : spec.Short + ", ") + spec.Long + " " + spec.Value;
+            help += "; one of " + Joined(spec.Choices, ", ");
+        }
+        if (left.size() + 2 > column)
+            text += left + "\n" + std::string(column, ' ');
+        else
+            text += left + std::string(column - left.size(), ' ');
+        text += Wrapped(help, column, column, width) + "\n";
+    }
+    const std::string footer[] = {
+        "A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it but the output folder. "
+        "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped "
+        "IN: "
+        "OUT exists\" with --existing skip) or \"failed IN: REASON\"; standard error ends with a summary "
+        "(\"3 converted, 1 failed, 0 skipped in 2.5 s\").",
+        "Exit status: 0 when every file was done or skipped because its output exists, 1 when any other was "
+        "skipped or failed, 2 for bad usage, 130 after Ctrl-C, 143 after SIGTERM, 129 after SIGHUP, 141 when "
+        "standard output was closed.",
+        "find and GNU parallel can feed it, e.g. find DIR -name '*.wav' -print0 | " +
+            std::string(ProgramName) + " -0 --files-from - -o OUT"};
+    for (const std::string& paragraph : footer)
+        text += "\n" + Wrapped(paragraph, 0, 0, width) + "\n";
+    return text;
 }

@@ -13,8 +13,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The options as given. A choice holds the name of its item in the model's item list (option_items.h);
-// what is not given stays as the window starts.
+// One option as --help, the usage checks and the shell completions show it.
+struct TOptionSpec {
+    std::string Short; // "-f", or empty
+    std::string Long;  // "--format"
+    // What its value is called ("DIR", "N"); empty for a flag.
+    std::string Value;
+    // The values it takes, for a choice; empty for any other.
+    std::vector<std::string> Choices;
+    std::string Help;
+    std::string Group;
+    // The formats (names of the output format items) it applies to; empty: every one.
+    std::vector<std::string> Formats;
+    // What it sets, shared with the options of other formats that set the same ("bitrate", "channels").
+    std::string Kind;
+    // Its value names a file or a folder.
+    bool TakesPath = false;
+};
+
+// The options as given. A choice holds the name of its item in the model's item list (option_items.h),
+// lowercased; what is not given stays as the window starts.
 struct TCliOptions {
     std::string Format = "wav";
     std::optional<std::string> OutputDir;
@@ -38,9 +56,15 @@ struct TCliOptions {
     std::optional<std::string> Existing;
     std::optional<std::string> FilesFrom;
     bool NulSeparated = false;
-    // Running
+    // Where the defaults come from: a settings file, "window" for the window's own; none when not given.
+    std::optional<std::string> Settings;
+    // Running and reporting
     int32_t Jobs = 0; // 0: the number of processors
     bool Quiet = false;
+    bool ErrorsOnly = false;
+    bool DryRun = false;
+    std::string Report = "text";
+    std::optional<std::string> Completion;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Files;
@@ -48,7 +72,13 @@ struct TCliOptions {
     bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
 };
 
-// Raises TUsageError for an unknown option, a missing or malformed value, or neither a file nor a list.
+// Raises TUsageError for an unknown or ambiguous option, a missing or malformed value, an option of another
+// format than the one chosen, or neither a file nor a list. Long options may be shortened to any prefix
+// that names one of them; choices take their values in any case.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 
+// Every option, in the order of --help.
+const std::vector<TOptionSpec>& OptionSpecs();
+
+// At most 80 columns a line.
 std::string HelpText();

@@ -9,7 +9,42 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <sys/stat.h>
 #include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder with its links resolved and a trailing separator, so that a prefix test finds what lies in it.
+std::string ResolvedFolder(const std::string& Folder) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(Folder, error), error);
+    return error ? std::string() : (resolved / "").string();
+}
+
+// Tells whether a file found in a walk lies in the output folder; each folder is resolved once.
+class TOutputFolderFilter {
+public:
+    explicit TOutputFolderFilter(const std::string& OutputFolder) : FOutput(ResolvedFolder(OutputFolder)) {}
+
+    bool Holds(const std::string& Path) {
+        if (FOutput.empty())
+            return false;
+        const std::string folder = fs::path(Path).parent_path().string();
+        auto found = FResolved.find(folder);
+        if (found == FResolved.end())
+            found = FResolved.emplace(folder, ResolvedFolder(folder.empty() ? "." : folder)).first;
+        return found->second.rfind(FOutput, 0) == 0;
+    }
+
+private:
+    const std::string FOutput;
+    std::map<std::string, std::string> FResolved;
+};
+
+} // namespace
 
 std::vector<std::string> ReadFileNames(std::istream& In, bool NulSeparated) {
     std::vector<std::string> names;
@@ -39,7 +74,9 @@ std::vector<std::string> ReadFileList(const std::string& FileName, bool NulSepar
     return names;
 }
 
-std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names) {
+std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names,
+                                         const std::string& OutputFolder) {
+    TOutputFolderFilter inOutput(OutputFolder);
     std::vector<TFileArgument> files;
     for (const std::string& name : Names) {
         std::error_code error;
@@ -50,10 +87,19 @@ std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names) 
         const std::string root = WithoutTrailingSeparators(name);
         const size_t before = files.size();
         for (std::string& path : FilesBelow(root))
-            if (TForm1::HasSupportedExtension(path))
+            if (TForm1::HasSupportedExtension(path) && !inOutput.Holds(path))
                 files.push_back({std::move(path), root});
         if (files.size() == before)
             files.push_back({name, {}, true});
     }
     return files;
+}
+
+std::string FileIdentity(const std::string& Path) {
+    struct stat status {};
+    if (::stat(Path.c_str(), &status) == 0)
+        return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    std::error_code error;
+    const fs::path absolute = fs::absolute(Path, error);
+    return (error ? fs::path(Path) : absolute).lexically_normal().string();
 }

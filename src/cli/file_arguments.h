@@ -22,6 +22,13 @@ std::vector<std::string> ReadFileNames(std::istream& In, bool NulSeparated);
 std::vector<std::string> ReadFileList(const std::string& FileName, bool NulSeparated);
 
 // Names in order, each folder replaced by the files below it that have a supported extension (in the order
-// the window adds a folder's files); other files below a folder are left out without a word. A folder
+// the window adds a folder's files); other files below a folder are left out without a word, and so is
+// everything in OutputFolder and below it, which would otherwise be converted again on every run. A folder
 // without any stays, marked EmptyFolder.
-std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names);
+std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names,
+                                         const std::string& OutputFolder);
+
+// What tells one file from another however its name is spelt ("a.wav", "./a.wav", "/abs/a.wav", "ff//a.wav"
+// and links to it alike): its device and inode, or for a file that cannot be looked at its absolute,
+// normalised path.
+std::string FileIdentity(const std::string& Path);

@@ -1,16 +1,26 @@
 // quillaphonetix-cli: the window's conversions for scripts and servers.
 #include "cli/batch_converter.h"
 #include "cli/cli_options.h"
+#include "cli/completions.h"
+#include "cli/signal_exit.h"
 #include "codecs/bindings/codec_libraries.h"
 
-#include <csignal>
+#include <clocale>
+#include <cstring>
 #include <iostream>
+#include <langinfo.h>
 #include <unistd.h>
 
 namespace {
 
-void OnInterrupt(int) {
+void RequestInterrupt() {
     TBatchConverter::InterruptRequested = true;
+}
+
+// Names are UTF-8 whatever the locale says: their widths are counted as such.
+void UseUtf8Widths() {
+    if (std::setlocale(LC_CTYPE, "") == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 } // namespace
@@ -31,13 +41,14 @@ int main(int argc, char** argv) {
         std::cout << "quillaphonetix-cli 1.01\n";
         return 0;
     }
+    if (options.Completion) {
+        std::cout << CompletionScript(*options.Completion);
+        return 0;
+    }
 
-    // A first Ctrl-C stops the conversions as Abort does; a second one ends the program at once.
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    UseUtf8Widths();
+    // A first signal stops the conversions as Abort does; a second one ends the program at once.
+    InstallSignalHandlers(&RequestInterrupt);
 
     LoadCodecLibraries();
     int status = 1;
@@ -53,5 +64,5 @@ int main(int argc, char** argv) {
     }
     // The converter and its components are gone: nothing calls the libraries any more.
     UnloadCodecLibraries();
-    return status;
+    return ExitStatusAfterSignals(status);
 }

@@ -3,8 +3,10 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/option_items.h"
+#include "cli/cli_settings.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -40,10 +42,10 @@ void SetQuality(bool Taken, const std::optional<int32_t>& Value, const std::stri
 
 } // namespace
 
-void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
+void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
+    const TCliOptions Options = WithSettings(Given, Form.SettingsFileName());
     Choose(Form.OutputFormatGroup, OutputFormatItems(), Options.Format);
-    if (Options.OutputDir)
-        Form.OutputFolderEdit.Type(*Options.OutputDir);
+    Form.OutputFolderEdit.Type(Options.OutputDir.value_or(std::filesystem::current_path().string() + "/"));
     // Set without their handlers, which would store them for the window; the window's stored choices are
     // not the command line's.
     Form.CheckBox8.SetChecked(Options.KeepTree);

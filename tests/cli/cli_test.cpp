@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,11 +40,22 @@ struct TRun {
     std::string Err;
 };
 
-// Runs the program with Arguments; when Interrupt is given, SIGINT is sent once it returns true. Input, when
-// given, is the program's standard input (a few kilobytes at most: it is written before the program starts).
+// How a run is set up beyond its arguments.
+struct TRunSetup {
+    // The signals sent, one after the other, once Interrupt returns true.
+    std::vector<int> Signals{SIGINT};
+    // Standard output a pipe nobody reads from, as after "| head -n0".
+    bool ClosedOut = false;
+    // The working folder; empty: the test's own.
+    std::string Folder;
+};
+
+// Runs the program with Arguments; when Interrupt is given, the setup's signals are sent once it returns
+// true. Input, when given, is the program's standard input (a few kilobytes at most: it is written before
+// the program starts).
 TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool()>& Interrupt = {},
             const std::string& Program = QPX_CLI_PROGRAM,
-            const std::optional<std::string>& Input = std::nullopt) {
+            const std::optional<std::string>& Input = std::nullopt, const TRunSetup& Setup = {}) {
     std::vector<std::string> all{Program};
     all.insert(all.end(), Arguments.begin(), Arguments.end());
     std::vector<char*> argv;
@@ -59,6 +71,10 @@ TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool(
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    if (!Setup.Folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, Setup.Folder.c_str());
+    if (Setup.ClosedOut)
+        close(out[0]);
     int in[2] = {-1, -1};
     if (Input) {
         EXPECT_EQ(pipe(in), 0);
@@ -78,8 +94,8 @@ TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool(
     if (spawned != 0)
         return run;
     bool interrupted = false;
-    std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-    int open = 2;
+    std::array<pollfd, 2> fds{{{Setup.ClosedOut ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    int open = Setup.ClosedOut ? 1 : 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {
         poll(fds.data(), fds.size(), 20);
@@ -97,7 +113,8 @@ TRun RunCli(const std::vector<std::string>& Arguments, const std::function<bool(
             }
         }
         if (Interrupt && !interrupted && Interrupt()) {
-            kill(pid, SIGINT);
+            for (const int signal : Setup.Signals)
+                kill(pid, signal);
             interrupted = true;
         }
     }
@@ -371,9 +388,39 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
                            ": not an Ogg Vorbis stream\n" + "done " + good + " -> " + Out + "/good.wav\n");
 }
 
+// What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
+// with --bits keep a 16-bit WAV at the default 44100 Hz.
+TEST_F(Cli, HelpDefaultsAreWhatHappens) {
+    // The help's lines joined again: its wrapping may part a phrase.
+    std::string help;
+    for (const char c : RunCli({"--help"}).Out)
+        if (!(c == ' ' && !help.empty() && help.back() == ' '))
+            help += c == '\n' ? ' ' : c;
+    EXPECT_NE(help.find("(default: 44100 from WAV files, the source's from others)"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find("keep leaves 8 and 16 bits and makes wider samples 16 (default keep)"),
+              std::string::npos);
+    EXPECT_NE(help.find("sampling frequency in Hz (default 44100)"), std::string::npos);
+    const std::string source = Scratch.Path("wide.wav");
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "48000", "-b", "24", "-c", "2", source, "synth",
+                          "1", "sine", "440"}),
+              0);
+    ASSERT_EQ(RunCli({"-q", "-f", "mp3", "-o", Out, source}).Status, 0);
+    TMP3StreamInfo mp3;
+    ASSERT_TRUE(mp3.ReadFileInfo(Out + "/wide.mp3"));
+    EXPECT_EQ(mp3.SampleRate(), 44100);
+    ASSERT_EQ(RunCli({"-q", "--bits", "keep", "-o", Out, source}).Status, 0);
+    TWAVfile wav;
+    ASSERT_TRUE(wav.ReadFileInfo(Out + "/wide.wav"));
+    EXPECT_EQ(wav.SampleRate(), 44100u);
+    // Two channels of two bytes a frame.
+    EXPECT_EQ(wav.BlockAlignment(), 4u);
+}
+
+// An output folder that cannot be made or written to fails every file, each reported.
 TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
     const std::string wav = Wav("a.wav");
-    for (const std::string& folder : {Scratch.Path("no/such/folder"), std::string("/proc")}) {
+    for (const std::string& folder : {std::string("/proc/no/such/folder"), std::string("/proc")}) {
         const TRun run = RunCli({"-q", "-o", folder, wav});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out.rfind("failed " + wav + ": ", 0), 0u) << run.Out;
@@ -382,26 +429,42 @@ TEST_F(Cli, UnwritableOutputFolderFailsTheFile) {
 
 // Installed (PREFIX/bin beside PREFIX/share/quillaphonetix), the program's default folder is the one the
 // installed window remembers in the user's configuration folder.
-TEST_F(Cli, InstalledProgramTakesTheFolderTheInstalledWindowRemembers) {
+// The same command gives the same files whatever the window remembers: the defaults are the command line's
+// own (the current folder), and a settings file is read only when --settings names it.
+TEST_F(Cli, DefaultsAreItsOwnUnlessSettingsAreNamed) {
     namespace fs = std::filesystem;
     const std::string wav = Wav("a.wav");
     fs::create_directories(Scratch.Path("prefix/bin"));
     fs::create_directories(Scratch.Path("prefix/share/quillaphonetix"));
     fs::create_directories(Scratch.Path("config/quillaphonetix"));
+    fs::create_directories(Scratch.Path("work"));
     const std::string program = Scratch.Path("prefix/bin/quillaphonetix-cli");
     fs::copy_file(QPX_CLI_PROGRAM, program);
-    const std::string settings = "<inidir>" + Out + "/</inidir>\r\n";
+    const std::string settings = "<inidir>" + Out + "/</inidir>\r\n<opusbitrate>32</opusbitrate>\r\n";
     Scratch.Write("config/quillaphonetix/para.ini", std::vector<uint8_t>(settings.begin(), settings.end()));
+    const std::string other = "<inidir>" + Scratch.Path("work") + "/</inidir>";
+    const std::string otherFile =
+        Scratch.Write("other.ini", std::vector<uint8_t>(other.begin(), other.end()));
     const char* earlier = std::getenv("XDG_CONFIG_HOME");
     const std::string kept = earlier != nullptr ? earlier : "";
     setenv("XDG_CONFIG_HOME", Scratch.Path("config").c_str(), 1);
-    const TRun run = RunCli({"-q", wav}, {}, program);
+    const TRunSetup inWork{{}, false, Scratch.Path("work")};
+    const TRun own = RunCli({"-q", "-f", "opus", wav}, {}, program, std::nullopt, inWork);
+    const TRun window = RunCli({"-q", "-f", "opus", "--settings", "window", wav}, {}, program);
+    const TRun file = RunCli({"-q", "--settings", otherFile, wav}, {}, program);
+    const TRun unreadable = RunCli({"-q", "--settings", Scratch.Path("missing.ini"), wav}, {}, program);
     if (earlier != nullptr)
         setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/a.wav\n");
+    EXPECT_EQ(own.Status, 0) << own.Err;
+    EXPECT_EQ(own.Out, "done " + wav + " -> " + Scratch.Path("work") + "/a.opus\n");
+    EXPECT_EQ(window.Out, "done " + wav + " -> " + Out + "/a.opus\n");
+    EXPECT_EQ(file.Out, "done " + wav + " -> " + Scratch.Path("work") + "/a.wav\n");
+    EXPECT_EQ(unreadable.Status, 2);
+    EXPECT_NE(unreadable.Err.find("--settings: Cannot open file"), std::string::npos) << unreadable.Err;
+    // The window's Opus bitrate came with its file only: 32 kbit/s makes a far smaller file than 128.
+    EXPECT_LT(fs::file_size(Out + "/a.opus") * 2, fs::file_size(Scratch.Path("work") + "/a.opus"));
 }
 
 // A name with a line break or a terminal control stays on its report line, escaped; the file itself keeps
@@ -544,27 +607,203 @@ TEST_F(Cli, FilesFromAListFileOrStandardInput) {
     EXPECT_NE(run.Err.find("--files-from"), std::string::npos) << run.Err;
 }
 
-TEST_F(Cli, InterruptStopsAndReportsAborted) {
+size_t FilesIn(const std::string& Folder) {
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Folder))
+        ++files;
+    return files;
+}
+
+// A signal stops the run as Abort does and the program exits as the signal asks shells to see it (a loop
+// over files stops on Ctrl-C); a second signal ends it at once. Either way the earlier file of that name
+// stays as it was and no temporary file is left. Two signals sent at once may arrive as one, and two
+// different ones in either order: the pairs are of one signal, whose status is the same either way.
+TEST_F(Cli, SignalsStopTheRunWithTheirExitStatusAndLeaveNoTemporaryFile) {
     const std::string wav = Wav("long.wav", 1200);
     const std::string output = Out + "/long.ogg";
     const std::vector<uint8_t> earlier(100, 0x42);
-    Scratch.Write("out/long.ogg", earlier);
-    // Interrupted once the temporary file beside the output holds data.
-    const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, wav}, [&] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(Out, error))
-            if (entry.path().filename().string().rfind(".long.ogg.", 0) == 0 && entry.file_size(error) > 4096)
-                return true;
-        return false;
-    });
+    const std::pair<std::vector<int>, int> table[] = {{{SIGINT}, 130},
+                                                      {{SIGTERM}, 143},
+                                                      {{SIGHUP}, 129},
+                                                      {{SIGINT, SIGINT}, 130},
+                                                      {{SIGTERM, SIGTERM}, 143}};
+    for (const auto& [signals, status] : table) {
+        SCOPED_TRACE(testing::PrintToString(signals));
+        Scratch.Write("out/long.ogg", earlier);
+        // Sent once the temporary file beside the output holds data.
+        const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, wav},
+                                [&] {
+                                    std::error_code error;
+                                    for (const auto& entry : std::filesystem::directory_iterator(Out, error))
+                                        if (entry.path().filename().string().rfind(".long.ogg.", 0) == 0 &&
+                                            entry.file_size(error) > 4096)
+                                            return true;
+                                    return false;
+                                },
+                                QPX_CLI_PROGRAM, std::nullopt, {signals, false, ""});
+        EXPECT_EQ(run.Status, status);
+        if (signals.size() == 1) {
+            EXPECT_EQ(run.Out, "failed " + wav + ": aborted\n");
+        }
+        EXPECT_EQ(ReadFile(output), earlier);
+        EXPECT_EQ(FilesIn(Out), 1u);
+    }
+}
+
+// A reader that went away ("| head -n1"): the run stops, says on standard error what it could not report and
+// what was not converted, and exits 141; no temporary file stays.
+TEST_F(Cli, ClosedStandardOutputEndsTheRunWith141) {
+    const std::string first = Wav("first.wav");
+    const std::string second = Wav("second.wav", 1200);
+    const TRun run = RunCli({"-j", "1", "-f", "ogg", "-o", Out, first, second}, {}, QPX_CLI_PROGRAM,
+                            std::nullopt, {{}, true, ""});
+    EXPECT_EQ(run.Status, 141) << run.Err;
+    EXPECT_NE(run.Err.find("done " + first + " -> " + Out + "/first.ogg\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("failed " + second + ": aborted\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(FilesIn(Out), 1u);
+}
+
+// Temporary files a killed run left beside this run's outputs go; those of other names, of a process that
+// still runs, and files merely named alike stay.
+TEST_F(Cli, StaleTemporaryFilesOfItsOutputsAreRemoved) {
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    const std::vector<std::string> stale{".a.ogg." + dead + "-0.part", ".a (2).ogg." + dead + "-7.part"};
+    const std::vector<std::string> kept{".a.ogg." + alive + "-0.part", ".b.ogg." + dead + "-0.part",
+                                        ".a.ogg.x-0.part", "a.ogg." + dead + "-0.part", ".a.ogg.part"};
+    for (const std::string& name : stale)
+        Scratch.Write("out/" + name, {1, 2, 3});
+    for (const std::string& name : kept)
+        Scratch.Write("out/" + name, {1, 2, 3});
+    const TRun run = RunCli({"-q", "-f", "ogg", "-o", Out, Wav("a.wav")});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(Out + "/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(Out + "/" + name)) << name;
+}
+
+// -o is made; the walk of a folder never goes into the output folder, so a second run finds only what it
+// converted before as existing; one file named in several spellings converts once.
+TEST_F(Cli, OutputFolderIsMadeNeverWalkedAndOneFileConvertsOnce) {
+    namespace fs = std::filesystem;
+    const std::string nest = Scratch.Path("nest");
+    fs::create_directories(nest + "/ff");
+    Scratch.Write("nest/ff/one.wav", PcmWav(44100, 2, 44100, 0));
+    const std::string output = nest + "/made/out";
+    TRun run = RunCli({"-q", "--keep-tree", "--existing", "skip", "-o", output, nest});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "done " + nest + "/ff/one.wav -> " + output + "/ff/one.wav\n");
+    run = RunCli({"-q", "--keep-tree", "--existing", "skip", "-o", output, nest});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "skipped " + nest + "/ff/one.wav: " + output + "/ff/one.wav exists\n");
+    EXPECT_FALSE(fs::exists(output + "/out"));
+
+    const std::string one = nest + "/ff/one.wav";
+    run = RunCli(
+        {"-q", "-o", Out, one, nest + "//ff/one.wav", nest + "/ff/./one.wav", nest + "/../nest/ff/one.wav"},
+        {}, QPX_CLI_PROGRAM, std::nullopt, {{}, false, nest});
+    // The refused ones are reported as they are listed, before any conversion ends.
+    EXPECT_EQ(run.Out, "skipped " + nest + "//ff/one.wav: listed twice\n" + "skipped " + nest +
+                           "/ff/./one.wav: listed twice\n" + "skipped " + nest +
+                           "/../nest/ff/one.wav: listed twice\n" + "done " + one + " -> " + Out +
+                           "/one.wav\n");
+}
+
+// A path past the system's limit is reported, whether named or found in a walk; an output name too long for
+// the file system fails before its conversion.
+TEST_F(Cli, TooLongNamesAreReported) {
+    // Folders made one inside the other, through descriptors: the whole path is past PATH_MAX.
+    const std::string part(250, 'd');
+    int folder = open(Scratch.Path("").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    std::string deep = Scratch.Path("deep");
+    ASSERT_EQ(mkdirat(folder, "deep", 0755), 0);
+    int next = openat(folder, "deep", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    for (int i = 0; i < 18; ++i) {
+        ASSERT_EQ(mkdirat(folder, part.c_str(), 0755), 0);
+        next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(folder);
+        folder = next;
+        deep += "/" + part;
+    }
+    const int file = openat(folder, "x.wav", O_WRONLY | O_CREAT, 0644);
+    const std::vector<uint8_t> bytes = PcmWav(44100, 2, 44100, 0);
+    ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(file);
+    close(folder);
+    deep += "/x.wav";
+    ASSERT_GT(deep.size(), 4096u);
+
+    const std::string longName = Wav(std::string(251, 'n') + ".wav");
+    const TRun run = RunCli({"-q", "-f", "opus", "-o", Out, Scratch.Path("deep"), longName});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "failed " + wav + ": aborted\n");
-    // The earlier file of that name stays as it was, and no temporary file is left.
-    EXPECT_EQ(ReadFile(output), earlier);
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Out))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(run.Out, "skipped " + deep + ": Cannot open file \"" + deep + "\". File name too long\n" +
+                           "failed " + longName + ": Cannot create file \"" + Out + "/" +
+                           std::string(251, 'n') + ".opus\". File name too long\n");
+    EXPECT_EQ(FilesIn(Out), 0u);
+    // The files are removed through descriptors too.
+    EXPECT_EQ(system(("rm -rf " + Scratch.Path("deep")).c_str()), 0);
+}
+
+// The run ends with a summary on standard error (none with -q); --errors-only prints only the files that
+// went wrong; --dry-run says where each file would go, after every naming rule, and writes nothing.
+TEST_F(Cli, SummaryQuieterModesAndDryRun) {
+    const std::string wav = Wav("a.wav");
+    const std::string missing = Scratch.Path("missing.wav");
+    TRun run = RunCli({"-o", Out, wav, missing});
+    EXPECT_EQ(run.Status, 1);
+    const std::string summary = "1 converted, 0 failed, 1 skipped in ";
+    EXPECT_NE(run.Err.find(summary), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.substr(run.Err.size() - 3), " s\n") << run.Err;
+    EXPECT_EQ(RunCli({"-q", "-o", Out, wav}).Err, "");
+
+    run = RunCli({"-q", "--errors-only", "-o", Out, wav, missing});
+    EXPECT_EQ(run.Out,
+              "skipped " + missing + ": Cannot open file \"" + missing + "\". No such file or directory\n");
+
+    const std::string fresh = Scratch.Path("fresh");
+    run = RunCli({"--dry-run", "--existing", "rename", "-o", Out, wav});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "would convert " + wav + " -> " + Out + "/a (2).wav\n");
+    EXPECT_EQ(run.Err, "1 to convert, 0 failed, 0 skipped\n");
+    run = RunCli({"--dry-run", "-f", "mp3", "-o", fresh, wav});
+    EXPECT_EQ(run.Out, "would convert " + wav + " -> " + fresh + "/a.mp3\n");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(FilesIn(Out), 1u);
+}
+
+// --report jsonl: one object a file, names that are not UTF-8 kept byte for byte as Python reads them back;
+// the text lines escape those bytes.
+TEST_F(Cli, JsonLinesAndNamesThatAreNotUtf8) {
+    const std::string wav = Wav("a.wav");
+    const std::string odd = Wav("b\xff.wav");
+    const TRun run = RunCli({"-q", "-j", "1", "--report", "JSONL", "-o", Out, wav, odd});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string script = Scratch.Write("read.py", [] {
+        const std::string text =
+            "import json, os, sys\n"
+            "for line in open(sys.argv[1]):\n"
+            "    o = json.loads(line)\n"
+            "    print(os.fsencode(o['source']) == os.fsencode(sys.argv[2]) or os.fsencode(o['source']) "
+            "== os.fsencode(sys.argv[3]), os.path.basename(o['output']) in ('a.wav', 'b\\udcff.wav'), "
+            "o['outcome'], o['reason'], o['warnings'], o['seconds'] >= 0)\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    const std::string lines =
+        Scratch.Write("lines.jsonl", std::vector<uint8_t>(run.Out.begin(), run.Out.end()));
+    const TRun check = RunCli({script, lines, wav, odd}, {}, "/usr/bin/python3");
+    EXPECT_EQ(check.Out, "True True done None [] True\nTrue True done None [] True\n")
+        << check.Err << run.Out;
+
+    const TRun text = RunCli({"-q", "--dry-run", "-o", Out, odd});
+    EXPECT_EQ(text.Out, "would convert " + Scratch.Path("b\\xff.wav") + " -> " + Out + "/b\\xff.wav\n");
 }
 
 } // namespace

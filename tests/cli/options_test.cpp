@@ -4,6 +4,7 @@
 #include "app/form2.h"
 #include "app/option_items.h"
 #include "cli/cli_options.h"
+#include "cli/cli_settings.h"
 #include "cli/option_setter.h"
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
@@ -12,6 +13,7 @@
 #include "converters/rate_converter.h"
 #include "support/codec_libraries_environment.h"
 #include "support/fake_platform_services.h"
+#include "support/scratch_files.h"
 #include "wav/wave_out.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,23 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"-j", "0", "a.wav"}, "--jobs: '0' is not a number from 1 to 256"},
         {{"-o", "", "a.wav"}, "--output-dir: the output folder must not be empty"},
         {{"--output-dir=", "a.wav"}, "--output-dir: the output folder must not be empty"},
+        {{"--report", "xml", "a.wav"}, "--report: 'xml' is not one of text, jsonl"},
+        {{"--ogg", "a.wav"},
+         "--ogg is ambiguous: --ogg-quality, --ogg-nominal, --ogg-max, --ogg-min, --ogg-channels"},
+        {{"--vbr-m=128", "a.wav"}, "--vbr-m is ambiguous: --vbr-min, --vbr-max"},
+        // Options of another format than the one chosen, named with the chosen one's own where it has one.
+        {{"-f", "opus", "--bitrate", "64", "a.wav"},
+         "--bitrate is an MP3 option; for Opus use --opus-bitrate"},
+        {{"--channels", "mono", "-f", "mp3", "a.wav"},
+         "--channels is a WAV option; for MP3 use --mp3-channels"},
+        {{"-f", "ogg", "--vbr-max", "192", "a.wav"},
+         "--vbr-max is an MP3 option; for Ogg Vorbis use --ogg-max"},
+        {{"-f", "mp3", "--ogg-quality", "3", "a.wav"},
+         "--ogg-quality is an Ogg Vorbis option; for MP3 use --vbr-quality"},
+        {{"-f", "ogg", "--vbr", "a.wav"}, "--vbr is an MP3 option and does not apply to Ogg Vorbis"},
+        {{"--flac-level", "3", "a.wav"}, "--flac-level is a FLAC option and does not apply to WAV"},
+        {{"-f", "ogg", "--title", "x", "a.wav"},
+         "--title is an option of MP3, FLAC and Opus files and does not apply to Ogg Vorbis"},
         {{}, "no file given"},
         {{"-q", "--", "--"}, "(no error)"},
         {{"-q"}, "no file given"},
@@ -66,10 +85,10 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
 
 TEST(CliOptions, ValuesFlagsAndFilesInAnyOrder) {
     const TCliOptions options =
-        ParseCommandLine({"a.wav", "-qf", "mp3", "--title=", "-", "--genre=-x", "--artist", "-y", "-j3",
-                          "--vbr", "--vbr-min=64", "b.wav", "-f", "ogg", "-j", "4", "--", "-q", "--"});
+        ParseCommandLine({"a.wav", "-qf", "ogg", "--title=", "-", "--genre=-x", "--artist", "-y", "-j3",
+                          "--vbr", "--vbr-min=64", "b.wav", "-f", "mp3", "-j", "4", "--", "-q", "--"});
     // Given twice, the last one holds.
-    EXPECT_EQ(options.Format, "ogg");
+    EXPECT_EQ(options.Format, "mp3");
     EXPECT_TRUE(options.Quiet);
     EXPECT_TRUE(options.Vbr);
     EXPECT_EQ(options.Title, std::optional<std::string>(""));
@@ -80,6 +99,71 @@ TEST(CliOptions, ValuesFlagsAndFilesInAnyOrder) {
     EXPECT_FALSE(options.VbrMax);
     EXPECT_TRUE(options.UsesTags());
     EXPECT_EQ(options.Files, (std::vector<std::string>{"a.wav", "-", "b.wav", "-q", "--"}));
+}
+
+// Long options shortened to any prefix that names one alone, as GNU programs take them; an exact name wins
+// over the longer ones it starts; choices in any case.
+TEST(CliOptions, ShortenedNamesAndValuesInAnyCase) {
+    const TCliOptions options =
+        ParseCommandLine({"--form=MP3", "--bitr", "64", "--mp3-c", "Mono", "--out", "Dir", "--vbr",
+                          "--exist=SKIP", "--dry", "--rep", "JSONL", "--tit=Ab", "a.wav", "--", "--verbose"});
+    EXPECT_EQ(options.Format, "mp3");
+    EXPECT_EQ(options.Bitrate, std::optional<std::string>("64"));
+    EXPECT_EQ(options.Mp3Channels, std::optional<std::string>("mono"));
+    EXPECT_EQ(options.OutputDir, std::optional<std::string>("Dir"));
+    EXPECT_TRUE(options.Vbr);
+    EXPECT_EQ(options.Existing, std::optional<std::string>("skip"));
+    EXPECT_TRUE(options.DryRun);
+    EXPECT_EQ(options.Report, "jsonl");
+    // Texts keep their case.
+    EXPECT_EQ(options.Title, std::optional<std::string>("Ab"));
+    EXPECT_EQ(options.Files, (std::vector<std::string>{"a.wav", "--verbose"}));
+}
+
+// The help fits 80 columns and shows every option; each default it gives is the one the model starts with or
+// the one the conversion takes (checked end to end in cli_test).
+TEST(CliOptions, HelpFitsEightyColumnsAndShowsEveryOption) {
+    const std::string help = HelpText();
+    size_t start = 0;
+    for (size_t end = help.find('\n'); end != std::string::npos;
+         start = end + 1, end = help.find('\n', start))
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    for (const TOptionSpec& spec : OptionSpecs())
+        EXPECT_NE(help.find("  " + (spec.Short.empty() ? "    " : spec.Short + ", ") + spec.Long),
+                  std::string::npos)
+            << spec.Long;
+}
+
+// A settings file fills in only what the command line left open; values it holds that the options would
+// refuse are passed over; without --settings nothing is read.
+TEST(CliSettings, FileFillsWhatTheCommandLineLeftOpen) {
+    TScratchDir scratch;
+    const std::string text = "<inidir>/music/out/</inidir>\r\n<keeptree>1</keeptree><ifexists>skip</ifexists>"
+                             "<flaclevel>12</flaclevel><opusbitrate>96</opusbitrate><opusmode>abr</opusmode>"
+                             "<opuschannels>mono</opuschannels>";
+    const std::string file = scratch.Write("para.ini", std::vector<uint8_t>(text.begin(), text.end()));
+    TCliOptions given =
+        ParseCommandLine({"-f", "opus", "--settings", file, "--opus-channels", "stereo", "a.wav"});
+    TCliOptions options = WithSettings(given, "/nowhere/para.ini");
+    EXPECT_EQ(options.OutputDir, std::optional<std::string>("/music/out/"));
+    EXPECT_TRUE(options.KeepTree);
+    EXPECT_EQ(options.Existing, std::optional<std::string>("skip"));
+    EXPECT_FALSE(options.FlacLevel);
+    EXPECT_EQ(options.OpusBitrate, std::optional<int32_t>(96));
+    EXPECT_FALSE(options.OpusMode);
+    EXPECT_EQ(options.OpusChannels, std::optional<std::string>("stereo"));
+
+    given = ParseCommandLine({"--settings", "window", "-o", "mine", "a.wav"});
+    options = WithSettings(given, file);
+    EXPECT_EQ(options.OutputDir, std::optional<std::string>("mine"));
+    EXPECT_EQ(options.OpusBitrate, std::optional<int32_t>(96));
+
+    given = ParseCommandLine({"a.wav"});
+    options = WithSettings(given, file);
+    EXPECT_FALSE(options.OutputDir);
+    EXPECT_FALSE(options.OpusBitrate);
+    EXPECT_THROW(WithSettings(ParseCommandLine({"--settings", scratch.Path("none.ini"), "a.wav"}), file),
+                 TUsageError);
 }
 
 class CliModel : public ::testing::Test {
@@ -102,17 +186,17 @@ protected:
     TForm2 Tags{Form};
 };
 
+// Each page's values, given with its format.
 TEST_F(CliModel, ValuesReachTheComponents) {
+    Apply({"-f", "wav", "--bits", "8", "--channels", "mono", "--rate", "22050", "--wav-type", "ima"});
+    EXPECT_TRUE(Form.WavFormatRadio.Checked());
+    EXPECT_EQ(Form.WantedBits, 8);
+    EXPECT_EQ(Form.WantedChannels, 1);
+    EXPECT_EQ(Form.RateConverter1->OutSampleRate(), 22050);
+    EXPECT_EQ(Form.WaveOut1->WavType(), wtDVIADPCM);
+
     Apply({"-f",
-           "ogg",
-           "--bits",
-           "8",
-           "--channels",
-           "mono",
-           "--rate",
-           "22050",
-           "--wav-type",
-           "ima",
+           "mp3",
            "--bitrate",
            "64",
            "--mp3-rate",
@@ -129,21 +213,8 @@ TEST_F(CliModel, ValuesReachTheComponents) {
            "320",
            "--no-original",
            "--crc",
-           "--ogg-quality",
-           "35",
-           "--ogg-nominal",
-           "128",
-           "--ogg-max",
-           "160",
-           "--ogg-channels",
-           "stereo",
            "--title",
            "T"});
-    EXPECT_TRUE(Form.OggFormatRadio.Checked());
-    EXPECT_EQ(Form.WantedBits, 8);
-    EXPECT_EQ(Form.WantedChannels, 1);
-    EXPECT_EQ(Form.RateConverter1->OutSampleRate(), 22050);
-    EXPECT_EQ(Form.WaveOut1->WavType(), wtDVIADPCM);
     const TMP3Out& mp3 = *Form.MP3Out1;
     EXPECT_EQ(mp3.BitRate(), br64);
     EXPECT_EQ(mp3.SampleRate(), sr32kHz);
@@ -158,6 +229,10 @@ TEST_F(CliModel, ValuesReachTheComponents) {
     EXPECT_FALSE(mp3.Original());
     EXPECT_TRUE(mp3.CRC());
     EXPECT_EQ(mp3.Id3TagTitle(), "T");
+
+    Apply({"-f", "ogg", "--ogg-quality", "35", "--ogg-nominal", "128", "--ogg-max", "160", "--ogg-channels",
+           "stereo"});
+    EXPECT_TRUE(Form.OggFormatRadio.Checked());
     EXPECT_FLOAT_EQ(Form.VorbisOut1->Compression(), 0.35f);
     EXPECT_EQ(Form.VorbisOut1->DesiredNominalBitrate(), bbr128);
     EXPECT_EQ(Form.VorbisOut1->DesiredMaximumBitrate(), bbr160);
@@ -165,24 +240,32 @@ TEST_F(CliModel, ValuesReachTheComponents) {
 }
 
 TEST_F(CliModel, FlacAndOpusValuesReachTheirEncoders) {
-    Apply({"-f", "opus", "--flac-level", "0", "--opus-bitrate", "510", "--opus-mode", "cvbr",
-           "--opus-channels", "mono"});
-    EXPECT_TRUE(Form.OpusFormatRadio.Checked());
+    Apply({"-f", "flac", "--flac-level", "0"});
     EXPECT_EQ(Form.FLACOut1->CompressionLevel(), 0);
+    Apply({"-f", "opus", "--opus-bitrate", "510", "--opus-mode", "cvbr", "--opus-channels", "mono"});
+    EXPECT_TRUE(Form.OpusFormatRadio.Checked());
     EXPECT_EQ(Form.OpusOut1->Bitrate(), 510);
     EXPECT_EQ(Form.OpusOut1->BitrateMode(), obmCVBR);
     EXPECT_TRUE(Form.OpusMonoRadio.Checked());
 }
 
 TEST_F(CliModel, ValuesTheWindowRefusesTogether) {
-    EXPECT_EQ(ApplyError({"--vbr-min", "256"}),
+    EXPECT_EQ(ApplyError({"-f", "mp3", "--vbr-min", "256"}),
               "--vbr-min 256 is above --vbr-max 192: the range may not cross");
-    EXPECT_EQ(ApplyError({"--vbr-min", "64", "--vbr-max", "32"}),
+    EXPECT_EQ(ApplyError({"-f", "mp3", "--vbr-min", "64", "--vbr-max", "32"}),
               "--vbr-min 64 is above --vbr-max 32: the range may not cross");
-    EXPECT_EQ(ApplyError({"--ogg-max", "96"}),
+    EXPECT_EQ(ApplyError({"-f", "ogg", "--ogg-max", "96"}),
               "--ogg-max: the window does not take 96 with the other bitrates given");
-    EXPECT_EQ(ApplyError({"--vbr-min", "32", "--vbr-max", "32"}), "(no error)");
+    EXPECT_EQ(ApplyError({"-f", "mp3", "--vbr-min", "32", "--vbr-max", "32"}), "(no error)");
     EXPECT_EQ(Form.MP3Out1->VBRMaxBitrate(), 32);
+}
+
+// Arguments for Option with Value, after the format the option belongs to.
+std::vector<std::string> WithItsFormat(const std::string& Option, const std::string& Value) {
+    for (const TOptionSpec& spec : OptionSpecs())
+        if (spec.Long == Option && !spec.Formats.empty())
+            return {"-f", spec.Formats.front(), Option, Value};
+    return {Option, Value};
 }
 
 // Each choice's control follows its item list, so that a choice added to a list is taken at its place.
@@ -199,7 +282,7 @@ TEST_F(CliModel, EveryNamedItemSelectsItsPlace) {
     for (const auto& [option, items, group] : groups) {
         EXPECT_EQ(group->Buttons().size(), items->size()) << option;
         for (size_t i = 0; i < items->size(); ++i) {
-            Apply({option, (*items)[i].Name});
+            Apply(WithItsFormat(option, (*items)[i].Name));
             EXPECT_EQ(group->ItemIndex(), static_cast<int32_t>(i)) << option << " " << (*items)[i].Name;
             EXPECT_EQ(group->Buttons()[i]->Caption(), (*items)[i].Caption);
         }
@@ -212,7 +295,7 @@ TEST_F(CliModel, EveryNamedItemSelectsItsPlace) {
     for (const auto& [option, items, box] : boxes)
         for (size_t i = 0; i < items->size(); ++i)
             if (!(*items)[i].Name.empty()) {
-                Apply({option, (*items)[i].Name});
+                Apply(WithItsFormat(option, (*items)[i].Name));
                 EXPECT_EQ(box->ItemIndex(), static_cast<int32_t>(i)) << option << " " << (*items)[i].Name;
             }
 }

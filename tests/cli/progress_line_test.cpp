@@ -4,7 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
+
+// Widths as a UTF-8 terminal counts them, for the tests that need them; the program sets its own locale.
+class Utf8Widths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FEarlier = std::setlocale(LC_CTYPE, nullptr);
+        ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    }
+    void TearDown() override { std::setlocale(LC_CTYPE, FEarlier.c_str()); }
+
+private:
+    std::string FEarlier;
+};
 
 TProgressFigures Figures(double Done, double Elapsed, std::vector<TProgressFigures::TRunningFile> Running) {
     TProgressFigures figures;
@@ -66,11 +82,33 @@ TEST(TerminalText, EscapesWhatWouldBreakOrMoveTheLine) {
          "é",
          "nel\\xc2\\x85csi\\xc2\\x9bnbsp\xc2\xa0"
          "é"},
-        // A byte that starts no valid sequence stays as it is.
-        {"latin1 \xe9.wav", "latin1 \xe9.wav"},
+        // Bytes that are not UTF-8 are escaped: a Latin-1 letter, a stray continuation, an overlong "/", a
+        // surrogate, a sequence cut by the end.
+        {"latin1 \xe9.wav", "latin1 \\xe9.wav"},
+        {"\x80\xc0\xaf|\xed\xa0\x80|\xe6\x97", "\\x80\\xc0\\xaf|\\xed\\xa0\\x80|\\xe6\\x97"},
+        {"\xf4\x90\x80\x80 past U+10FFFF", "\\xf4\\x90\\x80\\x80 past U+10FFFF"},
+        {"\xf0\x9f\x8e\xb5 U+1F3B5", "\xf0\x9f\x8e\xb5 U+1F3B5"},
     };
     for (const auto& [text, escaped] : table)
         EXPECT_EQ(EscapedForLine(text), escaped) << escaped;
+}
+
+// Wide characters take two columns and combining ones none, so a line of Japanese names is as wide as it
+// looks and never wraps.
+TEST_F(Utf8Widths, WideAndCombiningCharactersCountTheirColumns) {
+    EXPECT_EQ(DisplayWidth("日本語.wav"), 10u);
+    EXPECT_EQ(DisplayWidth("e\xcc\x81t\xc3\xa9"), 3u);
+    EXPECT_EQ(FittedToWidth("日本語.wav", 9), "日本語...");
+    EXPECT_EQ(FittedToWidth("日本語.wav", 8), "日本...");
+    EXPECT_EQ(FittedToWidth("日本語.wav", 6), "日...");
+    EXPECT_EQ(FittedToWidth("日本語", 2), "日");
+    EXPECT_EQ(FittedToWidth("日本語", 1), "");
+    TProgressFigures figures = Figures(0, 0, {{"日本語の歌、とても長い名前.wav", 5}});
+    for (const size_t width : {100u, 40u, 30u, 25u, 18u}) {
+        const std::string line = ProgressLine(figures, width);
+        EXPECT_LT(DisplayWidth(line), width) << line;
+    }
+    EXPECT_EQ(ProgressLine(figures, 30), "[1/4] 0%: 日本語の歌、... 5%");
 }
 
 TEST(TerminalText, FitsWithoutSplittingCharacters) {
