@@ -14,11 +14,29 @@ bool LoadAndBind(TDynamicLibrary& Library, const std::string& FileName, TBindNam
 }
 
 void TLibraryModule::Load() {
+    std::lock_guard lock(FLock);
     FLoaded = LoadAndBind(FLibrary, FFileName, FBindNames);
     FHandle = FLibrary.Handle();
+    FTried = true;
+}
+
+bool TLibraryModule::Need() {
+    std::lock_guard lock(FLock);
+    if (!FTried) {
+        FLoaded = LoadAndBind(FLibrary, FFileName, FBindNames);
+        FHandle = FLibrary.Handle();
+        FTried = true;
+    }
+    return FLoaded;
 }
 
 void TLibraryModule::Unload() {
+    std::lock_guard lock(FLock);
     FLibrary.Unload();
+    // No pointer may outlive the library it points into.
+    TLibraryBinder cleared(FLibrary);
+    FBindNames(cleared);
+    FLoaded = false;
     FHandle = nullptr;
+    FTried = false;
 }

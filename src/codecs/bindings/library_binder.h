@@ -5,6 +5,7 @@
 #include "codecs/bindings/function_list.h"
 #include "platform/dynamic_library.h"
 
+#include <mutex>
 #include <string>
 
 // Stores each looked-up function in its pointer variable and notes whether a called name is missing.
@@ -32,6 +33,7 @@ using TBindNames = void (*)(TLibraryBinder& Bind);
 bool LoadAndBind(TDynamicLibrary& Library, const std::string& FileName, TBindNames BindNames);
 
 // One binding module's library with its published file name, loaded flag and handle, which it keeps in step.
+// Every operation may come from any thread; the components' threads ask for their libraries as runs begin.
 class TLibraryModule {
 public:
     TLibraryModule(std::string& FileName, bool& Loaded, void*& Handle, TBindNames BindNames)
@@ -40,10 +42,15 @@ public:
     // Loads (again, when loaded before) and binds every name; Loaded tells whether every called name is
     // bound.
     void Load();
-    // Releases the library; Loaded keeps its value, Handle becomes null.
+    // Loads the library unless that was tried since the last release; whether it is loaded.
+    bool Need();
+    // Releases the library and forgets it: Loaded becomes false, Handle and every pointer null, and the next
+    // Need loads it again.
     void Unload();
 
 private:
+    std::mutex FLock;
+    bool FTried = false;
     std::string& FFileName;
     bool& FLoaded;
     void*& FHandle;
@@ -62,11 +69,15 @@ private:
             LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);                                       \
     }
 
-// The same with LoadLibrary and UnloadLibrary for a library loaded once at program start.
-#define QPX_LIBRARY_LOADED_AT_START(FileName, Functions)                                                     \
+// The same with LoadLibrary, NeedLibrary and UnloadLibrary for a library loaded the first time a component
+// needs it.
+#define QPX_LIBRARY_LOADED_WHEN_NEEDED(FileName, Functions)                                                  \
     QPX_LIBRARY_MODULE(FileName, Functions)                                                                  \
     void LoadLibrary() {                                                                                     \
         Module.Load();                                                                                       \
+    }                                                                                                        \
+    bool NeedLibrary() {                                                                                     \
+        return Module.Need();                                                                                \
     }                                                                                                        \
     void UnloadLibrary() {                                                                                   \
         Module.Unload();                                                                                     \
