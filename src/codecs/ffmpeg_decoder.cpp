@@ -139,6 +139,8 @@ void TFFmpegDecoder::Open() {
         FStatedFrames = LibAVUtil::av_rescale_q(FFormat->duration, AVRational{1, AV_TIME_BASE}, frames);
     }
     FLengthGuessed = FFormat->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    // FFmpeg's MP4 demuxer applies the edit list's start but hands out the last frame whole.
+    FLengthBinding = FStatedFrames > 0 && FormatName().find("mp4") != std::string::npos;
 }
 
 int64_t TFFmpegDecoder::BitRate() const noexcept {

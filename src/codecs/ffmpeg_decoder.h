@@ -28,6 +28,9 @@ public:
     uint32_t ChannelMask() const noexcept { return FChannelMask; }
     // Sample frames the container states, -1 when it states none.
     int64_t StatedFrames() const noexcept { return FStatedFrames; }
+    // True when the stated length is the presentation's own, to which the decoded audio is cut: an MP4
+    // edit list leaves out the encoder's padding after the last sample.
+    bool LengthBinding() const noexcept { return FLengthBinding; }
     // True when the stated length is only FFmpeg's guess from the bitrate.
     bool LengthGuessed() const noexcept { return FLengthGuessed; }
     // Significant bits of each sample where the codec tells them (a 24-bit ALAC stream in 32-bit
@@ -63,6 +66,7 @@ private:
     uint32_t FChannelMask = 0;
     int64_t FStatedFrames = -1;
     bool FLengthGuessed = false;
+    bool FLengthBinding = false;
     bool FFlushed = false;
     bool FGaveUp = false;
     int32_t FDamaged = 0;

@@ -9,8 +9,8 @@
 namespace {
 
 // Writes Count frames of Channels samples, read by Sample(channel, frame), as 16-bit interleaved PCM.
-template <typename TSample> void Interleave(uint8_t* Out, int32_t First, int32_t Count, int32_t Channels,
-                                            TSample&& Sample) {
+template <typename TSample>
+void Interleave(uint8_t* Out, int32_t First, int32_t Count, int32_t Channels, TSample&& Sample) {
     for (int32_t i = First; i < First + Count; ++i)
         for (int32_t c = 0; c < Channels; ++c, Out += 2)
             PutSample16(Out, Sample(c, i));
@@ -140,7 +140,7 @@ void TFFmpegIn::FillBuffer() {
     FBufferStart = FBufferEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
-    if (RangeSet() && size >= 0 && position >= size) {
+    if (CutAtSize() && size >= 0 && position >= size) {
         EndOfFile = true;
         return;
     }
@@ -158,10 +158,10 @@ void TFFmpegIn::FillBuffer() {
         TakeFrame(*frame);
     }
     const auto end = position + static_cast<int64_t>(FBufferEnd);
-    if (RangeSet() && size >= 0 && end >= size) {
+    if (CutAtSize() && size >= 0 && end >= size) {
         FBufferEnd = static_cast<size_t>(size - position);
         EndOfFile = true;
-    } else if (!RangeSet() && size >= 0 && end > size) {
+    } else if (size >= 0 && end > size) {
         FSize = end;
     }
 }

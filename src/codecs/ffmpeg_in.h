@@ -19,9 +19,9 @@ public:
     explicit TFFmpegIn(TComponent* AOwner);
     ~TFFmpegIn() override;
 
-    // The size is the length the container states; a stream that decodes to more grows it, and one that
-    // ends early shrinks it to what it gave, unless so much is missing that the file is cut short, which
-    // raises.
+    // The size is the length the container states; a stream that decodes to more grows it (unless the
+    // length is binding, as an MP4 edit list's), and one that ends early shrinks it to what it gave, unless
+    // so much is missing that the file is cut short, which raises.
     int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
 
     // Packets of the current or last run left out as damaged; their audio is missing from the run.
@@ -40,7 +40,10 @@ private:
     void TakeFrame(const AVFrame& Frame);
     // At the end of the data: raises when it ended well before the stated length, else settles the size.
     void FinishRun(int64_t Position);
-    bool RangeSet() const noexcept { return StartSample() != 0 || EndSample() != -1; }
+    // A range of samples, or a length the container makes binding, ends the data at the size.
+    bool CutAtSize() const noexcept {
+        return StartSample() != 0 || EndSample() != -1 || (FDecoder && FDecoder->LengthBinding());
+    }
 
     std::unique_ptr<TFFmpegDecoder> FDecoder;
     std::vector<uint8_t> FReadBuffer;

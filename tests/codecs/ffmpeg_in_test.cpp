@@ -65,7 +65,11 @@ TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
             EXPECT_TRUE(SamplesNear(decoded, original, format.Tolerance));
         } else {
             const std::vector<int16_t> reference = FFmpegDecode(path);
-            EXPECT_EQ(decoded.size(), reference.size());
+            // ffmpeg hands out an MP4's last AAC frame whole; we end it where the edit list does, which
+            // ffmpeg itself wrote to the millisecond.
+            const size_t mp4Frame = std::string(format.Name) == "aac.m4a" ? 2 * 1024 : 0;
+            EXPECT_LE(decoded.size(), reference.size());
+            EXPECT_GE(decoded.size() + mp4Frame, reference.size());
             EXPECT_GT(VorbisTests::Correlation(decoded, reference), 0.999);
         }
 
@@ -110,8 +114,8 @@ TEST_F(FFmpegInTest, ReadsARangeOfSamplesExactly) {
     for (const char* name : {"range.m4a", "range.wv"}) {
         SCOPED_TRACE(name);
         auto* reader = new TFFmpegIn(&Owner);
-        reader->SetFileName(Make(name, {"-c:a", std::string(name) == "range.m4a" ? "alac" : "wavpack"},
-                                 original, 2, 44100));
+        reader->SetFileName(
+            Make(name, {"-c:a", std::string(name) == "range.m4a" ? "alac" : "wavpack"}, original, 2, 44100));
         reader->SetStartSample(12345);
         reader->SetEndSample(23456);
         const std::vector<int16_t> expected(original.begin() + 2 * 12345, original.begin() + 2 * 23456);
