@@ -26,6 +26,12 @@ TFFmpegIn::~TFFmpegIn() {
         ResetInput();
 }
 
+// A refused file after one with its own speaker positions must not keep them.
+void TFFmpegIn::ForgetParameters() {
+    TCodecFileIn::ForgetParameters();
+    FileChannelMask = 0;
+}
+
 void TFFmpegIn::CheckLibraries() {
     CheckFFmpeg();
 }

@@ -32,6 +32,7 @@ protected:
     std::string StartDecoder() override;
     void StopDecoder() override;
     bool SeekDecoder(int64_t Frame) override;
+    void ForgetParameters() override;
 
 private:
     // Decodes until the read buffer holds data or the data ends.

@@ -107,6 +107,10 @@ TEST_F(FFmpegInTest, KeepsEveryChannelWithItsSpeakers) {
     EXPECT_EQ(reader->ChannelMask() & 0xFu, 0xFu);
     EXPECT_EQ(__builtin_popcount(reader->ChannelMask()), 6);
     EXPECT_TRUE(SamplesNear(DecodeSamples(*reader), original, 0));
+    // The next file, refused, has no speakers left over from this one.
+    reader->SetFileName(Dir.Write("refused.wv", std::vector<uint8_t>(100, 0)));
+    EXPECT_EQ(reader->Channels(), 0);
+    EXPECT_EQ(reader->ChannelMask(), 0u);
 }
 
 TEST_F(FFmpegInTest, ReadsARangeOfSamplesExactly) {
