@@ -4,6 +4,7 @@
 
 namespace LibAVCodec {
 
-QPX_LIBRARY_LOADED_WHEN_NEEDED("libavcodec.so.59", QPX_AVCODEC_FUNCTIONS)
+// FFmpeg's libraries bring dozens of their own, which stay loaded.
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libavcodec.so.59", QPX_AVCODEC_FUNCTIONS, TLibraryModule::rsResident)
 
 } // namespace LibAVCodec

@@ -4,6 +4,7 @@
 
 namespace LibAVFormat {
 
-QPX_LIBRARY_LOADED_WHEN_NEEDED("libavformat.so.59", QPX_AVFORMAT_FUNCTIONS)
+// FFmpeg's libraries bring dozens of their own, which stay loaded.
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libavformat.so.59", QPX_AVFORMAT_FUNCTIONS, TLibraryModule::rsResident)
 
 } // namespace LibAVFormat

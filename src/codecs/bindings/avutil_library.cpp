@@ -4,6 +4,7 @@
 
 namespace LibAVUtil {
 
-QPX_LIBRARY_LOADED_WHEN_NEEDED("libavutil.so.57", QPX_AVUTIL_FUNCTIONS)
+// FFmpeg's libraries bring dozens of their own, which stay loaded.
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libavutil.so.57", QPX_AVUTIL_FUNCTIONS, TLibraryModule::rsResident)
 
 } // namespace LibAVUtil

@@ -36,8 +36,14 @@ bool LoadAndBind(TDynamicLibrary& Library, const std::string& FileName, TBindNam
 // Every operation may come from any thread; the components' threads ask for their libraries as runs begin.
 class TLibraryModule {
 public:
-    TLibraryModule(std::string& FileName, bool& Loaded, void*& Handle, TBindNames BindNames)
-        : FFileName(FileName), FLoaded(Loaded), FHandle(Handle), FBindNames(BindNames) {}
+    // Resident: the library, once loaded, stays mapped for the rest of the process even when released; its
+    // dependencies cannot be unloaded and loaded again without leaking what they set up.
+    enum TResidence { rsReleasable, rsResident };
+
+    TLibraryModule(std::string& FileName, bool& Loaded, void*& Handle, TBindNames BindNames,
+                   TResidence Residence = rsReleasable)
+        : FFileName(FileName), FLoaded(Loaded), FHandle(Handle), FBindNames(BindNames),
+          FResidence(Residence) {}
 
     // Loads (again, when loaded before) and binds every name; Loaded tells whether every called name is
     // bound.
@@ -49,30 +55,35 @@ public:
     void Unload();
 
 private:
+    // Loads and binds under FLock.
+    void LoadLocked();
+
     std::mutex FLock;
     bool FTried = false;
     std::string& FFileName;
     bool& FLoaded;
     void*& FHandle;
     TBindNames FBindNames;
+    TResidence FResidence;
     TDynamicLibrary FLibrary;
 };
 
 // A binding module's definitions, expanded inside its namespace: the published file name, loaded flag and
 // handle, every function pointer of its list, and the TLibraryModule `Module` that binds them.
-#define QPX_LIBRARY_MODULE(FileName, Functions)                                                              \
+#define QPX_LIBRARY_MODULE(FileName, Functions, ...)                                                         \
     std::string LibraryFileName = FileName;                                                                  \
     bool LibraryLoaded = false;                                                                              \
     void* LibraryHandle = nullptr;                                                                           \
     Functions(QPX_DEFINE_FUNCTION) namespace {                                                               \
         void BindNames(TLibraryBinder& Bind){Functions(QPX_BIND_FUNCTION)} TLibraryModule Module(            \
-            LibraryFileName, LibraryLoaded, LibraryHandle, BindNames);                                       \
+            LibraryFileName, LibraryLoaded, LibraryHandle, BindNames __VA_OPT__(, ) __VA_ARGS__);            \
     }
 
 // The same with LoadLibrary, NeedLibrary and UnloadLibrary for a library loaded the first time a component
 // needs it.
-#define QPX_LIBRARY_LOADED_WHEN_NEEDED(FileName, Functions)                                                  \
-    QPX_LIBRARY_MODULE(FileName, Functions)                                                                  \
+// A residence (TLibraryModule::rsResident) may follow the list.
+#define QPX_LIBRARY_LOADED_WHEN_NEEDED(FileName, Functions, ...)                                             \
+    QPX_LIBRARY_MODULE(FileName, Functions __VA_OPT__(, ) __VA_ARGS__)                                       \
     void LoadLibrary() {                                                                                     \
         Module.Load();                                                                                       \
     }                                                                                                        \
