@@ -45,6 +45,8 @@ const std::vector<TFormat> Formats{
     {"wma2.wma", {"-c:a", "wmav2", "-b:a", "128k"}, -1, "Wmav2 128kb 44100Hz Stereo"},
     {"layer2.mp2", {"-c:a", "mp2", "-b:a", "192k"}, -1, "Mp2 192kb 44100Hz Stereo"},
     {"dolby.ac3", {"-c:a", "ac3", "-b:a", "192k"}, -1, "Ac3 192kb 44100Hz Stereo"},
+    {"coherent.dts", {"-strict", "-2", "-c:a", "dca"}, -1, "Dts "},
+    {"lossless.caf", {"-c:a", "alac"}, 0, "Alac "},
 };
 
 TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
@@ -78,7 +80,8 @@ TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
         const std::string description = info.Description();
         EXPECT_EQ(description.substr(0, std::string(format.Description).size()), format.Description);
         EXPECT_EQ(description.substr(description.size() - 7), " Stereo") << description;
-        EXPECT_NEAR(info.PlayTime(), 30000 / 44100.0, 0.05);
+        // CAF states whole ALAC packets of 4096 frames.
+        EXPECT_NEAR(info.PlayTime(), 30000 / 44100.0, 0.1);
     }
 }
 
