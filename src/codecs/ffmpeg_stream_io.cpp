@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -85,7 +86,11 @@ int64_t TFFmpegStreamIO::SeekStream(void* Opaque, int64_t Offset, int Whence) {
 
 void CheckFFmpeg() {
     CheckFFmpegLibraries();
-    LibAVUtil::av_log_set_level(AV_LOG_QUIET);
+    static std::once_flag configured;
+    std::call_once(configured, [] {
+        LibAVUtil::av_log_set_level(AV_LOG_QUIET);
+        LibAVUtil::av_max_alloc(FFmpegBlockLimit);
+    });
 }
 
 std::string FFmpegErrorText(int Code) {

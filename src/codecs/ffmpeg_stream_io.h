@@ -33,9 +33,14 @@ private:
     std::exception_ptr FCaught;
 };
 
-// Loads FFmpeg's libraries where needed (raising the message of a missing one) and keeps their log off the
-// terminal: every failure reaches the user through the component's own message.
+// Loads FFmpeg's libraries where needed (raising the message of a missing one); the first time, keeps their
+// log off the terminal (every failure reaches the user through the component's own message) and caps what
+// FFmpeg allocates in one block at FFmpegBlockLimit.
 void CheckFFmpeg();
+
+// A size field of a damaged or hostile file must not make FFmpeg take gigabytes; the index of a ten-hour
+// audio book in MP4 takes some tens of megabytes.
+inline constexpr size_t FFmpegBlockLimit = size_t{256} << 20;
 
 // FFmpeg's text for an error code.
 std::string FFmpegErrorText(int Code);

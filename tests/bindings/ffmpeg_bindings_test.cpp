@@ -96,7 +96,7 @@ TEST_F(FFmpegBindings, EveryListedNameIsBound) {
     QPX_AVUTIL_FUNCTIONS(QPX_COUNT_FUNCTION)
 #undef QPX_NAMESPACE
 #undef QPX_COUNT_FUNCTION
-    EXPECT_EQ(listed, 50);
+    EXPECT_EQ(listed, 51);
     EXPECT_EQ(bound, listed);
 }
 

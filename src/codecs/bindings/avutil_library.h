@@ -25,6 +25,7 @@ extern "C" {
     X(av_frame_get_buffer, Called)                                                                           \
     X(av_frame_make_writable, Called)                                                                        \
     X(av_malloc, Called)                                                                                     \
+    X(av_max_alloc, Called)                                                                                  \
     X(av_freep, Called)                                                                                      \
     X(av_strerror, Called)                                                                                   \
     X(av_log_set_level, Called)                                                                              \
