@@ -152,6 +152,13 @@ bool TM4AOut::WriteNextChunk(bool Abort) {
         return false;
     if (ReadWholeFrames(PcmBlock, 2 * FChannels, [this](int32_t Frames) { EncodeBlock(Frames); }))
         return true;
+    // A track without a sample is left out when the file is read, so such a file gets one silent sample.
+    if (FNextPts == 0 && FFill == 0) {
+        Check(LibAVUtil::av_frame_make_writable(FFrame), "make its frame");
+        for (int32_t c = 0; c < FChannels; ++c)
+            reinterpret_cast<float*>(FFrame->data[c])[0] = 0.0f;
+        FFill = 1;
+    }
     // A last frame that is not full, the encoder's delayed packets, then the index of the file.
     if (FFill > 0)
         Encode(FFill);

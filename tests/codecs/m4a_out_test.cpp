@@ -72,6 +72,17 @@ TEST_F(M4AOutTest, DecodersGiveBackTheExactLength) {
     }
 }
 
+// An input without a single sample still makes a file that reads back: one silent sample.
+TEST_F(M4AOutTest, EmptyInputMakesAFileThatReadsBack) {
+    const std::string path = Encode("empty.m4a", {}, 2, 44100);
+    ASSERT_FALSE(path.empty());
+    auto* reader = new TFFmpegIn(&Owner);
+    reader->SetFileName(path);
+    EXPECT_EQ(DecodeFailure(*reader), "");
+    // Silence, but for the dither.
+    EXPECT_TRUE(FFmpegTests::SamplesNear(DecodeSamples(*reader), std::vector<int16_t>(2, 0), 1));
+}
+
 TEST_F(M4AOutTest, BitrateIsKeptWithinItsRangeAndSetsTheFileSize) {
     auto* out = new TM4AOut(&Owner);
     EXPECT_EQ(out->Bitrate(), 192);
