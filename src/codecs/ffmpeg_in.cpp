@@ -8,12 +8,22 @@
 
 namespace {
 
-// Writes Count frames of Channels samples, read by Sample(channel, frame), as 16-bit interleaved PCM.
-template <typename TSample>
-void Interleave(uint8_t* Out, int32_t First, int32_t Count, int32_t Channels, TSample&& Sample) {
-    for (int32_t i = First; i < First + Count; ++i)
-        for (int32_t c = 0; c < Channels; ++c, Out += 2)
-            PutSample16(Out, Sample(c, i));
+// Count frames of the frame's samples of type T from frame First on, each turned into 16 bits by Convert,
+// into Out as interleaved PCM: a channel at a time, so that the inner loop only steps.
+template <typename T, typename TConvert>
+void Interleave(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t First, int32_t Count,
+                uint8_t* Out, TConvert&& Convert) {
+    const size_t step = Planar ? sizeof(T) : sizeof(T) * static_cast<size_t>(Channels);
+    for (int32_t c = 0; c < Channels; ++c) {
+        const uint8_t* in = Planar ? Frame.extended_data[c] : Frame.extended_data[0] + sizeof(T) * c;
+        in += step * static_cast<size_t>(First);
+        uint8_t* out = Out + 2 * c;
+        for (int32_t i = 0; i < Count; ++i, in += step, out += 2 * Channels) {
+            T value;
+            std::memcpy(&value, in, sizeof(T));
+            PutSample16(out, Convert(value));
+        }
+    }
 }
 
 } // namespace
@@ -88,53 +98,38 @@ void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
         FReadBuffer.resize(bytes);
     const auto format = static_cast<AVSampleFormat>(Frame.format);
     const bool planar = LibAVUtil::av_sample_fmt_is_planar(format) != 0;
-    uint8_t* const* data = Frame.extended_data;
-    // The sample of channel c in frame i, of type T, packed or planar.
-    const auto at = [&]<typename T>(T*, int32_t c, int32_t i) {
-        T value;
-        const uint8_t* where = planar ? data[c] + sizeof(T) * static_cast<size_t>(i)
-                                      : data[0] + sizeof(T) * (static_cast<size_t>(i) * channels + c);
-        std::memcpy(&value, where, sizeof(T));
-        return value;
-    };
     uint8_t* out = FReadBuffer.data();
     switch (format) {
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_U8P:
-        Interleave(out, skip, count, channels, [&](int32_t c, int32_t i) {
-            return static_cast<int16_t>((at(static_cast<uint8_t*>(nullptr), c, i) - 128) * 256);
-        });
+        Interleave<uint8_t>(Frame, planar, channels, skip, count, out,
+                            [](uint8_t Value) { return static_cast<int16_t>((Value - 128) * 256); });
         break;
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S16P:
-        Interleave(out, skip, count, channels,
-                   [&](int32_t c, int32_t i) { return at(static_cast<int16_t*>(nullptr), c, i); });
+        Interleave<int16_t>(Frame, planar, channels, skip, count, out, [](int16_t Value) { return Value; });
         break;
     case AV_SAMPLE_FMT_S32:
     case AV_SAMPLE_FMT_S32P: {
         // Up to 16 significant bits in a 32-bit sample pass exactly; more are reduced with dither.
         const int32_t bits = FDecoder->RawSampleBits();
         if (bits > 0 && bits <= 16)
-            Interleave(out, skip, count, channels, [&](int32_t c, int32_t i) {
-                return static_cast<int16_t>(at(static_cast<int32_t*>(nullptr), c, i) >> 16);
-            });
+            Interleave<int32_t>(Frame, planar, channels, skip, count, out,
+                                [](int32_t Value) { return static_cast<int16_t>(Value >> 16); });
         else
-            Interleave(out, skip, count, channels, [&](int32_t c, int32_t i) {
-                return FReduction.FromInteger(at(static_cast<int32_t*>(nullptr), c, i), 32);
-            });
+            Interleave<int32_t>(Frame, planar, channels, skip, count, out,
+                                [this](int32_t Value) { return FReduction.FromInteger(Value, 32); });
         break;
     }
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
-        Interleave(out, skip, count, channels, [&](int32_t c, int32_t i) {
-            return FReduction.FromFloat(at(static_cast<float*>(nullptr), c, i));
-        });
+        Interleave<float>(Frame, planar, channels, skip, count, out,
+                          [this](float Value) { return FReduction.FromFloat(Value); });
         break;
     case AV_SAMPLE_FMT_DBL:
     case AV_SAMPLE_FMT_DBLP:
-        Interleave(out, skip, count, channels, [&](int32_t c, int32_t i) {
-            return FReduction.FromFloat(at(static_cast<double*>(nullptr), c, i));
-        });
+        Interleave<double>(Frame, planar, channels, skip, count, out,
+                           [this](double Value) { return FReduction.FromFloat(Value); });
         break;
     default:
         throw EAudioException(SourceText() + " holds samples in a form this program does not read");
