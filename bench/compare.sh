@@ -222,3 +222,9 @@ if [[ -x $BUILD/bench/quillaphonetix-resample-compare ]]; then
     "$BUILD/bench/quillaphonetix-resample-compare" "${RESAMPLE_RUNS:-3}" ||
         say "compare.sh: the resampling comparison failed."
 fi
+
+# FFmpeg's components against the ffmpeg program, and the start-up against sox (bench/ffmpeg_compare.sh).
+if command -v ffmpeg >/dev/null 2>&1; then
+    echo
+    "$(dirname "$0")/ffmpeg_compare.sh" "$BUILD" || say "compare.sh: the FFmpeg comparison failed."
+fi

@@ -1,9 +1,10 @@
 // Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
-// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/settings and DIR/rate (run it with fuzz/seeds and
-// commit the result).
+// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/m4a, DIR/settings and DIR/rate (run it with
+// fuzz/seeds and commit the result).
 #include "app/settings_file.h"
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
@@ -221,6 +222,12 @@ TBytes Opus(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Kbps) {
     return Written(encoder, {16, Channels, Rate, Frames});
 }
 
+TBytes M4A(int32_t Channels, int32_t Rate, int32_t Frames, int32_t Kbps) {
+    TM4AOut encoder(nullptr);
+    encoder.SetBitrate(Kbps);
+    return Written(encoder, {16, Channels, Rate, Frames});
+}
+
 void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) {
     fs::create_directories(Folder);
     TFileStream file((Folder / Name).string(), fmCreate);
@@ -277,6 +284,10 @@ int main(int argc, char** argv) {
     Save(opus, "stereo_48000.opus", Opus(2, 48000, 3000, 32));
     Save(opus, "mono_44100.opus", Opus(1, 44100, 2000, 16));
     Save(opus, "six_48000.opus", Opus(6, 48000, 1000, 64));
+
+    const fs::path m4a = root / "m4a";
+    Save(m4a, "stereo_44100.m4a", M4A(2, 44100, 3000, 64));
+    Save(m4a, "mono_8000.m4a", M4A(1, 8000, 2000, 32));
 
     const fs::path settings = root / "settings";
     fs::create_directories(settings);

@@ -17,6 +17,7 @@ kind_of() {
     mp3_info | mp3_to_wav) echo mp3 ;;
     flac_in) echo flac ;;
     opus_in) echo opus ;;
+    ffmpeg_in) echo m4a ;;
     flac_opus_info) echo flac opus ;;
     settings_file) echo settings ;;
     rate_converter) echo rate ;;

@@ -335,14 +335,26 @@ TEST_F(CodecBindings, LameLibraryIsReleasedWhenItsLastUserGoes) {
     EXPECT_FALSE(lame::LibraryLoaded);
 }
 
-TEST_F(CodecBindings, EndOfProgramReleaseKeepsTheFlags) {
+// The release forgets each library and every pointer into it; the next check loads it again.
+TEST_F(CodecBindings, ReleaseForgetsTheLibrariesAndTheNextCheckLoadsThemAgain) {
     UnloadCodecLibraries();
     for (const TVorbisModule& module : VorbisModules) {
         EXPECT_EQ(*module.Handle, nullptr) << module.Name;
+        EXPECT_FALSE(*module.Loaded) << module.Name;
+    }
+    EXPECT_EQ(ogg::ogg_stream_init, nullptr);
+    EXPECT_EQ(MAD::LibraryHandle, nullptr);
+    EXPECT_FALSE(MAD::LibraryLoaded);
+    EXPECT_EQ(MAD::mad_decoder_init, nullptr);
+
+    EXPECT_NO_THROW(CheckVorbisLibraries());
+    for (const TVorbisModule& module : VorbisModules) {
+        EXPECT_NE(*module.Handle, nullptr) << module.Name;
         EXPECT_TRUE(*module.Loaded) << module.Name;
     }
-    EXPECT_EQ(MAD::LibraryHandle, nullptr);
-    EXPECT_TRUE(MAD::LibraryLoaded);
+    EXPECT_FALSE(MAD::LibraryLoaded) << "loaded without being needed";
+    EXPECT_TRUE(MADLibraryAvailable());
+    EXPECT_NE(MAD::mad_decoder_init, nullptr);
 }
 
 } // namespace

@@ -146,12 +146,19 @@ TEST_F(FlacOpusBindings, EachMissingLibraryFailsOnlyTheChecksThatNeedIt) {
     EXPECT_EQ(FLAC::FLAC__stream_decoder_new, nullptr);
 }
 
-TEST_F(FlacOpusBindings, EndOfProgramReleaseKeepsTheFlags) {
+TEST_F(FlacOpusBindings, ReleaseForgetsTheLibrariesUntilACheckNeedsThem) {
     UnloadCodecLibraries();
     for (const TModule& module : Modules) {
         EXPECT_EQ(*module.Handle, nullptr) << module.Name;
-        EXPECT_TRUE(*module.Loaded) << module.Name;
+        EXPECT_FALSE(*module.Loaded) << module.Name;
     }
+    EXPECT_EQ(FLAC::FLAC__stream_decoder_new, nullptr);
+    // The reader's check loads what the reader needs, and nothing else.
+    EXPECT_NO_THROW(CheckOpusInLibraries());
+    EXPECT_TRUE(Opus::LibraryLoaded);
+    EXPECT_TRUE(OpusFile::LibraryLoaded);
+    EXPECT_FALSE(OpusEnc::LibraryLoaded);
+    EXPECT_FALSE(FLAC::LibraryLoaded);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "vorbis_fixture.h"
 
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/opus_out.h"
 #include "support/pcm_source.h"
 #include "support/scratch_files.h"
@@ -20,7 +21,7 @@ protected:
     TScratchDir Dir;
 };
 
-using TOutputs = ::testing::Types<TFLACOut, TOpusOut>;
+using TOutputs = ::testing::Types<TFLACOut, TOpusOut, TM4AOut>;
 TYPED_TEST_SUITE(FileOutputFaults, TOutputs);
 
 TYPED_TEST(FileOutputFaults, FullDeviceAndUnwritableFolderFailTheRun) {

@@ -1,5 +1,8 @@
 #include "codecs/bindings/codec_libraries.h"
 
+#include "codecs/bindings/avcodec_library.h"
+#include "codecs/bindings/avformat_library.h"
+#include "codecs/bindings/avutil_library.h"
 #include "codecs/bindings/codec_library.h"
 #include "codecs/bindings/flac_library.h"
 #include "codecs/bindings/lame_library.h"
@@ -12,8 +15,7 @@
 #include "codecs/bindings/vorbisfile_library.h"
 #include "platform/exceptions.h"
 
-#include <array>
-#include <utility>
+#include <initializer_list>
 
 void LoadCodecLibraries() {
     ogg::LoadLibrary();
@@ -25,9 +27,15 @@ void LoadCodecLibraries() {
     Opus::LoadLibrary();
     OpusFile::LoadLibrary();
     OpusEnc::LoadLibrary();
+    LibAVUtil::LoadLibrary();
+    LibAVCodec::LoadLibrary();
+    LibAVFormat::LoadLibrary();
 }
 
 void UnloadCodecLibraries() {
+    LibAVFormat::UnloadLibrary();
+    LibAVCodec::UnloadLibrary();
+    LibAVUtil::UnloadLibrary();
     OpusEnc::UnloadLibrary();
     OpusFile::UnloadLibrary();
     Opus::UnloadLibrary();
@@ -41,26 +49,29 @@ void UnloadCodecLibraries() {
 
 namespace {
 
-template <size_t N> void CheckLibraries(const std::array<std::pair<bool, const char*>, N>& Libraries) {
-    for (const auto& [loaded, message] : Libraries)
-        if (!loaded)
-            throw EAudioException(message);
+struct TNeededLibrary {
+    bool (*Need)();
+    const char* Message;
+};
+
+// Loads the libraries in their order until one is missing, and raises its message.
+void CheckLibraries(std::initializer_list<TNeededLibrary> Libraries) {
+    for (const TNeededLibrary& library : Libraries)
+        if (!library.Need())
+            throw EAudioException(library.Message);
 }
 
-constexpr const char* OpusMissing = "libopus.so.0 library could not be loaded.";
+constexpr TNeededLibrary OpusNeeded{Opus::NeedLibrary, "libopus.so.0 library could not be loaded."};
 
 } // namespace
 
 void CheckVorbisLibraries() {
-    const std::array<std::pair<bool, const char*>, 4> libraries{{
-        {ogg::LibraryLoaded, "ogg.dll library could not be loaded."},
-        {Codec::LibraryLoaded, "vorbis.dll library could not be loaded."},
-        {VorbisFile::LibraryLoaded, "vorbisfile.dll library could not be loaded."},
-        {VorbisEnc::LibraryLoaded, "vorbisenc.dll library could not be loaded."},
-    }};
-    for (const auto& [loaded, message] : libraries)
-        if (!loaded)
-            throw EAudioException(message);
+    CheckLibraries({
+        {ogg::NeedLibrary, "ogg.dll library could not be loaded."},
+        {Codec::NeedLibrary, "vorbis.dll library could not be loaded."},
+        {VorbisFile::NeedLibrary, "vorbisfile.dll library could not be loaded."},
+        {VorbisEnc::NeedLibrary, "vorbisenc.dll library could not be loaded."},
+    });
 }
 
 void CheckLameLibrary() {
@@ -69,25 +80,30 @@ void CheckLameLibrary() {
 }
 
 void CheckMADLibrary() {
-    if (!MAD::LibraryLoaded)
+    if (!MAD::NeedLibrary())
         throw Exception("MADLib.dll library could not be loaded.");
 }
 
+bool MADLibraryAvailable() {
+    return MAD::NeedLibrary();
+}
+
 void CheckFLACLibrary() {
-    if (!FLAC::LibraryLoaded)
-        throw EAudioException("libFLAC.so.12 library could not be loaded.");
+    CheckLibraries({{FLAC::NeedLibrary, "libFLAC.so.12 library could not be loaded."}});
 }
 
 void CheckOpusInLibraries() {
-    CheckLibraries<2>({{
-        {Opus::LibraryLoaded, OpusMissing},
-        {OpusFile::LibraryLoaded, "libopusfile.so.0 library could not be loaded."},
-    }});
+    CheckLibraries({OpusNeeded, {OpusFile::NeedLibrary, "libopusfile.so.0 library could not be loaded."}});
 }
 
 void CheckOpusOutLibraries() {
-    CheckLibraries<2>({{
-        {Opus::LibraryLoaded, OpusMissing},
-        {OpusEnc::LibraryLoaded, "libopusenc.so.0 library could not be loaded."},
-    }});
+    CheckLibraries({OpusNeeded, {OpusEnc::NeedLibrary, "libopusenc.so.0 library could not be loaded."}});
+}
+
+void CheckFFmpegLibraries() {
+    CheckLibraries({
+        {LibAVFormat::NeedLibrary, "libavformat.so.59 library could not be loaded."},
+        {LibAVCodec::NeedLibrary, "libavcodec.so.59 library could not be loaded."},
+        {LibAVUtil::NeedLibrary, "libavutil.so.57 library could not be loaded."},
+    });
 }

@@ -4,6 +4,6 @@
 
 namespace Codec {
 
-QPX_LIBRARY_LOADED_AT_START("libvorbis.so.0", QPX_VORBIS_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libvorbis.so.0", QPX_VORBIS_FUNCTIONS)
 
 } // namespace Codec

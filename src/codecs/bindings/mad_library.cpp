@@ -4,6 +4,6 @@
 
 namespace MAD {
 
-QPX_LIBRARY_LOADED_AT_START("libmad.so.0", QPX_MAD_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libmad.so.0", QPX_MAD_FUNCTIONS)
 
 } // namespace MAD

@@ -4,6 +4,6 @@
 
 namespace ogg {
 
-QPX_LIBRARY_LOADED_AT_START("libogg.so.0", QPX_OGG_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libogg.so.0", QPX_OGG_FUNCTIONS)
 
 } // namespace ogg

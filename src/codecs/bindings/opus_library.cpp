@@ -4,6 +4,6 @@
 
 namespace Opus {
 
-QPX_LIBRARY_LOADED_AT_START("libopus.so.0", QPX_OPUS_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libopus.so.0", QPX_OPUS_FUNCTIONS)
 
 } // namespace Opus

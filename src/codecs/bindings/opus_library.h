@@ -1,5 +1,5 @@
 // Run-time binding of libopus (the Opus codec under opusfile and libopusenc): its functions bound by name,
-// loaded at program start.
+// loaded the first time a component needs it.
 #pragma once
 
 #include "codecs/bindings/function_list.h"
@@ -25,7 +25,9 @@ QPX_OPUS_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();
-// Releases the library at program end; LibraryLoaded keeps its value.
+// Loads the library unless that was tried since the last release (thread-safe); whether it is loaded.
+bool NeedLibrary();
+// Releases the library, clearing LibraryLoaded and every pointer; a later need loads it again.
 void UnloadLibrary();
 
 } // namespace Opus

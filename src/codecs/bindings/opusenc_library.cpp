@@ -4,6 +4,6 @@
 
 namespace OpusEnc {
 
-QPX_LIBRARY_LOADED_AT_START("libopusenc.so.0", QPX_OPUSENC_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libopusenc.so.0", QPX_OPUSENC_FUNCTIONS)
 
 } // namespace OpusEnc

@@ -4,6 +4,6 @@
 
 namespace OpusFile {
 
-QPX_LIBRARY_LOADED_AT_START("libopusfile.so.0", QPX_OPUSFILE_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libopusfile.so.0", QPX_OPUSFILE_FUNCTIONS)
 
 } // namespace OpusFile

@@ -4,6 +4,6 @@
 
 namespace VorbisEnc {
 
-QPX_LIBRARY_LOADED_AT_START("libvorbisenc.so.2", QPX_VORBISENC_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libvorbisenc.so.2", QPX_VORBISENC_FUNCTIONS)
 
 } // namespace VorbisEnc

@@ -4,6 +4,6 @@
 
 namespace VorbisFile {
 
-QPX_LIBRARY_LOADED_AT_START("libvorbisfile.so.3", QPX_VORBISFILE_FUNCTIONS)
+QPX_LIBRARY_LOADED_WHEN_NEEDED("libvorbisfile.so.3", QPX_VORBISFILE_FUNCTIONS)
 
 } // namespace VorbisFile

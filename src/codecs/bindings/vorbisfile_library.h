@@ -1,5 +1,5 @@
-// Run-time binding of libvorbisfile (Ogg Vorbis decoding): its functions bound by name, loaded at program
-// start.
+// Run-time binding of libvorbisfile (Ogg Vorbis decoding): its functions bound by name, loaded the first
+// time a component needs it.
 #pragma once
 
 #include "codecs/bindings/function_list.h"
@@ -49,7 +49,9 @@ QPX_VORBISFILE_FUNCTIONS(QPX_DECLARE_FUNCTION)
 
 // Loads the library and binds every name (again, when it was loaded before).
 void LoadLibrary();
-// Releases the library at program end; LibraryLoaded keeps its value.
+// Loads the library unless that was tried since the last release (thread-safe); whether it is loaded.
+bool NeedLibrary();
+// Releases the library, clearing LibraryLoaded and every pointer; a later need loads it again.
 void UnloadLibrary();
 
 } // namespace VorbisFile
