@@ -34,6 +34,18 @@ protected:
     }
 };
 
+// The stream without the Info frame the encoder put first: no LAME tag, nothing trimmed.
+std::vector<uint8_t> WithoutInfoFrame(std::vector<uint8_t> Bytes) {
+    const TMp3Frame first = Mp3Frames(Bytes).at(0);
+    EXPECT_TRUE(XingHeader(Bytes, first).Found);
+    Bytes.erase(Bytes.begin() + static_cast<std::ptrdiff_t>(first.Offset),
+                Bytes.begin() + static_cast<std::ptrdiff_t>(first.Offset + first.Length));
+    return Bytes;
+}
+
+// The samples the LAME tag cuts at the start: the encoder's delay and the decoder's.
+constexpr int32_t LameTrimStart = 576 + 529;
+
 // Checks that the header describes exactly the bytes that follow it.
 void ExpectHeaderDescribesData(const std::vector<uint8_t>& Bytes) {
     const TWavData wav = ParseWav(Bytes);
@@ -79,7 +91,8 @@ TEST(MP3ToWavConversion, DataSizeEstimateFromTheFirstFrame) {
 TEST_F(MP3ToWav, MemoryStreamIsSizedOnceFromTheEstimateThenCutToTheDecodedData) {
     // A 128 kbit/s 44100 Hz stereo stream padded with undecodable bytes to 1,000,000 bytes.
     const std::string source = MakeMp3("short.mp3", 44100 * 3, 2);
-    std::vector<uint8_t> bytes = FileBytes(source);
+    // Without its Info frame the stream has no exact length: the estimate comes from the first frame.
+    std::vector<uint8_t> bytes = WithoutInfoFrame(FileBytes(source));
     ASSERT_EQ(Mp3Frames(bytes).at(0).Bitrate, 128);
     const size_t frames = Mp3Frames(bytes).size();
     bytes.resize(1000000, 0);
@@ -135,7 +148,6 @@ TEST_F(MP3ToWav, EstimatePastTwoGigabytesStillGivesTheWholeDecode) {
 
 TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
     const std::string source = MakeMp3("vbr.mp3", 44100 * 2, 2, true);
-    const size_t frames = Mp3Frames(FileBytes(source)).size();
     TMP3ToWav decoder(nullptr);
     std::atomic<int32_t> dones{0};
     std::atomic<bool> success{false};
@@ -164,7 +176,7 @@ TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
     EXPECT_EQ(data.ByteRate, 176400u);
     EXPECT_EQ(data.BlockAlign, 4);
     EXPECT_EQ(data.BitsPerSample, 16);
-    EXPECT_EQ(data.Frames(), static_cast<int32_t>(frames * 1152));
+    EXPECT_EQ(data.Frames(), 44100 * 2);
 }
 
 TEST_F(MP3ToWav, LeadingTagChangesNothingButTheEstimate) {
@@ -191,7 +203,7 @@ TEST_F(MP3ToWav, MonoFileGivesAMonoHeaderAndTheFirstChannel) {
     EXPECT_EQ(wav.Channels, 1);
     EXPECT_EQ(wav.BlockAlign, 2);
     EXPECT_EQ(wav.ByteRate, 88200u);
-    EXPECT_EQ(wav.Frames(), static_cast<int32_t>(Mp3Frames(FileBytes(source)).size() * 1152));
+    EXPECT_EQ(wav.Frames(), 44100);
     EXPECT_GT(BestCorrelation(TwoToneFrames(wav.Frames(), 1, 44100, 440), 1, 0, wav, 0), 0.97);
 }
 
@@ -235,8 +247,14 @@ TEST_F(MP3ToWav, DamagedFramesAreSkipped) {
     ASSERT_TRUE(decoded.Success);
     ExpectHeaderDescribesData(decoded.Bytes);
     const int32_t decodedFrames = ParseWav(decoded.Bytes).Frames();
-    EXPECT_LT(decodedFrames, static_cast<int32_t>(frames.size() * 1152));
-    EXPECT_GE(decodedFrames, static_cast<int32_t>((frames.size() - 8) * 1152));
+    EXPECT_LT(decodedFrames, 44100 * 2);
+    EXPECT_GE(decodedFrames, 44100 * 2 - 8 * 1152);
+    // The frame behind the wiped ones refers to their bits and cannot be decoded either; the frames that
+    // merely lost their sync are not counted.
+    EXPECT_GE(decoded.DamagedFrames, 1);
+    EXPECT_LE(decoded.DamagedFrames, 4);
+    // A whole stream with an ID3v1 tag behind it reports no damage.
+    EXPECT_EQ(DecodeToMemory(source).DamagedFrames, 0);
 }
 
 TEST_F(MP3ToWav, StopKeepsTheFramesSoFarWithTheirRealSizes) {
@@ -267,7 +285,8 @@ TEST_F(MP3ToWav, StopKeepsTheFramesSoFarWithTheirRealSizes) {
     const int32_t decoded = ParseWav(wav).Frames();
     EXPECT_GT(decoded, 0);
     EXPECT_LT(decoded, static_cast<int32_t>(frames * 1152 / 2));
-    EXPECT_EQ(decoded % 1152, 0);
+    // A stop is not the stream's end: only the start is trimmed.
+    EXPECT_EQ((decoded + LameTrimStart) % 1152, 0);
     // Outside a decode the last percentage stays readable.
     EXPECT_EQ(decoder.Progress(), lastReported);
 }
