@@ -6,7 +6,9 @@
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "platform/numbers.h"
+#include "support/external_program.h"
 #include "support/generated_streams.h"
+#include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
 
 #include <atomic>
@@ -569,6 +571,85 @@ TEST_F(MP3ToWav, HoursOfAudioDecodeToTheirFullLengthInAnRf64Header) {
     EXPECT_EQ(output.Size(), header.DataStart + data);
     // One piece of the input and one frame of PCM at a time: nothing near the gigabytes that pass.
     EXPECT_LT(PeakResidentBytes(), int64_t{512} << 20);
+}
+
+// What the lame program makes of Frames frames of the two tones, with its options.
+std::string LameProgramMp3(const TScratchDir& Dir, const std::string& Lame, const std::string& Name,
+                           int32_t Frames, int32_t Channels, int32_t SampleRate,
+                           const std::vector<std::string>& Options) {
+    const std::string raw =
+        Dir.Write(Name + ".raw", PcmBytes(TwoToneFrames(Frames, Channels, SampleRate, 440)));
+    std::vector<std::string> arguments{Lame,
+                                       "--quiet",
+                                       "-r",
+                                       "--bitwidth",
+                                       "16",
+                                       "--signed",
+                                       "--little-endian",
+                                       "-s",
+                                       SampleRate % 1000 == 0 ? std::to_string(SampleRate / 1000)
+                                                              : std::to_string(SampleRate / 1000.0),
+                                       "-m",
+                                       Channels == 1 ? "m" : "j"};
+    arguments.insert(arguments.end(), Options.begin(), Options.end());
+    arguments.push_back(raw);
+    arguments.push_back(Dir.Path(Name));
+    EXPECT_EQ(RunProgram(arguments), 0);
+    return Dir.Path(Name);
+}
+
+// lame's LAME tag gives its delay and padding: the decode has exactly the frames lame was given, in the
+// header too; without the tag (-t) every frame is decoded and nothing is trimmed.
+TEST_F(MP3ToWav, LameTagMakesTheDecodeExactAndWithoutItNothingIsTrimmed) {
+    const std::string lame = FindProgram("lame");
+    if (lame.empty())
+        GTEST_SKIP() << "lame is not installed";
+    struct TCase {
+        const char* Name;
+        int32_t Frames, Channels, SampleRate;
+        std::vector<std::string> Options;
+    };
+    const std::vector<TCase> cases{
+        {"cbr.mp3", 441000, 2, 44100, {"-b", "128"}},      {"vbr.mp3", 100001, 2, 44100, {"-V", "4"}},
+        {"mono.mp3", 30000, 1, 48000, {"-b", "64"}},       {"low.mp3", 22050, 1, 22050, {"-V", "6"}},
+        {"crc.mp3", 50000, 2, 44100, {"-b", "160", "-p"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string tagged =
+            LameProgramMp3(Dir, lame, c.Name, c.Frames, c.Channels, c.SampleRate, c.Options);
+        const TDecodeResult decoded = DecodeToMemory(tagged);
+        ASSERT_TRUE(decoded.Success);
+        ExpectHeaderDescribesData(decoded.Bytes);
+        const TWavData wav = ParseWav(decoded.Bytes);
+        EXPECT_EQ(wav.Frames(), c.Frames);
+        EXPECT_GT(
+            BestCorrelation(TwoToneFrames(c.Frames, c.Channels, c.SampleRate, 440), c.Channels, 0, wav, 0, 8),
+            0.95);
+
+        std::vector<std::string> untagged = c.Options;
+        untagged.push_back("-t");
+        const std::string plain = LameProgramMp3(Dir, lame, std::string("t_") + c.Name, c.Frames, c.Channels,
+                                                 c.SampleRate, untagged);
+        const TDecodeResult whole = DecodeToMemory(plain);
+        ASSERT_TRUE(whole.Success);
+        ExpectHeaderDescribesData(whole.Bytes);
+        const size_t frames = Mp3Frames(FileBytes(plain)).size();
+        EXPECT_EQ(ParseWav(whole.Bytes).Frames(),
+                  static_cast<int32_t>(frames) * (c.SampleRate < 32000 ? 576 : 1152));
+    }
+}
+
+// A stream of nothing but lame's Info frame has no audio: no data, and no success.
+TEST_F(MP3ToWav, InfoFrameAloneIsNoAudio) {
+    std::vector<uint8_t> bytes = FileBytes(MakeMp3("short.mp3", 44100, 2));
+    const TMp3Frame info = Mp3Frames(bytes).at(0);
+    ASSERT_TRUE(XingHeader(bytes, info).Found);
+    bytes.resize(info.Offset + info.Length);
+    const TDecodeResult decoded = DecodeToMemory(Dir.Write("info_only.mp3", bytes));
+    EXPECT_TRUE(decoded.DoneCalled);
+    EXPECT_FALSE(decoded.Success);
+    EXPECT_TRUE(decoded.Bytes.empty());
 }
 
 } // namespace
