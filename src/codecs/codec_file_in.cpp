@@ -84,6 +84,7 @@ void TCodecFileIn::SeekToSample(int64_t Frame) {
 
 void TCodecFileIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
+    FDamagedFrames = 0;
     TAudioFileIn::BeginReading();
     if (OpenCount == 0) {
         FBusy = false;

@@ -12,19 +12,6 @@ namespace {
 
 constexpr int32_t MaxChannels = 8;
 
-const char* DamageText(FLAC__StreamDecoderErrorStatus Status) {
-    switch (Status) {
-    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
-        return "has a damaged frame header";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
-        return "has a damaged frame (its checksum does not match)";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
-        return "holds data that cannot be decoded";
-    default:
-        return "is damaged";
-    }
-}
-
 } // namespace
 
 TFLACIn::TFLACIn(TComponent* AOwner) : TCodecFileIn(AOwner, "FLAC") {}
@@ -48,6 +35,7 @@ void TFLACIn::CheckLibraries() {
 std::string TFLACIn::StartDecoder() {
     FFrameStart = FFrameEnd = 0;
     FDecodeError.clear();
+    FDamageSinceFrame = false;
     FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
     if (FDecoder == nullptr)
@@ -167,6 +155,7 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
         self->FDecodeError = "changes its channels or sample size within the stream";
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+    self->FDamageSinceFrame = false;
     const size_t channels = header.channels;
     const size_t frames = header.blocksize;
     const size_t bytes = frames * channels * 2;
@@ -218,10 +207,13 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
 
 void TFLACIn::ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status, void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
-    // Lost sync alone (junk between frames or after the last one) costs samples only if frames were
-    // skipped, which the sample count shows at the end.
-    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && self->FDecodeError.empty())
-        self->FDecodeError = DamageText(Status);
+    // A damaged frame is skipped and counted, and the decode goes on behind it; lost sync alone is junk
+    // between frames or after the last one.
+    // The reports between two frames that decode are one stretch of damage.
+    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && !self->FDamageSinceFrame) {
+        self->CountDamage();
+        self->FDamageSinceFrame = true;
+    }
 }
 
 FLAC__StreamDecoderReadStatus TFLACIn::ReadCallback(const FLAC__StreamDecoder*, FLAC__byte Buffer[],

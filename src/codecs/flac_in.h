@@ -59,6 +59,8 @@ private:
     bool FSizeKnown = false;
     // Samples wider than 16 bits are reduced with dither, the same for every opening.
     TSampleReduction FReduction;
-    // The first damage the decoder reported in this opening, empty when none.
+    // Why the stream cannot be decoded further in this opening, empty while it can.
     std::string FDecodeError;
+    // Damage was reported since the last frame decoded.
+    bool FDamageSinceFrame = false;
 };

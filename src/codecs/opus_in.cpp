@@ -99,6 +99,7 @@ void TOpusIn::FillBuffer() {
         RaiseCallbackError();
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (frames == OP_HOLE) {
+            CountDamage();
             frames = 0;
             continue;
         }

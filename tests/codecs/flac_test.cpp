@@ -269,8 +269,8 @@ TEST_F(FlacTest, SampleRangesStartAndEndOnTheirSamplesAndLoopRestarts) {
     EXPECT_EQ(PcmSamples(bytes), expected);
 }
 
-// Damaged sources fail with the reason instead of ending early as if they were complete; a leading tag and a
-// header without a sample count are read.
+// Damaged sources fail with the reason instead of ending early as if they were complete, a damaged frame is
+// skipped and counted; a leading tag and a header without a sample count are read.
 TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const std::vector<int16_t> samples = NoiseFrames(200000, 2, 9, 10000);
     auto* source = new TPcmSource(&Owner, samples, 2, 44100);
@@ -290,7 +290,6 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         {"not FLAC", std::vector<uint8_t>(5000, 0x41), "The FLAC stream is not FLAC data", nullptr},
         {"empty", {}, "The FLAC stream is not FLAC data", nullptr},
         {"cut in the middle", cut, nullptr, "The FLAC stream ends after "},
-        {"a damaged byte", flipped, nullptr, "The FLAC stream has a damaged frame"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -306,6 +305,21 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         }
         reader->ResetInput();
     }
+
+    // A damaged frame is skipped and counted as one, its samples silent until the decoder finds the next
+    // frame (at most the frame after it), and the rest decoded as it was.
+    auto* damaged = new TFLACIn(&Owner);
+    const auto damagedStream = MemoryStreamOf(flipped);
+    damaged->AssignInputStream(damagedStream.get());
+    const std::vector<int16_t> decoded = DecodeSamples(*damaged);
+    EXPECT_EQ(damaged->DamagedFrames(), 1);
+    EXPECT_TRUE(damaged->DeliveredAudio());
+    ASSERT_EQ(decoded.size(), samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        differing += decoded[i] != samples[i] ? 1 : 0;
+    EXPECT_GT(differing, 0u);
+    EXPECT_LE(differing, size_t{4096} * 2 * 2);
 
     // A leading ID3v2 tag, as some taggers write one, is stepped over.
     std::vector<uint8_t> tagged = ID3v2TagImage(1024);
