@@ -1,6 +1,7 @@
 #include "codecs/flac_in.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "fileinfo/flac_frame_scan.h"
 #include "platform/byte_fields.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr int32_t MaxChannels = 8;
+// Damage that claims a longer gap than this (a frame number itself damaged) gets no silence for it.
+constexpr int64_t MaxSilenceFrames = int64_t{1} << 20;
 
 } // namespace
 
@@ -36,6 +39,7 @@ std::string TFLACIn::StartDecoder() {
     FFrameStart = FFrameEnd = 0;
     FDecodeError.clear();
     FDamageSinceFrame = false;
+    FNextSample = 0;
     FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
     if (FDecoder == nullptr)
@@ -51,7 +55,21 @@ std::string TFLACIn::StartDecoder() {
         return "is not FLAC data";
     if (FileChannels < 1 || FileChannels > MaxChannels)
         return "has " + std::to_string(FileChannels) + " channels; FLAC holds 1 to 8";
+    if (!FSizeKnown)
+        MeasureLength();
     return "";
+}
+
+void TFLACIn::MeasureLength() {
+    // The decoder reads on from where it stopped: the measure leaves the stream there.
+    try {
+        const int64_t position = FSource->Position();
+        TotalSamples = MeasureFlacSamples(*FSource, position, FSource->Size(), FShape);
+        FSource->SetPosition(position);
+    } catch (const EStreamError&) {
+        TotalSamples = 0;
+    }
+    FSize = TotalSamples * 2 * FileChannels;
 }
 
 void TFLACIn::StopDecoder() {
@@ -63,6 +81,7 @@ void TFLACIn::StopDecoder() {
 
 bool TFLACIn::SeekDecoder(int64_t Frame) {
     FFrameStart = FFrameEnd = 0;
+    FNextSample = -1;
     // The rest of the frame holding the sample arrives through the write callback.
     const bool sought = FLAC::FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(Frame));
     if (!sought) {
@@ -83,8 +102,9 @@ int32_t TFLACIn::StreamBitsPerSample() {
 void TFLACIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
     TCodecFileIn::BeginReading();
-    // Without a sample count in the header the run's length is known only at its end.
-    if (!FSizeKnown && EndSample() == -1)
+    // Without a sample count in the header or a measure of the frames the run's length is known only at
+    // its end.
+    if (!FSizeKnown && TotalSamples == 0 && EndSample() == -1)
         FSize = -1;
     // A range may end inside the frame that seeking to its start decoded.
     const int64_t size = Size();
@@ -98,7 +118,9 @@ void TFLACIn::DecodeFrame() {
     FFrameStart = FFrameEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
-    if (size >= 0 && position >= size) {
+    // A length measured from the frames is an estimate for the progress: the data decides where it ends.
+    const bool bounded = FSizeKnown || EndSample() != -1;
+    if (bounded && size >= 0 && position >= size) {
         EndOfFile = true;
         return;
     }
@@ -111,13 +133,17 @@ void TFLACIn::DecodeFrame() {
         if (FFrameEnd == 0 && (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM ||
                                state == FLAC__STREAM_DECODER_ABORTED)) {
             EndOfFile = true;
-            CheckEndedAtSize(position, size);
+            if (bounded)
+                CheckEndedAtSize(position, size);
             return;
         }
     }
-    if (size >= 0 && position + static_cast<int64_t>(FFrameEnd) >= size) {
+    const int64_t end = position + static_cast<int64_t>(FFrameEnd);
+    if (bounded && size >= 0 && end >= size) {
         FFrameEnd = static_cast<size_t>(size - position);
         EndOfFile = true;
+    } else if (!bounded && size >= 0 && end > size) {
+        FSize = end;
     }
 }
 
@@ -155,10 +181,19 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
         self->FDecodeError = "changes its channels or sample size within the stream";
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    self->FDamageSinceFrame = false;
     const size_t channels = header.channels;
     const size_t frames = header.blocksize;
-    const size_t bytes = frames * channels * 2;
+    const int64_t first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                              ? static_cast<int64_t>(header.number.sample_number)
+                              : int64_t{header.number.frame_number} * self->FShape.MaxBlockSize;
+    // Frames lost to damage leave silence of their length, so what follows keeps its time.
+    const int64_t lost = self->FDamageSinceFrame && self->FNextSample >= 0
+                             ? std::clamp<int64_t>(first - self->FNextSample, 0, MaxSilenceFrames)
+                             : 0;
+    self->FDamageSinceFrame = false;
+    self->FNextSample = first + static_cast<int64_t>(frames);
+    const size_t silence = static_cast<size_t>(lost) * channels * 2;
+    const size_t bytes = silence + frames * channels * 2;
     try {
         if (self->FFrame.size() < self->FFrameEnd + bytes)
             self->FFrame.resize(self->FFrameEnd + bytes);
@@ -166,7 +201,8 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
         self->FCallbackError = std::current_exception();
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    uint8_t* const out = self->FFrame.data() + self->FFrameEnd;
+    std::memset(self->FFrame.data() + self->FFrameEnd, 0, silence);
+    uint8_t* const out = self->FFrame.data() + self->FFrameEnd + silence;
     const int32_t bits = self->FStreamBits;
     const size_t stride = channels * 2;
     for (size_t c = 0; c < channels; ++c) {
@@ -194,6 +230,8 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
     self->FileSampleRate = static_cast<int32_t>(info.sample_rate);
     self->FileChannels = static_cast<int32_t>(info.channels);
     self->FStreamBits = static_cast<int32_t>(info.bits_per_sample);
+    self->FShape = {self->FileChannels, self->FStreamBits, static_cast<int32_t>(info.min_blocksize),
+                    static_cast<int32_t>(info.max_blocksize)};
     self->FileBitsPerSample = 16;
     self->FSizeKnown = info.total_samples != 0;
     self->TotalSamples = static_cast<int64_t>(info.total_samples);

@@ -4,6 +4,7 @@
 
 #include "codecs/bindings/flac_library.h"
 #include "codecs/codec_file_in.h"
+#include "fileinfo/flac_frame_scan.h"
 #include "pipeline/sample_reduction.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ private:
     static void ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status,
                               void* Client);
 
+    // Estimates the length of a stream whose header gives no sample count from its last frame.
+    void MeasureLength();
     // Decodes frames until one gives data or the data ends; raises on damaged data and on a stream that
     // ends before the sample count its header gives.
     void DecodeFrame();
@@ -57,10 +60,13 @@ private:
     size_t FFrameEnd = 0;
     int32_t FStreamBits = 0;
     bool FSizeKnown = false;
+    TFlacStreamShape FShape;
     // Samples wider than 16 bits are reduced with dither, the same for every opening.
     TSampleReduction FReduction;
     // Why the stream cannot be decoded further in this opening, empty while it can.
     std::string FDecodeError;
     // Damage was reported since the last frame decoded.
     bool FDamageSinceFrame = false;
+    // The sample the next frame should start at; -1 after a seek, until a frame tells.
+    int64_t FNextSample = 0;
 };

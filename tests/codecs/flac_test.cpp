@@ -4,6 +4,7 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
+#include "fileinfo/flac_file.h"
 #include "support/external_program.h"
 #include "support/id3_images.h"
 #include "support/pcm_bytes.h"
@@ -321,6 +322,20 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     EXPECT_GT(differing, 0u);
     EXPECT_LE(differing, size_t{4096} * 2 * 2);
 
+    // Damage right behind a valid header, in the first frames, is skipped the same way.
+    TFLACfile layout;
+    ASSERT_TRUE(layout.ReadFileInfo(Dir.Write("layout.flac", good)));
+    std::vector<uint8_t> damagedStart = good;
+    for (size_t i = 0; i < 400; ++i)
+        damagedStart[static_cast<size_t>(layout.AudioOffset()) + 2 + i] ^= 0xA5;
+    auto* early = new TFLACIn(&Owner);
+    const auto earlyStream = MemoryStreamOf(damagedStart);
+    early->AssignInputStream(earlyStream.get());
+    const std::vector<int16_t> earlyDecoded = DecodeSamples(*early);
+    EXPECT_GE(early->DamagedFrames(), 1);
+    ASSERT_EQ(earlyDecoded.size(), samples.size());
+    EXPECT_TRUE(std::equal(earlyDecoded.end() - 100000, earlyDecoded.end(), samples.end() - 100000));
+
     // A leading ID3v2 tag, as some taggers write one, is stepped over.
     std::vector<uint8_t> tagged = ID3v2TagImage(1024);
     tagged.insert(tagged.end(), good.begin(), good.end());
@@ -330,7 +345,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     EXPECT_EQ(DecodeSamples(*behindTag), samples);
 
     // A header without a sample count (a stream written where the encoder could not seek back): the run's
-    // length is unknown, and every frame is read.
+    // length is measured from the last frame, and every frame is read.
     std::vector<uint8_t> uncounted = good;
     for (size_t i = 8 + 13; i < 8 + 18; ++i)
         uncounted[i] = static_cast<uint8_t>(i == 8 + 13 ? uncounted[i] & 0xF0 : 0);
@@ -338,7 +353,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const auto stream = MemoryStreamOf(uncounted);
     reader->AssignInputStream(stream.get());
     reader->BeginReading();
-    EXPECT_EQ(reader->Size(), -1);
+    EXPECT_EQ(reader->Size(), static_cast<int64_t>(samples.size() * 2));
     reader->EndReading();
     EXPECT_EQ(DecodeSamples(*reader), samples);
 
