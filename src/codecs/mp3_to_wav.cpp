@@ -172,12 +172,8 @@ mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
 mad_flow TMADThread::HeaderCallback(void* Data, const mad_header*) {
     // A header frame further on (files joined end to end) holds no audio either.
     const mad_stream& stream = static_cast<TMADThread*>(Data)->Decoder.sync->stream;
-    const int64_t available = stream.bufend - stream.this_frame;
-    TMpegFrameHeader header;
-    if (available < 4 || !ReadMpegFrameHeader(stream.this_frame, header))
-        return MAD_FLOW_CONTINUE;
-    return ReadMpegVbrHeader(stream.this_frame, available, header).Present ? MAD_FLOW_IGNORE
-                                                                           : MAD_FLOW_CONTINUE;
+    return IsMpegHeaderFrame(stream.this_frame, stream.bufend - stream.this_frame) ? MAD_FLOW_IGNORE
+                                                                                   : MAD_FLOW_CONTINUE;
 }
 
 mad_flow TMADThread::OutputCallback(void* Data, const mad_header* Header, mad_pcm* Pcm) {

@@ -93,3 +93,9 @@ int64_t TMpegVbrHeader::TrimStart() const {
 int64_t TMpegVbrHeader::TrimEnd() const {
     return HasLameTag ? std::max(Padding - MpegDecoderDelay, 0) : 0;
 }
+
+bool IsMpegHeaderFrame(const uint8_t* Frame, int64_t Available) {
+    TMpegFrameHeader header;
+    return Available >= 4 && ReadMpegFrameHeader(Frame, header) &&
+           ReadMpegVbrHeader(Frame, Available, header).Present;
+}

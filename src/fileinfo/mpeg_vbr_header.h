@@ -35,3 +35,7 @@ struct TMpegVbrHeader {
 // The header frame at Frame (Size bytes available, the frame's own header described by Header); Present is
 // false when the frame is an ordinary audio frame.
 TMpegVbrHeader ReadMpegVbrHeader(const uint8_t* Frame, int64_t Size, const TMpegFrameHeader& Header);
+
+// True when the Available bytes at Frame start with an encoder's header frame, which a decoder must pass
+// over.
+bool IsMpegHeaderFrame(const uint8_t* Frame, int64_t Available);
