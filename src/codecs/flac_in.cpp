@@ -69,7 +69,7 @@ void TFLACIn::MeasureLength() {
     } catch (const EStreamError&) {
         TotalSamples = 0;
     }
-    FSize = TotalSamples * 2 * FileChannels;
+    FSize = TotalSamples * (FileBitsPerSample / 8) * FileChannels;
 }
 
 void TFLACIn::StopDecoder() {
@@ -89,6 +89,25 @@ bool TFLACIn::SeekDecoder(int64_t Frame) {
         FLAC::FLAC__stream_decoder_flush(FDecoder);
     }
     return sought;
+}
+
+namespace {
+
+// The sample (two's complement, of Bytes bytes) as little-endian bytes; one byte is unsigned with 128 as
+// silence.
+void PutSampleOfSize(uint8_t* Out, uint32_t Sample, size_t Bytes) {
+    const uint32_t value = Bytes == 1 ? Sample ^ 0x80 : Sample;
+    for (size_t i = 0; i < Bytes; ++i)
+        Out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+void TFLACIn::SetKeepSampleSize(bool Value) {
+    if (!Busy() && Value != FKeepSampleSize) {
+        std::lock_guard lock(FOpenLock);
+        FKeepSampleSize = Value;
+    }
 }
 
 int32_t TFLACIn::StreamBitsPerSample() {
@@ -192,8 +211,9 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
                              : 0;
     self->FDamageSinceFrame = false;
     self->FNextSample = first + static_cast<int64_t>(frames);
-    const size_t silence = static_cast<size_t>(lost) * channels * 2;
-    const size_t bytes = silence + frames * channels * 2;
+    const auto sampleBytes = static_cast<size_t>(self->FileBitsPerSample / 8);
+    const size_t silence = static_cast<size_t>(lost) * channels * sampleBytes;
+    const size_t bytes = silence + frames * channels * sampleBytes;
     try {
         if (self->FFrame.size() < self->FFrameEnd + bytes)
             self->FFrame.resize(self->FFrameEnd + bytes);
@@ -203,13 +223,22 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
     }
     std::memset(self->FFrame.data() + self->FFrameEnd, 0, silence);
     uint8_t* const out = self->FFrame.data() + self->FFrameEnd + silence;
+    // Silence of 8-bit samples is their middle value.
+    if (sampleBytes == 1)
+        std::memset(self->FFrame.data() + self->FFrameEnd, 128, silence);
     const int32_t bits = self->FStreamBits;
-    const size_t stride = channels * 2;
+    const size_t stride = channels * sampleBytes;
     for (size_t c = 0; c < channels; ++c) {
         const FLAC__int32* in = Buffer[c];
-        uint8_t* slot = out + 2 * c;
-        // 16 bits, the common case, go straight through; fewer widen exactly, more are reduced with dither.
-        if (bits == 16) {
+        uint8_t* slot = out + sampleBytes * c;
+        if (sampleBytes != 2) {
+            // The stream's own size, in whole bytes: sizes between are widened exactly.
+            const int32_t shift = self->FileBitsPerSample - bits;
+            for (size_t i = 0; i < frames; ++i, slot += stride)
+                PutSampleOfSize(slot, static_cast<uint32_t>(in[i]) << shift, sampleBytes);
+        } else if (bits == 16) {
+            // 16 bits, the common case, go straight through; fewer widen exactly, more are reduced with
+            // dither.
             for (size_t i = 0; i < frames; ++i, slot += stride)
                 PutSample16(slot, static_cast<int16_t>(in[i]));
         } else {
@@ -232,12 +261,15 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
     self->FStreamBits = static_cast<int32_t>(info.bits_per_sample);
     self->FShape = {self->FileChannels, self->FStreamBits, static_cast<int32_t>(info.min_blocksize),
                     static_cast<int32_t>(info.max_blocksize)};
-    self->FileBitsPerSample = 16;
+    // The stream's size rounded up to whole bytes where it is kept, else the pipeline's usual 16 bits.
+    self->FileBitsPerSample =
+        self->FKeepSampleSize && self->FStreamBits != 16 ? (self->FStreamBits + 7) / 8 * 8 : 16;
     self->FSizeKnown = info.total_samples != 0;
     self->TotalSamples = static_cast<int64_t>(info.total_samples);
-    self->FSize = static_cast<int64_t>(info.total_samples) * 2 * self->FileChannels;
+    const int32_t sampleBytes = self->FileBitsPerSample / 8;
+    self->FSize = static_cast<int64_t>(info.total_samples) * sampleBytes * self->FileChannels;
     try {
-        self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * 2);
+        self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * static_cast<size_t>(sampleBytes));
     } catch (...) {
         // The frames make room for themselves.
     }

@@ -1,5 +1,6 @@
-// TFLACIn: the FLAC source, decoding a file or a caller's stream with libFLAC's stream decoder into 16-bit
-// interleaved PCM; 8 to 32 bits and 1 to 8 channels, seekable for sample ranges.
+// TFLACIn: the FLAC source, decoding a file or a caller's stream with libFLAC's stream decoder into
+// interleaved PCM of 16 bits or of the stream's own size; 4 to 32 bits and 1 to 8 channels, seekable for
+// sample ranges.
 #pragma once
 
 #include "codecs/bindings/flac_library.h"
@@ -20,8 +21,12 @@ public:
     // Raises EAudioException when libFLAC is missing or the source cannot be opened or decoded.
     void BeginReading() override;
 
-    // Bits per sample the stream itself holds (4 to 32); what it hands on is always 16-bit.
+    // Bits per sample the stream itself holds (4 to 32).
     int32_t StreamBitsPerSample();
+    // False (the default): the samples are handed on as 16-bit, wider ones reduced with dither. True: in
+    // the stream's own size rounded up to whole bytes (8, 16, 24 or 32 bits), exactly. Ignored during a run.
+    bool KeepSampleSize() const noexcept { return FKeepSampleSize; }
+    void SetKeepSampleSize(bool Value);
 
 protected:
     void CheckLibraries() override;
@@ -60,6 +65,7 @@ private:
     size_t FFrameEnd = 0;
     int32_t FStreamBits = 0;
     bool FSizeKnown = false;
+    bool FKeepSampleSize = false;
     TFlacStreamShape FShape;
     // Samples wider than 16 bits are reduced with dither, the same for every opening.
     TSampleReduction FReduction;

@@ -87,6 +87,17 @@ std::vector<std::string> CommentLines(const std::vector<TFlacBlock>& Blocks) {
     return {};
 }
 
+// Every byte of one run of Reader, asking Ask bytes per ReadData.
+std::vector<uint8_t> DecodeBytes(TAudioInput& Reader, int32_t Ask = 65536) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(static_cast<size_t>(Ask));
+    Reader.BeginReading();
+    for (int32_t n; (n = Reader.ReadData(buffer.data(), Ask)) > 0;)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    Reader.EndReading();
+    return bytes;
+}
+
 struct TRoundTripCase {
     const char* Name;
     int32_t Bits, Channels, Rate, Frames, PieceSize;
@@ -108,11 +119,22 @@ TEST_P(FlacRoundTrip, EverySampleComesBackAndTheFlacToolAgrees) {
         samples[i] = static_cast<int16_t>(samples[i] + tone[i]);
     auto* source = new TPcmSource(&Owner, samples, c.Channels, c.Rate);
     source->PieceSize = c.PieceSize;
-    if (c.Bits == 8) {
-        source->Bits = 8;
+    if (c.Bits != 16) {
+        // The same signal at the other size: 8-bit unsigned, or wider with noise in the extra low bits.
+        source->Bits = c.Bits;
         source->Bytes.clear();
-        for (const int16_t s : samples)
-            source->Bytes.push_back(static_cast<uint8_t>((s >> 8) + 128));
+        uint32_t low = 12345;
+        for (const int16_t s : samples) {
+            if (c.Bits == 8) {
+                source->Bytes.push_back(static_cast<uint8_t>((s >> 8) + 128));
+                continue;
+            }
+            low = low * 1103515245u + 12345u;
+            const uint32_t wide =
+                static_cast<uint32_t>(s) << (c.Bits - 16) | (low >> 16) % (1u << (c.Bits - 16));
+            for (int32_t b = 0; b < c.Bits / 8; ++b)
+                source->Bytes.push_back(static_cast<uint8_t>(wide >> (8 * b)));
+        }
     }
     auto* out = new TFLACOut(&Owner);
     out->SetComments({"TITLE=Song", "COMMENT=Made with Quillaphonetix"});
@@ -141,11 +163,14 @@ TEST_P(FlacRoundTrip, EverySampleComesBackAndTheFlacToolAgrees) {
     const std::vector<int16_t> decoded = DecodeSamples(*reader, 4099);
     if (c.Bits == 16) {
         EXPECT_EQ(decoded, samples);
-    } else {
+    } else if (c.Bits == 8) {
         ASSERT_EQ(decoded.size(), source->Bytes.size());
         for (size_t i = 0; i < decoded.size(); ++i)
             ASSERT_EQ(decoded[i], (source->Bytes[i] - 128) * 256) << i;
     }
+    reader->SetKeepSampleSize(true);
+    EXPECT_EQ(reader->BitsPerSample(), c.Bits);
+    EXPECT_EQ(DecodeBytes(*reader, 4099), source->Bytes);
 
     const std::string flac = FindProgram("flac");
     if (flac.empty())
@@ -162,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FlacRoundTrip,
                                            TRoundTripCase{"StereoPiecesInsideFrames", 16, 2, 48000, 50000,
                                                           1001},
                                            TRoundTripCase{"SixChannels", 16, 6, 48000, 20000, 65536},
-                                           TRoundTripCase{"EightBit", 8, 2, 8000, 16000, 777}),
+                                           TRoundTripCase{"EightBit", 8, 2, 8000, 16000, 777},
+                                           TRoundTripCase{"TwentyFourBit", 24, 2, 96000, 40000, 3001},
+                                           TRoundTripCase{"ThirtyTwoBit", 32, 1, 48000, 20000, 65536}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FlacTest, CompressionLevelReachesTheEncoderAndIgnoresValuesOutOfRange) {
@@ -227,6 +254,17 @@ TEST_F(FlacTest, ReadsWhatTheFlacToolWritesAtEverySampleSize) {
         }
         // Dither adds at most one step either way; narrower sizes widen exactly.
         EXPECT_LE(largest, bits > 16 ? 1 : 0);
+
+        // Kept at its own size, the decode is the flac tool's input exactly (8-bit samples unsigned, as in
+        // WAV).
+        TFLACIn* exact = ReaderOf(path);
+        exact->SetKeepSampleSize(true);
+        EXPECT_EQ(exact->BitsPerSample(), bits);
+        std::vector<uint8_t> expected = raw;
+        if (bits == 8)
+            for (uint8_t& b : expected)
+                b ^= 0x80;
+        EXPECT_EQ(DecodeBytes(*exact), expected);
     }
 }
 
@@ -366,10 +404,11 @@ TEST_F(FlacTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
     const std::vector<TRefusedStart> cases{
         {"no file name", 16, 2, 44100, nullptr, "File name is not assigned."},
         {"folder missing", 16, 2, 44100, "missing/out.flac", "Cannot create file"},
-        {"24-bit input", 24, 2, 44100, "wide.flac",
-         "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input has 24-bit samples "
-         "in 2 channels"},
-        {"nine channels", 16, 9, 44100, "nine.flac", "The FLAC encoder takes 8- or 16-bit samples"},
+        {"12-bit input", 12, 2, 44100, "odd.flac",
+         "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples in one to eight channels; the input has "
+         "12-bit "
+         "samples in 2 channels"},
+        {"nine channels", 16, 9, 44100, "nine.flac", "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples"},
         {"no sample rate", 16, 2, 0, "norate.flac",
          "The FLAC encoder cannot be set up for 16-bit samples at 0 Hz in 2 channels"},
     };
