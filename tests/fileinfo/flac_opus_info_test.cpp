@@ -1,5 +1,6 @@
 #include "fileinfo/flac_file.h"
 #include "fileinfo/ogg_opus.h"
+#include "fileinfo/ogg_vorbis.h"
 #include "fileinfo/vorbis_comment_tag.h"
 
 #include "platform/exceptions.h"
@@ -224,6 +225,45 @@ TEST_F(FlacOpusInfo, OpusHeaderAndLength) {
         EXPECT_EQ(empty.SampleCount(), 0);
         EXPECT_FALSE(empty.IsValid());
     }
+}
+
+// Streams joined end to end (as `cat` joins files) are measured link by link: a tiny first link, many
+// links, and Vorbis links shorter than half a second each.
+TEST_F(FlacOpusInfo, ChainedOggStreamsAreMeasuredOverEveryLink) {
+    const std::string opusenc = FindProgram("opusenc");
+    const std::string sox = FindProgram("sox");
+    if (opusenc.empty() || sox.empty())
+        GTEST_SKIP() << "opusenc or sox is not installed";
+    // Seconds of a tone in each link's own file, joined.
+    const auto chain = [&](const std::string& Program, const std::vector<double>& Seconds) {
+        TBytes joined;
+        for (size_t i = 0; i < Seconds.size(); ++i) {
+            const std::string wav = Dir.Path("link.wav");
+            const std::string link = Dir.Path("link" + std::to_string(i));
+            EXPECT_EQ(RunProgram({sox, "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth",
+                                  std::to_string(Seconds[i]), "sine", "440"}),
+                      0);
+            if (Program == "opus")
+                EXPECT_EQ(RunProgram({opusenc, "--quiet", wav, link}), 0);
+            else
+                EXPECT_EQ(RunProgram({sox, wav, "-t", "ogg", link}), 0);
+            Append(joined, FileBytes(link));
+        }
+        return Write(joined);
+    };
+    TOggOpus twoLinks;
+    ASSERT_TRUE(twoLinks.ReadFileInfo(chain("opus", {0.05, 10})));
+    EXPECT_EQ(twoLinks.SampleCount(), 48000 * 10 + 2400);
+    EXPECT_TRUE(twoLinks.IsValid());
+
+    TOggOpus fifty;
+    ASSERT_TRUE(fifty.ReadFileInfo(chain("opus", std::vector<double>(50, 0.5))));
+    EXPECT_EQ(fifty.SampleCount(), 50 * 24000);
+
+    TOggVorbis three;
+    ASSERT_TRUE(three.ReadFileInfo(chain("vorbis", {0.3, 0.3, 0.3})));
+    EXPECT_EQ(three.SampleCount(), 3 * 14400);
+    EXPECT_GT(three.PlayTime(), 0.5);
 }
 
 TEST_F(FlacOpusInfo, FilesThatAreNotOpus) {
