@@ -227,6 +227,36 @@ TEST_F(OpusTest, OpusToolsReadOurStreamsAndWeReadTheirs) {
     }
 }
 
+// Files joined end to end decode link after link, with the length of them all: a tiny first link, and
+// fifty short ones.
+TEST_F(OpusTest, ChainedFilesDecodeEveryLink) {
+    const std::string opusenc = FindProgram("opusenc");
+    if (opusenc.empty())
+        GTEST_SKIP() << "opus-tools are not installed";
+    for (const std::vector<int32_t>& lengths :
+         {std::vector<int32_t>{2400, 480000}, std::vector<int32_t>(50, 24000)}) {
+        SCOPED_TRACE(lengths.size());
+        std::vector<uint8_t> joined;
+        int64_t total = 0;
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            const std::string wav = Dir.Path("link.wav");
+            WriteWav(wav, PcmBytes(Tones(lengths[i], 2, 48000)), 2, 48000, 16);
+            const std::string link = Dir.Path("link.opus");
+            ASSERT_EQ(RunProgram({opusenc, "--quiet", wav, link}), 0);
+            const std::vector<uint8_t> bytes = FileBytes(link);
+            joined.insert(joined.end(), bytes.begin(), bytes.end());
+            total += lengths[i];
+        }
+        auto* reader = new TOpusIn(&Owner);
+        reader->SetFileName(Dir.Write("chain.opus", joined));
+        reader->BeginReading();
+        EXPECT_EQ(reader->Size(), total * 4);
+        reader->EndReading();
+        EXPECT_EQ(static_cast<int64_t>(DecodeSamples(*reader).size()), total * 2);
+        EXPECT_EQ(reader->DamagedFrames(), 0);
+    }
+}
+
 TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
     auto* source = new TPcmSource(&Owner, NoiseFrames(96000, 2, 4, 8000), 2, 48000);
     auto* out = new TOpusOut(&Owner);
