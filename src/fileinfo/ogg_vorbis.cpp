@@ -17,8 +17,9 @@ constexpr int32_t IdentificationBytes = 30;
 constexpr int64_t TailSearchBytes = 50 * 241 + 10;
 
 // The whole granule position (hours of audio pass 2^31 samples) and the stream of the last page starting at
-// least 10 bytes before the end; a granule of 0 when none starts in the last 12060 bytes. The windows, searched from the end backward,
-// amount to one backward scan over that stretch; bytes before the file's start do not take part.
+// least 10 bytes before the end; a granule of 0 when none starts in the last 12060 bytes. The windows,
+// searched from the end backward, amount to one backward scan over that stretch; bytes before the file's
+// start do not take part.
 struct TLastPage {
     int64_t Granule = 0;
     // The page's stream, when the page is not cut off before its serial number.
