@@ -107,7 +107,9 @@ void TOpusIn::FillBuffer() {
             throw EAudioException(SourceText() + " is damaged and cannot be decoded further");
         if (frames == 0) {
             EndOfFile = true;
-            CheckEndedAtSize(position, size);
+            // Pages lost on the way are counted already; the data is short by them, not cut.
+            if (DamagedFrames() == 0)
+                CheckEndedAtSize(position, size);
             return;
         }
     }

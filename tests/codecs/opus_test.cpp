@@ -24,6 +24,8 @@ using namespace FlacOpusTests;
 using VorbisTests::Correlation;
 using VorbisTests::EncodeToMemory;
 using VorbisTests::MemoryStreamOf;
+using VorbisTests::OggPages;
+using VorbisTests::TOggPage;
 
 // A different tone in every channel, so that a channel in the wrong place shows; the fourth, where the
 // low-frequency channel of 5.1 and 7.1 stands, gets a low tone.
@@ -280,6 +282,22 @@ TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
         EXPECT_EQ(message.substr(0, std::strlen(c.Message)), c.Message);
         EXPECT_EQ(reader->SampleRate(), 0);
     }
+
+    // A page lost in the middle is a gap, counted, and the audio after it still comes.
+    const std::vector<TOggPage> pages = OggPages(good);
+    // Two header pages, then the audio: the second audio page goes.
+    ASSERT_GE(pages.size(), 5u);
+    const TOggPage& lost = pages[3];
+    std::vector<uint8_t> gap = good;
+    gap.erase(gap.begin() + static_cast<std::ptrdiff_t>(lost.Offset),
+              gap.begin() + static_cast<std::ptrdiff_t>(lost.Offset + lost.Length));
+    auto* reader = new TOpusIn(&Owner);
+    const auto stream = MemoryStreamOf(gap);
+    reader->AssignInputStream(stream.get());
+    const size_t decoded = DecodeSamples(*reader).size();
+    EXPECT_EQ(reader->DamagedFrames(), 1);
+    EXPECT_LT(decoded, size_t{96000} * 2);
+    EXPECT_GT(decoded, size_t{96000} * 2 - static_cast<size_t>(lost.Granule - pages[2].Granule) * 2 - 2000);
 }
 
 TEST_F(OpusTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
