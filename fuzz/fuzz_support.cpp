@@ -1,6 +1,17 @@
 #include "fuzz_support.h"
 
+#include "codecs/bindings/codec_library.h"
+#include "codecs/bindings/flac_library.h"
+#include "codecs/bindings/mad_library.h"
+#include "codecs/bindings/ogg_library.h"
+#include "codecs/bindings/opus_library.h"
+#include "codecs/bindings/opusenc_library.h"
+#include "codecs/bindings/opusfile_library.h"
+#include "codecs/bindings/vorbisenc_library.h"
+#include "codecs/bindings/vorbisfile_library.h"
 #include "platform/main_thread.h"
+
+#include <dlfcn.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,6 +40,15 @@ const std::string& TFuzzFile::Fill(const uint8_t* Data, size_t Size) {
         std::abort();
     }
     return FPath;
+}
+
+void KeepCodecLibrariesLoaded() {
+    for (const std::string* name :
+         {&ogg::LibraryFileName, &Codec::LibraryFileName, &VorbisFile::LibraryFileName,
+          &VorbisEnc::LibraryFileName, &MAD::LibraryFileName, &FLAC::LibraryFileName, &Opus::LibraryFileName,
+          &OpusFile::LibraryFileName, &OpusEnc::LibraryFileName})
+        // Never closed: the mapping outlives the bindings' own handles.
+        ::dlopen(name->c_str(), RTLD_NOW | RTLD_NODELETE);
 }
 
 void FillStream(TMemoryStream& Stream, const uint8_t* Data, size_t Size) {

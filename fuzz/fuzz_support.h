@@ -52,11 +52,16 @@ private:
 // Starts the output and serves the main thread until the run is over; a refused start ends it too.
 void RunOutput(TAudioOutput& Output);
 
+// Keeps every codec library mapped until the process exits, so that the leak checker's report at exit can
+// name a library's own frames (and its suppressions match them) after the bindings have let it go.
+void KeepCodecLibrariesLoaded();
+
 // The fuzzer's start-up for a target that reaches the codec libraries: they are loaded as the program loads
-// them at its start.
+// them at its start, and stay mapped to the end.
 #define QPX_FUZZ_LOADS_CODEC_LIBRARIES()                                                                     \
     extern "C" int LLVMFuzzerInitialize(int*, char***) {                                                     \
         LoadCodecLibraries();                                                                                \
+        KeepCodecLibrariesLoaded();                                                                          \
         return 0;                                                                                            \
     }
 

@@ -84,6 +84,7 @@ void TCodecFileIn::SeekToSample(int64_t Frame) {
 
 void TCodecFileIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
+    FDamagedFrames = 0;
     TAudioFileIn::BeginReading();
     if (OpenCount == 0) {
         FBusy = false;
@@ -95,7 +96,7 @@ void TCodecFileIn::CheckEndedAtSize(int64_t Position, int64_t Size) const {
     // Lost frames or a cut file: the header promised more than the data gave.
     if (Size < 0 || Position >= Size)
         return;
-    const int64_t frameBytes = 2 * int64_t{FileChannels};
+    const int64_t frameBytes = std::max(FileBitsPerSample / 8, 1) * int64_t{FileChannels};
     throw EAudioException(SourceText() + " ends after " +
                           std::to_string(StartSample() + Position / frameBytes) + " of its " +
                           std::to_string(StartSample() + Size / frameBytes) + " samples");

@@ -5,6 +5,7 @@
 
 #include "pipeline/audio_input.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -17,6 +18,12 @@ public:
 
     // Raises EAudioException with the reason when the source cannot be opened, so a run over it fails.
     void BeginReading() override;
+
+    // Damaged frames or packets the decoder skipped in the current or last run, going on behind them.
+    int64_t DamagedFrames() const noexcept { return FDamagedFrames.load(std::memory_order_relaxed); }
+    // The current or last run handed out audio: a source whose header announced audio and that delivered
+    // none could not be decoded.
+    bool DeliveredAudio() const noexcept { return Position() > 0; }
 
 protected:
     // A source that cannot be opened or that the decoder refuses is not counted as open and reports 0 for
@@ -46,6 +53,9 @@ protected:
     // The refusal for what a callback caught while the decoder started; empty when it caught nothing.
     std::string CallbackRefusal();
 
+    // Counts one damaged frame or packet skipped.
+    void CountDamage() noexcept { FDamagedFrames.fetch_add(1, std::memory_order_relaxed); }
+
     // The library callbacks' access to FSource. Reads at most Bytes (may raise).
     int32_t ReadSource(void* Buffer, size_t Bytes);
     // Whence as for fseek; the new position, or -1 when it cannot be reached.
@@ -66,5 +76,7 @@ private:
     void ReleaseStream();
 
     const char* FKind;
+    // Written by the thread that runs the chain, read by the application once the run has ended.
+    std::atomic<int64_t> FDamagedFrames{0};
     std::unique_ptr<TStream> FFile;
 };

@@ -1,6 +1,7 @@
 #include "codecs/flac_in.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "fileinfo/flac_frame_scan.h"
 #include "platform/byte_fields.h"
 
 #include <algorithm>
@@ -11,19 +12,8 @@
 namespace {
 
 constexpr int32_t MaxChannels = 8;
-
-const char* DamageText(FLAC__StreamDecoderErrorStatus Status) {
-    switch (Status) {
-    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
-        return "has a damaged frame header";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
-        return "has a damaged frame (its checksum does not match)";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
-        return "holds data that cannot be decoded";
-    default:
-        return "is damaged";
-    }
-}
+// Damage that claims a longer gap than this (a frame number itself damaged) gets no silence for it.
+constexpr int64_t MaxSilenceFrames = int64_t{1} << 20;
 
 } // namespace
 
@@ -48,6 +38,8 @@ void TFLACIn::CheckLibraries() {
 std::string TFLACIn::StartDecoder() {
     FFrameStart = FFrameEnd = 0;
     FDecodeError.clear();
+    FDamageSinceFrame = false;
+    FNextSample = 0;
     FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
     if (FDecoder == nullptr)
@@ -63,7 +55,21 @@ std::string TFLACIn::StartDecoder() {
         return "is not FLAC data";
     if (FileChannels < 1 || FileChannels > MaxChannels)
         return "has " + std::to_string(FileChannels) + " channels; FLAC holds 1 to 8";
+    if (!FSizeKnown)
+        MeasureLength();
     return "";
+}
+
+void TFLACIn::MeasureLength() {
+    // The decoder reads on from where it stopped: the measure leaves the stream there.
+    try {
+        const int64_t position = FSource->Position();
+        TotalSamples = MeasureFlacSamples(*FSource, position, FSource->Size(), FShape);
+        FSource->SetPosition(position);
+    } catch (const EStreamError&) {
+        TotalSamples = 0;
+    }
+    FSize = TotalSamples * (FileBitsPerSample / 8) * FileChannels;
 }
 
 void TFLACIn::StopDecoder() {
@@ -75,6 +81,7 @@ void TFLACIn::StopDecoder() {
 
 bool TFLACIn::SeekDecoder(int64_t Frame) {
     FFrameStart = FFrameEnd = 0;
+    FNextSample = -1;
     // The rest of the frame holding the sample arrives through the write callback.
     const bool sought = FLAC::FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(Frame));
     if (!sought) {
@@ -82,6 +89,25 @@ bool TFLACIn::SeekDecoder(int64_t Frame) {
         FLAC::FLAC__stream_decoder_flush(FDecoder);
     }
     return sought;
+}
+
+namespace {
+
+// The sample (two's complement, of Bytes bytes) as little-endian bytes; one byte is unsigned with 128 as
+// silence.
+void PutSampleOfSize(uint8_t* Out, uint32_t Sample, size_t Bytes) {
+    const uint32_t value = Bytes == 1 ? Sample ^ 0x80 : Sample;
+    for (size_t i = 0; i < Bytes; ++i)
+        Out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+void TFLACIn::SetKeepSampleSize(bool Value) {
+    if (!Busy() && Value != FKeepSampleSize) {
+        std::lock_guard lock(FOpenLock);
+        FKeepSampleSize = Value;
+    }
 }
 
 int32_t TFLACIn::StreamBitsPerSample() {
@@ -95,8 +121,9 @@ int32_t TFLACIn::StreamBitsPerSample() {
 void TFLACIn::BeginReading() {
     std::lock_guard lock(FOpenLock);
     TCodecFileIn::BeginReading();
-    // Without a sample count in the header the run's length is known only at its end.
-    if (!FSizeKnown && EndSample() == -1)
+    // Without a sample count in the header or a measure of the frames the run's length is known only at
+    // its end.
+    if (!FSizeKnown && TotalSamples == 0 && EndSample() == -1)
         FSize = -1;
     // A range may end inside the frame that seeking to its start decoded.
     const int64_t size = Size();
@@ -110,7 +137,9 @@ void TFLACIn::DecodeFrame() {
     FFrameStart = FFrameEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
-    if (size >= 0 && position >= size) {
+    // A length measured from the frames is an estimate for the progress: the data decides where it ends.
+    const bool bounded = FSizeKnown || EndSample() != -1;
+    if (bounded && size >= 0 && position >= size) {
         EndOfFile = true;
         return;
     }
@@ -123,13 +152,17 @@ void TFLACIn::DecodeFrame() {
         if (FFrameEnd == 0 && (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM ||
                                state == FLAC__STREAM_DECODER_ABORTED)) {
             EndOfFile = true;
-            CheckEndedAtSize(position, size);
+            if (bounded)
+                CheckEndedAtSize(position, size);
             return;
         }
     }
-    if (size >= 0 && position + static_cast<int64_t>(FFrameEnd) >= size) {
+    const int64_t end = position + static_cast<int64_t>(FFrameEnd);
+    if (bounded && size >= 0 && end >= size) {
         FFrameEnd = static_cast<size_t>(size - position);
         EndOfFile = true;
+    } else if (!bounded && size >= 0 && end > size) {
+        FSize = end;
     }
 }
 
@@ -169,7 +202,18 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
     }
     const size_t channels = header.channels;
     const size_t frames = header.blocksize;
-    const size_t bytes = frames * channels * 2;
+    const int64_t first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                              ? static_cast<int64_t>(header.number.sample_number)
+                              : int64_t{header.number.frame_number} * self->FShape.MaxBlockSize;
+    // Frames lost to damage leave silence of their length, so what follows keeps its time.
+    const int64_t lost = self->FDamageSinceFrame && self->FNextSample >= 0
+                             ? std::clamp<int64_t>(first - self->FNextSample, 0, MaxSilenceFrames)
+                             : 0;
+    self->FDamageSinceFrame = false;
+    self->FNextSample = first + static_cast<int64_t>(frames);
+    const auto sampleBytes = static_cast<size_t>(self->FileBitsPerSample / 8);
+    const size_t silence = static_cast<size_t>(lost) * channels * sampleBytes;
+    const size_t bytes = silence + frames * channels * sampleBytes;
     try {
         if (self->FFrame.size() < self->FFrameEnd + bytes)
             self->FFrame.resize(self->FFrameEnd + bytes);
@@ -177,14 +221,24 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
         self->FCallbackError = std::current_exception();
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    uint8_t* const out = self->FFrame.data() + self->FFrameEnd;
+    std::memset(self->FFrame.data() + self->FFrameEnd, 0, silence);
+    uint8_t* const out = self->FFrame.data() + self->FFrameEnd + silence;
+    // Silence of 8-bit samples is their middle value.
+    if (sampleBytes == 1)
+        std::memset(self->FFrame.data() + self->FFrameEnd, 128, silence);
     const int32_t bits = self->FStreamBits;
-    const size_t stride = channels * 2;
+    const size_t stride = channels * sampleBytes;
     for (size_t c = 0; c < channels; ++c) {
         const FLAC__int32* in = Buffer[c];
-        uint8_t* slot = out + 2 * c;
-        // 16 bits, the common case, go straight through; fewer widen exactly, more are reduced with dither.
-        if (bits == 16) {
+        uint8_t* slot = out + sampleBytes * c;
+        if (sampleBytes != 2) {
+            // The stream's own size, in whole bytes: sizes between are widened exactly.
+            const int32_t shift = self->FileBitsPerSample - bits;
+            for (size_t i = 0; i < frames; ++i, slot += stride)
+                PutSampleOfSize(slot, static_cast<uint32_t>(in[i]) << shift, sampleBytes);
+        } else if (bits == 16) {
+            // 16 bits, the common case, go straight through; fewer widen exactly, more are reduced with
+            // dither.
             for (size_t i = 0; i < frames; ++i, slot += stride)
                 PutSample16(slot, static_cast<int16_t>(in[i]));
         } else {
@@ -205,12 +259,17 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
     self->FileSampleRate = static_cast<int32_t>(info.sample_rate);
     self->FileChannels = static_cast<int32_t>(info.channels);
     self->FStreamBits = static_cast<int32_t>(info.bits_per_sample);
-    self->FileBitsPerSample = 16;
+    self->FShape = {self->FileChannels, self->FStreamBits, static_cast<int32_t>(info.min_blocksize),
+                    static_cast<int32_t>(info.max_blocksize)};
+    // The stream's size rounded up to whole bytes where it is kept, else the pipeline's usual 16 bits.
+    self->FileBitsPerSample =
+        self->FKeepSampleSize && self->FStreamBits != 16 ? (self->FStreamBits + 7) / 8 * 8 : 16;
     self->FSizeKnown = info.total_samples != 0;
     self->TotalSamples = static_cast<int64_t>(info.total_samples);
-    self->FSize = static_cast<int64_t>(info.total_samples) * 2 * self->FileChannels;
+    const int32_t sampleBytes = self->FileBitsPerSample / 8;
+    self->FSize = static_cast<int64_t>(info.total_samples) * sampleBytes * self->FileChannels;
     try {
-        self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * 2);
+        self->FFrame.reserve(size_t{info.max_blocksize} * info.channels * static_cast<size_t>(sampleBytes));
     } catch (...) {
         // The frames make room for themselves.
     }
@@ -218,10 +277,13 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
 
 void TFLACIn::ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status, void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
-    // Lost sync alone (junk between frames or after the last one) costs samples only if frames were
-    // skipped, which the sample count shows at the end.
-    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && self->FDecodeError.empty())
-        self->FDecodeError = DamageText(Status);
+    // A damaged frame is skipped and counted, and the decode goes on behind it; lost sync alone is junk
+    // between frames or after the last one.
+    // The reports between two frames that decode are one stretch of damage.
+    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && !self->FDamageSinceFrame) {
+        self->CountDamage();
+        self->FDamageSinceFrame = true;
+    }
 }
 
 FLAC__StreamDecoderReadStatus TFLACIn::ReadCallback(const FLAC__StreamDecoder*, FLAC__byte Buffer[],

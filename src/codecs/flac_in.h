@@ -1,9 +1,11 @@
-// TFLACIn: the FLAC source, decoding a file or a caller's stream with libFLAC's stream decoder into 16-bit
-// interleaved PCM; 8 to 32 bits and 1 to 8 channels, seekable for sample ranges.
+// TFLACIn: the FLAC source, decoding a file or a caller's stream with libFLAC's stream decoder into
+// interleaved PCM of 16 bits or of the stream's own size; 4 to 32 bits and 1 to 8 channels, seekable for
+// sample ranges.
 #pragma once
 
 #include "codecs/bindings/flac_library.h"
 #include "codecs/codec_file_in.h"
+#include "fileinfo/flac_frame_scan.h"
 #include "pipeline/sample_reduction.h"
 
 #include <cstdint>
@@ -19,8 +21,12 @@ public:
     // Raises EAudioException when libFLAC is missing or the source cannot be opened or decoded.
     void BeginReading() override;
 
-    // Bits per sample the stream itself holds (4 to 32); what it hands on is always 16-bit.
+    // Bits per sample the stream itself holds (4 to 32).
     int32_t StreamBitsPerSample();
+    // False (the default): the samples are handed on as 16-bit, wider ones reduced with dither. True: in
+    // the stream's own size rounded up to whole bytes (8, 16, 24 or 32 bits), exactly. Ignored during a run.
+    bool KeepSampleSize() const noexcept { return FKeepSampleSize; }
+    void SetKeepSampleSize(bool Value);
 
 protected:
     void CheckLibraries() override;
@@ -46,6 +52,8 @@ private:
     static void ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status,
                               void* Client);
 
+    // Estimates the length of a stream whose header gives no sample count from its last frame.
+    void MeasureLength();
     // Decodes frames until one gives data or the data ends; raises on damaged data and on a stream that
     // ends before the sample count its header gives.
     void DecodeFrame();
@@ -57,8 +65,14 @@ private:
     size_t FFrameEnd = 0;
     int32_t FStreamBits = 0;
     bool FSizeKnown = false;
+    bool FKeepSampleSize = false;
+    TFlacStreamShape FShape;
     // Samples wider than 16 bits are reduced with dither, the same for every opening.
     TSampleReduction FReduction;
-    // The first damage the decoder reported in this opening, empty when none.
+    // Why the stream cannot be decoded further in this opening, empty while it can.
     std::string FDecodeError;
+    // Damage was reported since the last frame decoded.
+    bool FDamageSinceFrame = false;
+    // The sample the next frame should start at; -1 after a seek, until a frame tells.
+    int64_t FNextSample = 0;
 };

@@ -1,6 +1,7 @@
 #include "codecs/flac_out.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "platform/byte_fields.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,9 +38,9 @@ void TFLACOut::CheckSetup() {
 void TFLACOut::CheckInput(TAudioInput& Input) {
     const int32_t bits = Input.BitsPerSample();
     const int32_t channels = Input.Channels();
-    if ((bits != 8 && bits != 16) || channels < 1 || channels > MaxChannels)
+    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || channels < 1 || channels > MaxChannels)
         throw EAudioException(
-            "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input "
+            "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples in one to eight channels; the input "
             "has " +
             std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
             (channels == 1 ? " channel" : " channels"));
@@ -132,12 +133,27 @@ bool TFLACOut::WriteNextChunk(bool Abort) {
 void TFLACOut::EncodeBlock(int32_t Frames) {
     const int32_t samples = Frames * FChannels;
     const uint8_t* pcm = PcmBlock.data();
-    if (FBytesPerSample == 2) {
-        for (int32_t i = 0; i < samples; ++i, pcm += 2)
-            FSamples[static_cast<size_t>(i)] = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
-    } else {
+    switch (FBytesPerSample) {
+    case 1:
         for (int32_t i = 0; i < samples; ++i, ++pcm)
             FSamples[static_cast<size_t>(i)] = int32_t{*pcm} - 128;
+        break;
+    case 2:
+        for (int32_t i = 0; i < samples; ++i, pcm += 2)
+            FSamples[static_cast<size_t>(i)] = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
+        break;
+    case 3:
+        // The top byte's sign, taken through a 32-bit shift of its unsigned bits.
+        for (int32_t i = 0; i < samples; ++i, pcm += 3)
+            FSamples[static_cast<size_t>(i)] =
+                static_cast<int32_t>(
+                    (uint32_t{pcm[0]} << 8 | uint32_t{pcm[1]} << 16 | uint32_t{pcm[2]} << 24)) >>
+                8;
+        break;
+    default:
+        for (int32_t i = 0; i < samples; ++i, pcm += 4)
+            FSamples[static_cast<size_t>(i)] = static_cast<int32_t>(GetLE32(pcm));
+        break;
     }
     if (!FLAC::FLAC__stream_encoder_process_interleaved(FEncoder, FSamples.data(),
                                                         static_cast<uint32_t>(Frames)))

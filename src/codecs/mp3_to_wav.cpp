@@ -3,6 +3,8 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_library.h"
 #include "fileinfo/mpeg_frame_sync.h"
+#include "fileinfo/mpeg_vbr_header.h"
+#include "platform/byte_fields.h"
 #include "platform/exceptions.h"
 #include "platform/numbers.h"
 
@@ -92,8 +94,8 @@ void TMADThread::Decode() {
         throw EReadError("Stream read error");
     InputBuffer = std::make_unique_for_overwrite<unsigned char[]>(InputPiece + MAD_BUFFER_GUARD);
     FindStreamStart();
-    MAD::mad_decoder_init(&Decoder, this, InputCallback, nullptr, nullptr, OutputCallback, ErrorCallback,
-                          nullptr);
+    MAD::mad_decoder_init(&Decoder, this, InputCallback, HeaderCallback, nullptr, OutputCallback,
+                          ErrorCallback, nullptr);
     MAD::mad_decoder_run(&Decoder, MAD_DECODER_MODE_SYNC);
     MAD::mad_decoder_finish(&Decoder);
     if (CallbackError)
@@ -115,6 +117,18 @@ void TMADThread::FindStreamStart() {
         FindMpegStream(InputBuffer.get(), window, 0, JunkSearchBytes, tag + window == InputSize);
     // Without a stream that frames follow, libmad looks for what it can decode in the whole data.
     StreamStart = start.Offset >= 0 ? tag + start.Offset : 0;
+    if (start.Offset >= 0) {
+        // An encoder's header frame decodes as a frame of silence: the stream starts behind it, and its LAME
+        // tag says how much of the decoded stream is the encoder's delay and padding.
+        const TMpegVbrHeader vbr =
+            ReadMpegVbrHeader(InputBuffer.get() + start.Offset, window - start.Offset, start.Header);
+        if (vbr.Present) {
+            StreamStart += start.Header.Length;
+            FramesToSkip = vbr.TrimStart();
+            FramesToCut = vbr.TrimEnd();
+            ExactFrames = vbr.ExactSamples(start.Header);
+        }
+    }
     ReadOffset = StreamStart;
     InputStream->SetPosition(StreamStart);
 }
@@ -155,6 +169,13 @@ mad_flow TMADThread::InputCallback(void* Data, mad_stream* Stream) {
     return self->Continue();
 }
 
+mad_flow TMADThread::HeaderCallback(void* Data, const mad_header*) {
+    // A header frame further on (files joined end to end) holds no audio either.
+    const mad_stream& stream = static_cast<TMADThread*>(Data)->Decoder.sync->stream;
+    return IsMpegHeaderFrame(stream.this_frame, stream.bufend - stream.this_frame) ? MAD_FLOW_IGNORE
+                                                                                   : MAD_FLOW_CONTINUE;
+}
+
 mad_flow TMADThread::OutputCallback(void* Data, const mad_header* Header, mad_pcm* Pcm) {
     auto* self = static_cast<TMADThread*>(Data);
     // No exception may cross libmad's C frames: keep it for Decode, which raises it again.
@@ -170,8 +191,10 @@ mad_flow TMADThread::OutputCallback(void* Data, const mad_header* Header, mad_pc
     return self->Continue();
 }
 
-mad_flow TMADThread::ErrorCallback(void*, mad_stream*, mad_frame*) {
-    // Damaged frames are skipped.
+mad_flow TMADThread::ErrorCallback(void* Data, mad_stream* Stream, mad_frame*) {
+    // Damaged frames are skipped and counted; junk between frames and a trailing tag only lose the sync.
+    if ((Stream->error & 0xFF00) == 0x0200)
+        static_cast<TMADThread*>(Data)->FDamagedFrames.fetch_add(1, std::memory_order_relaxed);
     return MAD_FLOW_CONTINUE;
 }
 
@@ -179,7 +202,8 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
     SampleRate = static_cast<int32_t>(Pcm.samplerate);
     Channels = Pcm.channels;
     Bitrate = static_cast<int32_t>(Header.bitrate);
-    EstimatedDataSize = EstimateWavDataSize(Bitrate, SampleRate, Channels, InputSize);
+    EstimatedDataSize = ExactFrames >= 0 ? ExactFrames * Channels * 2
+                                         : EstimateWavDataSize(Bitrate, SampleRate, Channels, InputSize);
     FSuccess = true;
 
     WavHeader.emplace(TWaveFormatFields::Pcm(Channels, SampleRate, 16));
@@ -199,18 +223,27 @@ void TMADThread::WriteHeader(const mad_header& Header, const mad_pcm& Pcm) {
 
 void TMADThread::WriteFrame(const mad_pcm& Pcm) {
     const int32_t length = std::min<int32_t>(Pcm.length, 1152);
+    // The encoder's delay and the decoder's own are not part of the stream.
+    const auto skipped = static_cast<int32_t>(std::min<int64_t>(FramesToSkip, length));
+    FramesToSkip -= skipped;
     const mad_fixed_t* left = Pcm.samples[0];
+    const mad_fixed_t* right = Pcm.channels == 2 ? Pcm.samples[1] : left;
     uint8_t* out = FrameBuffer.data();
-    // Every frame takes the header's layout: a stream whose channel mode changes on the way (joined files,
-    // damage) would otherwise mix mono and stereo frames into data that plays as noise.
+    // Every frame takes the header's layout, as a stream whose channel mode changes on the way (joined
+    // files) plays: mono frames go to both channels, stereo frames are mixed to their mean.
     if (Channels == 2) {
-        const mad_fixed_t* right = Pcm.channels == 2 ? Pcm.samples[1] : left;
-        for (int32_t i = 0; i < length; ++i) {
+        for (int32_t i = skipped; i < length; ++i) {
             PutSample(out, left[i]);
             PutSample(out, right[i]);
         }
+    } else if (Pcm.channels == 2) {
+        for (int32_t i = skipped; i < length; ++i) {
+            const int32_t mean = (MadFixedToSample(left[i]) + MadFixedToSample(right[i])) / 2;
+            PutSample16(out, static_cast<int16_t>(mean));
+            out += 2;
+        }
     } else {
-        for (int32_t i = 0; i < length; ++i)
+        for (int32_t i = skipped; i < length; ++i)
             PutSample(out, left[i]);
     }
     const auto bytes = static_cast<int32_t>(out - FrameBuffer.data());
@@ -247,12 +280,17 @@ void TMADThread::ReportProgress() {
 void TMADThread::CompleteHeader() {
     if (!HeaderWritten)
         return;
-    const int64_t data = BytesWritten - WavHeader->HeaderSize();
-    WavHeader->Patch(*OutputStream, data, data / 2 / Channels);
+    // The encoder's padding ends a stream decoded to its end; a stream cut short loses no more than it holds.
+    const int64_t frameBytes = 2 * int64_t{Channels};
+    const int64_t decoded = BytesWritten - WavHeader->HeaderSize();
+    const int64_t cut = Terminated() ? 0 : FramesToCut * frameBytes;
+    const int64_t data = std::max<int64_t>(decoded - cut, 0);
+    WavHeader->Patch(*OutputStream, data, data / frameBytes);
     const int64_t end = OutputStream->Position();
-    // The estimate may have been larger than what was decoded: the stream ends where the data ends.
-    if (auto* memory = dynamic_cast<TMemoryStream*>(OutputStream))
-        memory->SetSize(end);
+    // The estimate may have been larger than what was decoded, and the padding was written: the stream ends
+    // where the data ends.
+    if (OutputStream->Size() > end)
+        OutputStream->SetSize(end);
 }
 
 TMP3ToWav::TMP3ToWav(TComponent* AOwner) : TComponent(AOwner) {
@@ -311,6 +349,10 @@ bool TMP3ToWav::IsDecoding() const {
 
 int32_t TMP3ToWav::Progress() const {
     return FThread ? FThread->Progress() : 0;
+}
+
+int64_t TMP3ToWav::DamagedFrames() const {
+    return FThread ? FThread->DamagedFrames() : 0;
 }
 
 std::string TMP3ToWav::DecodeError() const {

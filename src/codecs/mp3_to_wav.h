@@ -44,6 +44,8 @@ public:
     // The message of the error that ended the decode early; empty when it ran to its end. Read it once the
     // thread has finished.
     const std::string& ErrorText() const noexcept { return FErrorText; }
+    // Damaged frames skipped so far.
+    int64_t DamagedFrames() const noexcept { return FDamagedFrames.load(std::memory_order_relaxed); }
 
     TMADProgressEvent OnProgress;
     TMADDoneEvent OnDone;
@@ -54,6 +56,7 @@ protected:
 
 private:
     static mad_flow InputCallback(void* Data, mad_stream* Stream);
+    static mad_flow HeaderCallback(void* Data, const mad_header* Header);
     static mad_flow OutputCallback(void* Data, const mad_header* Header, mad_pcm* Pcm);
     static mad_flow ErrorCallback(void* Data, mad_stream* Stream, mad_frame* Frame);
 
@@ -70,6 +73,7 @@ private:
     mad_flow Continue() const { return Terminated() ? MAD_FLOW_STOP : MAD_FLOW_CONTINUE; }
 
     std::atomic<int32_t> FProgress{0};
+    std::atomic<int64_t> FDamagedFrames{0};
     TMP3ToWav* const Owner;
     mad_decoder Decoder{};
     TStream* const InputStream;
@@ -89,6 +93,11 @@ private:
     int64_t BufferOffset = 0;
     int64_t ReadOffset = 0;
     bool InputFed = false;
+    // From the LAME tag: the decoded frames (per channel) that are not part of the stream at its start and
+    // at its end, and the exact length (-1 when not given).
+    int64_t FramesToSkip = 0;
+    int64_t FramesToCut = 0;
+    int64_t ExactFrames = -1;
     std::optional<TWaveHeaderWriter> WavHeader;
     // 0 when the first frame gives no usable estimate; progress then follows the input instead.
     int64_t EstimatedDataSize = 0;
@@ -128,6 +137,9 @@ public:
     // Why the last decode ended early (a write that failed, an input that could not be read); empty when it
     // ran to its end, is still running or none ran.
     std::string DecodeError() const;
+    // Damaged frames the running or last decode skipped; a decode that delivered nothing ends with OnDone's
+    // Success false.
+    int64_t DamagedFrames() const;
     // Frees the streams the component opened; called by the decoding thread when it is done with them.
     void CloseStreams();
 

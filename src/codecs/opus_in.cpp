@@ -99,6 +99,7 @@ void TOpusIn::FillBuffer() {
         RaiseCallbackError();
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (frames == OP_HOLE) {
+            CountDamage();
             frames = 0;
             continue;
         }
@@ -106,7 +107,9 @@ void TOpusIn::FillBuffer() {
             throw EAudioException(SourceText() + " is damaged and cannot be decoded further");
         if (frames == 0) {
             EndOfFile = true;
-            CheckEndedAtSize(position, size);
+            // Pages lost on the way are counted already; the data is short by them, not cut.
+            if (DamagedFrames() == 0)
+                CheckEndedAtSize(position, size);
             return;
         }
     }

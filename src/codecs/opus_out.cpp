@@ -57,6 +57,13 @@ void TOpusOut::CheckInput(TAudioInput& Input) {
         throw EAudioException(
             "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
             std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+    // libopusenc's resampler fails an assertion on rates far below Opus's own, which would end the program:
+    // such input goes through the rate converter first.
+    const int32_t rate = Input.SampleRate();
+    if (rate < MinSampleRate || rate > MaxSampleRate)
+        throw EAudioException("The Opus encoder takes sampling rates of " + std::to_string(MinSampleRate) +
+                              " to " + std::to_string(MaxSampleRate) + " Hz; the input has " +
+                              std::to_string(rate) + " Hz");
 }
 
 void TOpusOut::ConfigureRun(TAudioInput& Input) {

@@ -17,6 +17,10 @@ enum TOpusBitrateMode { obmVBR = 0, obmCVBR = 1, obmCBR = 2 };
 
 class TOpusOut : public TAudioFileOut {
 public:
+    // The input rates the encoder takes; a start with another rate is refused with the reason.
+    static constexpr int32_t MinSampleRate = 8000;
+    static constexpr int32_t MaxSampleRate = 768000;
+
     explicit TOpusOut(TComponent* AOwner);
     ~TOpusOut() override;
 

@@ -143,8 +143,13 @@ void TVorbisIn::FillBuffer() {
     while (BufferEnd < limit) {
         const long n = DecodePiece(limit - BufferEnd);
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
-        if (n == OV_HOLE)
+        if (n == OV_HOLE) {
+            CountDamage();
             continue;
+        }
+        // A link that cannot be decoded ends the data early.
+        if (n < 0)
+            CountDamage();
         if (n <= 0) {
             EndOfFile = true;
             return;

@@ -1,5 +1,6 @@
 #include "fileinfo/flac_file.h"
 
+#include "fileinfo/flac_frame_scan.h"
 #include "fileinfo/leading_tag.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
@@ -48,6 +49,13 @@ bool TFLACfile::ReadFileInfo(const std::string& FileName) {
             break;
     }
     FAudioOffset = std::min(offset, fileSize);
+    if (FSampleCount == 0) {
+        // An encoder that could not seek back left the count out: the last frame tells it.
+        const TFlacStreamShape shape{FChannelCount, FBitsPerSample, info[0] << 8 | info[1],
+                                     info[2] << 8 | info[3]};
+        FSampleCount = static_cast<uint64_t>(MeasureFlacSamples(file, FAudioOffset, fileSize, shape));
+        FSampleCountMeasured = FSampleCount != 0;
+    }
     return true;
 }
 

@@ -17,8 +17,11 @@ public:
     int32_t SampleRate() const { return FSampleRate; }
     uint8_t ChannelCount() const { return FChannelCount; }
     uint8_t BitsPerSample() const { return FBitsPerSample; }
-    // 0 when the encoder could not tell.
+    // STREAMINFO's count or, where the encoder could not tell, the count the last frame gives; 0 when neither
+    // gives one.
     uint64_t SampleCount() const { return FSampleCount; }
+    // The count was measured from the frames, not given by STREAMINFO.
+    bool SampleCountMeasured() const { return FSampleCountMeasured; }
     // Where the first audio frame starts: after the leading tag and every metadata block.
     int64_t AudioOffset() const { return FAudioOffset; }
 
@@ -35,5 +38,6 @@ private:
     uint8_t FChannelCount = 0;
     uint8_t FBitsPerSample = 0;
     uint64_t FSampleCount = 0;
+    bool FSampleCountMeasured = false;
     int64_t FAudioOffset = 0;
 };

@@ -2,12 +2,12 @@
 
 #include "fileinfo/leading_tag.h"
 #include "fileinfo/mpeg_frame_sync.h"
+#include "fileinfo/mpeg_vbr_header.h"
 #include "platform/byte_fields.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
 
 #include <taglib/apefooter.h>
-#include <taglib/xingheader.h>
 
 #include <algorithm>
 #include <array>
@@ -77,24 +77,30 @@ bool TMP3StreamInfo::ReadFileInfo(const std::string& FileName) {
     const int32_t bitrate = MpegFrameBitrate(header);
     const int32_t samplesPerFrame = SamplesPerMpegFrame(header);
 
-    const int32_t frameBytes = std::min(header.Length, startLength - first);
-    const TagLib::MPEG::XingHeader vbrHeader(Bytes(&start[static_cast<size_t>(first)], frameBytes));
-    if (vbrHeader.isValid() && vbrHeader.totalFrames() > 0) {
-        FPlayTime = static_cast<double>(vbrHeader.totalFrames()) * samplesPerFrame / header.SampleRate;
+    const TMpegVbrHeader vbrHeader =
+        ReadMpegVbrHeader(&start[static_cast<size_t>(first)], startLength - first, header);
+    const int64_t afterHeaderFrame = streamStart + first + header.Length;
+    if (vbrHeader.Present && (vbrHeader.Frames == 0 || afterHeaderFrame >= AudioEnd(file, fileSize))) {
+        FRefusalReason = "no audio frames, only the header frame of an encoder";
+        return false;
+    }
+    if (vbrHeader.Present && vbrHeader.Frames > 0) {
+        // The exact length where the LAME tag gives the encoder's delay and padding, as it decodes.
+        const int64_t exact = vbrHeader.ExactSamples(header);
+        const int64_t samples = exact >= 0 ? exact : vbrHeader.Frames * samplesPerFrame;
+        FPlayTime = static_cast<double>(samples) / header.SampleRate;
         // The byte total counts the header's own frame, which holds no audio; an "Info" header marks a
         // constant-bitrate stream, whose rate is the frames' own.
-        const int64_t audioBytes = static_cast<int64_t>(vbrHeader.totalSize()) - header.Length;
-        const auto frame = start.begin() + first;
-        const auto sideInfoEnd = frame + std::min<int32_t>(frameBytes, 40);
-        const char info[] = {'I', 'n', 'f', 'o'};
-        const bool constantRate =
-            std::search(frame, sideInfoEnd, std::begin(info), std::end(info)) != sideInfoEnd;
-        FBitRate = constantRate || audioBytes <= 0
+        const int64_t audioBytes = vbrHeader.Bytes - header.Length;
+        const double frameSeconds =
+            static_cast<double>(vbrHeader.Frames) * samplesPerFrame / header.SampleRate;
+        FBitRate = vbrHeader.ConstantRate || audioBytes <= 0
                        ? bitrate
-                       : static_cast<int32_t>(RoundHalfEven(audioBytes * 8.0 / FPlayTime / 1000));
+                       : static_cast<int32_t>(RoundHalfEven(audioBytes * 8.0 / frameSeconds / 1000));
     } else {
-        // Constant bitrate: the stream's bytes at the first frame's rate.
-        const int64_t streamBytes = AudioEnd(file, fileSize) - (streamStart + first);
+        // Constant bitrate: the stream's bytes at the first frame's rate, without a header frame's.
+        const int64_t streamBytes =
+            AudioEnd(file, fileSize) - (vbrHeader.Present ? afterHeaderFrame : streamStart + first);
         FPlayTime = streamBytes > 0 ? streamBytes * 8.0 / (bitrate * 1000.0) : 0;
         FBitRate = bitrate;
     }

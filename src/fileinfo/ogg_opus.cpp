@@ -13,6 +13,11 @@ namespace {
 // "OpusHead", version, channels, pre-skip, input rate, output gain, mapping family.
 constexpr size_t IdentificationBytes = 19;
 
+// A damaged page may carry any granule, negative ones included.
+int64_t LinkSamples(int64_t LastGranule, int64_t PreSkip) {
+    return LastGranule > PreSkip ? LastGranule - PreSkip : 0;
+}
+
 } // namespace
 
 bool TOggOpus::ReadFileInfo(const std::string& FileName) {
@@ -32,9 +37,20 @@ bool TOggOpus::ReadFileInfo(const std::string& FileName) {
     FChannelCount = head[9];
     FPreSkip = GetLE16(&head[10]);
     FInputSampleRate = static_cast<int32_t>(std::min<uint32_t>(GetLE32(&head[12]), INT32_MAX));
-    const int64_t granule = LastOggGranule(file, fileSize, first.Serial);
-    // A damaged page may carry any granule, negative ones included.
-    FSampleCount = granule > FPreSkip ? granule - FPreSkip : 0;
+    FSampleCount = LinkSamples(LastOggGranule(file, fileSize, first.Serial), FPreSkip);
+    if (!OggTailHasOtherStream(file, fileSize, first.Serial))
+        return true;
+    // A chain of Opus streams: every link's length, each less its own pre-skip.
+    int64_t links = 0;
+    int64_t chained = 0;
+    for (const TOggLink& link : OggLinks(file, tagSize, fileSize, IdentificationBytes)) {
+        if (link.Head.size() < IdentificationBytes || !HasBytes(link.Head.data(), "OpusHead", 8))
+            continue;
+        ++links;
+        chained += LinkSamples(link.LastGranule, GetLE16(&link.Head[10]));
+    }
+    if (links > 1)
+        FSampleCount = chained;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "fileinfo/ogg_vorbis.h"
 
 #include "fileinfo/leading_tag.h"
+#include "fileinfo/ogg_pages.h"
 #include "platform/byte_fields.h"
 #include "platform/numbers.h"
 #include "platform/streams.h"
@@ -15,20 +16,35 @@ constexpr int32_t IdentificationBytes = 30;
 // The last page is looked for in 50 windows of 251 bytes, 241 bytes apart, so each overlaps the next by 10.
 constexpr int64_t TailSearchBytes = 50 * 241 + 10;
 
-// The whole granule position (hours of audio pass 2^31 samples) of the last page starting at least 10 bytes
-// before the end; 0 when none starts in the last 12060 bytes. The windows, searched from the end backward,
-// amount to one backward scan over that stretch; bytes before the file's start do not take part.
-int64_t LastGranule(TStream& File, int64_t FileSize) {
+// The whole granule position (hours of audio pass 2^31 samples) and the stream of the last page starting at
+// least 10 bytes before the end; a granule of 0 when none starts in the last 12060 bytes. The windows,
+// searched from the end backward, amount to one backward scan over that stretch; bytes before the file's
+// start do not take part.
+struct TLastPage {
+    int64_t Granule = 0;
+    // The page's stream, when the page is not cut off before its serial number.
+    bool SerialKnown = false;
+    uint32_t Serial = 0;
+};
+
+TLastPage LastPage(TStream& File, int64_t FileSize) {
     std::array<uint8_t, TailSearchBytes> tail{};
     const int64_t start = std::max<int64_t>(FileSize - TailSearchBytes, 0);
     File.Seek(start, TSeekOrigin::soBeginning);
     const int32_t length = File.Read(tail.data(), static_cast<int32_t>(FileSize - start));
-    for (int32_t k = length - 10; k >= 0; --k)
-        if (HasBytes(&tail[static_cast<size_t>(k)], "OggS", 4))
-            // A page cut off by the end of the file gives only the low half it holds.
-            return k + 14 <= length ? static_cast<int64_t>(GetLE64(&tail[static_cast<size_t>(k) + 6]))
-                                    : static_cast<int32_t>(GetLE32(&tail[static_cast<size_t>(k) + 6]));
-    return 0;
+    for (int32_t k = length - 10; k >= 0; --k) {
+        const uint8_t* page = &tail[static_cast<size_t>(k)];
+        if (!HasBytes(page, "OggS", 4))
+            continue;
+        // A page cut off by the end of the file gives only the low half it holds.
+        TLastPage last;
+        last.Granule = k + 14 <= length ? static_cast<int64_t>(GetLE64(page + 6))
+                                        : static_cast<int32_t>(GetLE32(page + 6));
+        last.SerialKnown = k + 18 <= length;
+        last.Serial = last.SerialKnown ? GetLE32(page + 14) : 0;
+        return last;
+    }
+    return {};
 }
 
 } // namespace
@@ -56,7 +72,21 @@ bool TOggVorbis::ReadFileInfo(const std::string& FileName) {
     FChannelCount = packet[11];
     FSampleRate = static_cast<int32_t>(GetLE32(&packet[12]));
     FNominalKbps = static_cast<uint16_t>(static_cast<int32_t>(GetLE32(&packet[20])) / 1000);
-    FSampleCount = LastGranule(file, fileSize);
+    const TLastPage last = LastPage(file, fileSize);
+    FSampleCount = last.Granule;
+    if (!last.SerialKnown || last.Serial == GetLE32(&page[14]))
+        return true;
+    // The last page belongs to another stream: a chain of Vorbis streams, measured link by link.
+    int64_t links = 0;
+    int64_t chained = 0;
+    for (const TOggLink& link : OggLinks(file, tagSize, fileSize, IdentificationBytes)) {
+        if (link.Head.size() < 7 || !HasBytes(link.Head.data(), "\001vorbis", 7))
+            continue;
+        ++links;
+        chained += std::max<int64_t>(link.LastGranule, 0);
+    }
+    if (links > 1)
+        FSampleCount = chained;
     return true;
 }
 

@@ -4,6 +4,34 @@
 
 #include <exception>
 
+namespace {
+
+// The channel count the list's field holds.
+constexpr uint32_t MaxChannels = 255;
+
+bool IsSampleCoding(uint16_t Coding) {
+    return Coding == WAVE_FORMAT_PCM || Coding == WAVE_FORMAT_IEEE_FLOAT || Coding == WAVE_FORMAT_ALAW ||
+           Coding == WAVE_FORMAT_MULAW;
+}
+
+std::string RefusalOf(const TWaveHeader& Header) {
+    if (!Header.WaveFound)
+        return "no RIFF WAVE header in its first " + std::to_string(TRiffChunkWalk::LeadLimit) + " bytes";
+    if (Header.ChunkLimitReached)
+        return "more than " + std::to_string(TRiffChunkWalk::ChunkLimit) + " chunks before its audio data";
+    if (!Header.DataFound)
+        return Header.FormatFound ? "no \"data\" chunk" : "no \"fmt \" chunk before its audio data";
+    if (Header.Channels() == 0 || Header.Channels() > MaxChannels)
+        return "a header that gives " + std::to_string(Header.Channels()) + " channels";
+    if (Header.SampleRate() == 0)
+        return "a header that gives a sampling rate of 0 Hz";
+    if (Header.BlockAlign() == 0 && IsSampleCoding(Header.CodingTag()))
+        return "a header that gives a block align of 0";
+    return {};
+}
+
+} // namespace
+
 void TWAVfile::Reset() {
     *this = TWAVfile();
 }
@@ -17,7 +45,8 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
     } catch (const std::exception&) {
         return false;
     }
-    if (!header.DataFound || header.Channels() == 0)
+    FRefusalReason = RefusalOf(header);
+    if (!FRefusalReason.empty())
         return true;
     FIsValid = true;
     const uint16_t coding = header.CodingTag();

@@ -15,6 +15,9 @@ public:
     bool ReadFileInfo(const std::string& FileName);
 
     bool IsValid() const { return FIsValid; }
+    // What makes the header unusable, for the list to tell ("no \"data\" chunk", "a sampling rate of 0 Hz"
+    // ...); empty when it is valid or the file could not be read.
+    const std::string& RefusalReason() const { return FRefusalReason; }
     // The format tag; for WAVE_FORMAT_EXTENSIBLE the tag of its sub-format.
     uint16_t FormatTag() const { return FFormatTag; }
     uint8_t ChannelCount() const { return FChannelCount; }
@@ -41,6 +44,7 @@ private:
     void Reset();
 
     bool FIsValid = false;
+    std::string FRefusalReason;
     uint16_t FFormatTag = 0;
     uint8_t FChannelCount = 0;
     uint32_t FSampleRate = 0;

@@ -129,6 +129,7 @@ TWaveHeader ReadWaveHeader(TStream& Stream) {
             return header;
         }
     }
+    header.ChunkLimitReached = walk.LimitReached();
     return header;
 }
 

@@ -40,7 +40,7 @@ public:
     // Bytes before "RIFF" and between its size and "WAVE" that Start passes over.
     static constexpr int64_t LeadLimit = 8192;
     // Chunks Next visits before it gives up: a damaged file of tiny chunks ends in bounded time.
-    static constexpr int32_t ChunkLimit = 4096;
+    static constexpr int32_t ChunkLimit = 65536;
 
     explicit TRiffChunkWalk(TStream& Stream);
 
@@ -60,6 +60,8 @@ public:
     // Where the walk began and where the stream ends.
     int64_t Begin() const { return FBegin; }
     int64_t End() const { return FEnd; }
+    // Next stopped at the chunk limit, not at the end of the stream.
+    bool LimitReached() const { return FChunks >= ChunkLimit; }
 
 private:
     // Reads Count bytes at Position; those the stream does not hold read as zeros. Returns those it held.
@@ -85,6 +87,8 @@ struct TWaveHeader {
     // "fmt " and then "data" were found; the stream stands at the first data byte.
     bool DataFound = false;
     bool FormatFound = false;
+    // The walk gave up at its chunk limit before it found "data".
+    bool ChunkLimitReached = false;
     bool Rf64 = false;
     // Room for every field a reader takes, up to 32 Microsoft ADPCM coefficient pairs; the bytes beyond a
     // shorter body read as zeros.

@@ -49,16 +49,19 @@ uint32_t Field32(int64_t Value) {
 } // namespace
 
 TWaveFormatFields TWaveFormatFields::Pcm(int32_t Channels, int32_t SampleRate, int32_t BitsPerSample,
-                                         uint32_t ChannelMask) {
+                                         uint32_t ChannelMask, bool Float) {
     TWaveFormatFields format;
-    format.FormatTag = Channels > 2 ? WAVE_FORMAT_EXTENSIBLE : WAVE_FORMAT_PCM;
+    const bool extensible = Channels > 2 || BitsPerSample > 16;
+    const uint16_t tag = Float ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    format.FormatTag = extensible ? WAVE_FORMAT_EXTENSIBLE : tag;
+    format.SubFormat = tag;
     format.Channels = static_cast<uint16_t>(Channels);
     format.SampleRate = static_cast<uint32_t>(SampleRate);
-    format.BlockAlign = static_cast<uint16_t>(BitsPerSample * Channels / 8);
+    format.BlockAlign = static_cast<uint16_t>(int64_t{BitsPerSample} / 8 * Channels);
     // 32-bit arithmetic, as the header field holds it.
     format.ByteRate = static_cast<uint32_t>(SampleRate) * format.BlockAlign;
     format.BitsPerSample = static_cast<uint16_t>(BitsPerSample);
-    format.ChannelMask = Channels > 2 ? ChannelMask : 0;
+    format.ChannelMask = extensible ? ChannelMask : 0;
     return format;
 }
 
@@ -116,9 +119,10 @@ void TWaveHeaderWriter::Write(TStream& Stream, int64_t DataSize, int64_t Frames)
         h.U16(22); // the extra bytes: valid bits, channel mask, sub-format
         h.U16(FFormat.BitsPerSample);
         h.U32(FFormat.ChannelMask);
-        // KSDATAFORMAT_SUBTYPE_PCM
-        h.Bytes.insert(h.Bytes.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                       0x00, 0x38, 0x9B, 0x71});
+        // KSDATAFORMAT_SUBTYPE_PCM or _IEEE_FLOAT: the format tag, then the fixed rest of the GUID.
+        h.U16(FFormat.SubFormat);
+        h.Bytes.insert(h.Bytes.end(),
+                       {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
     }
     h.Id("data");
     FDataSizePos = FHeaderPos + h.Size();

@@ -19,12 +19,14 @@ struct TWaveFormatFields {
     uint16_t BitsPerSample = 16;
     // IMA ADPCM only.
     uint16_t SamplesPerBlock = 0;
-    // WAVE_FORMAT_EXTENSIBLE only: the speakers of the channels.
+    // WAVE_FORMAT_EXTENSIBLE only: the speakers of the channels, and the format its sub-format GUID names.
     uint32_t ChannelMask = 0;
+    uint16_t SubFormat = WAVE_FORMAT_PCM;
 
-    // PCM of that shape; more than two channels are written as WAVE_FORMAT_EXTENSIBLE with ChannelMask.
+    // PCM (or IEEE float) of that shape; more than two channels or more than 16 bits are written as
+    // WAVE_FORMAT_EXTENSIBLE with ChannelMask. The shape's frame must fit the 16-bit block align.
     static TWaveFormatFields Pcm(int32_t Channels, int32_t SampleRate, int32_t BitsPerSample,
-                                 uint32_t ChannelMask = 0);
+                                 uint32_t ChannelMask = 0, bool Float = false);
     static TWaveFormatFields ImaAdpcm(int32_t Channels, int32_t SampleRate, int32_t BlockSize,
                                       int32_t SamplesPerBlock);
 };

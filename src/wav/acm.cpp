@@ -2,6 +2,7 @@
 
 #include "codecs/bindings/mad_fixed.h"
 #include "codecs/bindings/mad_library.h"
+#include "fileinfo/mpeg_vbr_header.h"
 #include "wav/riff_chunks.h"
 
 #include <algorithm>
@@ -228,6 +229,13 @@ struct TMpegToPcm::TCallbacks {
         return MAD_FLOW_CONTINUE;
     }
 
+    // An encoder's header frame (Xing, Info, VBRI) decodes as a frame of silence: it is passed over.
+    static mad_flow Header(void* Data, const mad_header*) {
+        const mad_stream& stream = static_cast<TMpegToPcm*>(Data)->FDecoder->sync->stream;
+        return IsMpegHeaderFrame(stream.this_frame, stream.bufend - stream.this_frame) ? MAD_FLOW_IGNORE
+                                                                                       : MAD_FLOW_CONTINUE;
+    }
+
     static mad_flow Output(void* Data, const mad_header*, mad_pcm* Pcm) {
         auto& self = *static_cast<TMpegToPcm*>(Data);
         // A frame of another rate or channel count than the format says would make the PCM lie about itself.
@@ -309,7 +317,8 @@ void TMpegToPcm::Decode() {
         FTurnChanged.wait(lock, [this] { return FDecoderTurn; });
     }
     mad_decoder decoder{};
-    MAD::mad_decoder_init(&decoder, this, TCallbacks::Input, nullptr, nullptr, TCallbacks::Output,
+    FDecoder = &decoder;
+    MAD::mad_decoder_init(&decoder, this, TCallbacks::Input, TCallbacks::Header, nullptr, TCallbacks::Output,
                           TCallbacks::Error, nullptr);
     MAD::mad_decoder_run(&decoder, MAD_DECODER_MODE_SYNC);
     MAD::mad_decoder_finish(&decoder);

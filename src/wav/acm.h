@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+struct mad_decoder;
+
 using MMRESULT = uint32_t;
 
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
@@ -104,6 +106,8 @@ private:
     const uint32_t FSampleRate;
     const uint16_t FChannels;
     const TSource FSource;
+    // The decoder of the running decode, for the header callback to see the frame's bytes.
+    mad_decoder* FDecoder = nullptr;
 
     std::mutex FLock;
     std::condition_variable FTurnChanged;

@@ -214,9 +214,32 @@ bool TWaveIn::TakeSampleLayout(const TWaveHeader& Header) {
                " channels are not supported");
         return false;
     }
+    // Wide samples kept as they are stored, in refills of whole frames.
+    const bool keep = FKeepSampleSize && BlockAlign <= DataBufferSize &&
+                      (FWideFormat == TWideSampleFormat::Int24 || FWideFormat == TWideSampleFormat::Int32 ||
+                       FWideFormat == TWideSampleFormat::Float32);
+    if (FCoding == TSampleCoding::Reduced && keep) {
+        FCoding = TSampleCoding::AsStored;
+        FileBitsPerSample = 8 * container;
+        return true;
+    }
     // What the pipeline receives: 8-bit PCM as it is, everything else as 16-bit samples.
     FileBitsPerSample = FCoding == TSampleCoding::AsStored && container == 1 ? 8 : 16;
     return true;
+}
+
+void TWaveIn::SetKeepSampleSize(bool Value) {
+    std::lock_guard lock(FOpenLock);
+    if (!Busy())
+        FKeepSampleSize = Value;
+}
+
+bool TWaveIn::FloatSamples() {
+    std::lock_guard lock(FOpenLock);
+    OpenSource();
+    const bool floats = FWavType == wtFloat && FCoding == TSampleCoding::AsStored;
+    CloseSource();
+    return floats;
 }
 
 void TWaveIn::BeginReading() {
@@ -288,8 +311,9 @@ bool TWaveIn::Refill() {
     }
     if (left > 0 && StoredAsFrames()) {
         if (FCoding == TSampleCoding::AsStored)
-            n = ReadUpTo(*FSource, DataBuffer.data(),
-                         static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize)));
+            n = ReadUpTo(
+                *FSource, DataBuffer.data(),
+                static_cast<int32_t>(std::min<int64_t>(left, DataBufferSize - DataBufferSize % BlockAlign)));
         else
             n = ConvertFrames(left);
     } else if (left > 0 && FWavType == wtDVIADPCM) {

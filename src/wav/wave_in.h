@@ -1,5 +1,6 @@
 // TWaveIn: the pipeline source for RIFF WAVE (and RF64) files and memory streams holding them; delivers PCM
-// of every channel, passing 8- and 16-bit PCM through, reducing wider integer and float samples to 16 bits,
+// of every channel, passing 8- and 16-bit PCM through, reducing wider integer and float samples to 16 bits
+// (or keeping 24- and 32-bit PCM and 32-bit float as they are),
 // expanding A-law and mu-law, decoding IMA and Microsoft ADPCM block by block and MPEG layer 3 data frame by
 // frame while it reads.
 #pragma once
@@ -28,6 +29,12 @@ public:
 
     // The kind the last header walk found; wtUnsupported also for files whose layout cannot be delivered.
     TWavType WavType() const noexcept { return FWavType; }
+    // False (the default): 24- and 32-bit PCM and float samples are reduced to 16 bits. True: 24- and 32-bit
+    // PCM and 32-bit float are delivered as they are stored (BitsPerSample 24 or 32). Ignored during a run.
+    bool KeepSampleSize() const noexcept { return FKeepSampleSize; }
+    void SetKeepSampleSize(bool Value);
+    // The samples delivered are 32-bit IEEE float (kept as they are stored).
+    bool FloatSamples();
 
 protected:
     void OpenSource() override;
@@ -82,6 +89,7 @@ private:
     // How stored samples become 16-bit ones: passed as they are (8 and 16 bits), reduced, or expanded.
     enum class TSampleCoding { AsStored, Reduced, ALaw, MuLaw };
     TSampleCoding FCoding = TSampleCoding::AsStored;
+    bool FKeepSampleSize = false;
     TWideSampleFormat FWideFormat = TWideSampleFormat::Int24;
     TSampleReduction FReduction;
     // The stream being read: the file OpenSource opened or the assigned stream.

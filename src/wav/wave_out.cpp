@@ -32,6 +32,11 @@ void TWaveOut::SetChannelMask(uint32_t Value) {
         FChannelMask = Value;
 }
 
+void TWaveOut::SetFloatSamples(bool Value) {
+    if (!Busy())
+        FFloatSamples = Value;
+}
+
 void TWaveOut::CheckSetup() {
     EndOfInput = false;
     FAppending = false;
@@ -89,8 +94,16 @@ void TWaveOut::StartFile(TAudioInput& Input) {
     const int32_t rate = Input.SampleRate();
     const int32_t bits = Input.BitsPerSample();
     FChannels = channels;
-    FBlockAlign = bits * channels / 8;
     if (FWavType == wtPCM) {
+        // The frame's bytes must fit the header's 16-bit block align.
+        const bool sizeTaken = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        const int64_t blockAlign = sizeTaken ? int64_t{bits / 8} * channels : 0;
+        if (blockAlign < 1 || blockAlign > std::numeric_limits<uint16_t>::max() || rate < 1)
+            throw EAudioException("The WAV writer takes 8-, 16-, 24- or 32-bit samples in frames of at most "
+                                  "65535 bytes at a rate above 0 Hz; the input has " +
+                                  std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
+                                  " channels at " + std::to_string(rate) + " Hz");
+        FBlockAlign = static_cast<int32_t>(blockAlign);
         if (FAppending) {
             if (static_cast<uint32_t>(rate) != ExistingSampleRate || bits != ExistingBitsPerSample ||
                 channels != ExistingChannels)
@@ -101,11 +114,12 @@ void TWaveOut::StartFile(TAudioInput& Input) {
             uint32_t mask = FChannelMask != 0 ? FChannelMask : Input.ChannelMask();
             if (mask == 0)
                 mask = DefaultChannelMask(channels);
-            FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, mask));
+            FHeader.emplace(TWaveFormatFields::Pcm(channels, rate, bits, mask, FFloatSamples && bits == 32));
             FHeader->Write(*FDestination, Input.Size(), 0);
         }
         return;
     }
+    FBlockAlign = 2 * channels;
     if (bits != 16)
         throw EAudioException("Cannot encode 8 bit sound into ADPCM.");
     if (FAppending && (static_cast<uint32_t>(rate) != ExistingSampleRate || channels != ExistingChannels))

@@ -1,5 +1,6 @@
-// TWaveOut: the pipeline output that writes RIFF WAVE files or memory streams, as PCM (of any channel count;
-// more than two as WAVE_FORMAT_EXTENSIBLE with a channel mask) or IMA ADPCM, new or appended to an existing
+// TWaveOut: the pipeline output that writes RIFF WAVE files or memory streams, as PCM of 8 to 32 bits or
+// 32-bit float (of any channel count; more than two channels or 16 bits as WAVE_FORMAT_EXTENSIBLE with a
+// channel mask) or IMA ADPCM, new or appended to an existing
 // file of the same format; a file whose data outgrows 4 GiB becomes RF64.
 #pragma once
 
@@ -29,6 +30,10 @@ public:
     // mask); 0 takes the input's, or the usual layout of the channel count. Ignored during a run.
     uint32_t ChannelMask() const noexcept { return FChannelMask; }
     void SetChannelMask(uint32_t Value);
+    // 32-bit input is IEEE float rather than integer PCM (the input's bytes are written as they are).
+    // Ignored during a run.
+    bool FloatSamples() const noexcept { return FFloatSamples; }
+    void SetFloatSamples(bool Value);
 
 protected:
     // The start writes the header, or checks the existing file when appending; a run it cannot write is
@@ -70,6 +75,7 @@ private:
     TWavType FWavType = wtPCM;
     uint16_t FBlockSize = 512;
     uint32_t FChannelMask = 0;
+    bool FFloatSamples = false;
     std::array<TImaChannel, 2> FIma{};
 
     // What has gone into the run's destination.

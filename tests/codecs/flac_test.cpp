@@ -4,6 +4,7 @@
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
+#include "fileinfo/flac_file.h"
 #include "support/external_program.h"
 #include "support/id3_images.h"
 #include "support/pcm_bytes.h"
@@ -86,6 +87,17 @@ std::vector<std::string> CommentLines(const std::vector<TFlacBlock>& Blocks) {
     return {};
 }
 
+// Every byte of one run of Reader, asking Ask bytes per ReadData.
+std::vector<uint8_t> DecodeBytes(TAudioInput& Reader, int32_t Ask = 65536) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(static_cast<size_t>(Ask));
+    Reader.BeginReading();
+    for (int32_t n; (n = Reader.ReadData(buffer.data(), Ask)) > 0;)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    Reader.EndReading();
+    return bytes;
+}
+
 struct TRoundTripCase {
     const char* Name;
     int32_t Bits, Channels, Rate, Frames, PieceSize;
@@ -107,11 +119,22 @@ TEST_P(FlacRoundTrip, EverySampleComesBackAndTheFlacToolAgrees) {
         samples[i] = static_cast<int16_t>(samples[i] + tone[i]);
     auto* source = new TPcmSource(&Owner, samples, c.Channels, c.Rate);
     source->PieceSize = c.PieceSize;
-    if (c.Bits == 8) {
-        source->Bits = 8;
+    if (c.Bits != 16) {
+        // The same signal at the other size: 8-bit unsigned, or wider with noise in the extra low bits.
+        source->Bits = c.Bits;
         source->Bytes.clear();
-        for (const int16_t s : samples)
-            source->Bytes.push_back(static_cast<uint8_t>((s >> 8) + 128));
+        uint32_t low = 12345;
+        for (const int16_t s : samples) {
+            if (c.Bits == 8) {
+                source->Bytes.push_back(static_cast<uint8_t>((s >> 8) + 128));
+                continue;
+            }
+            low = low * 1103515245u + 12345u;
+            const uint32_t wide =
+                static_cast<uint32_t>(s) << (c.Bits - 16) | (low >> 16) % (1u << (c.Bits - 16));
+            for (int32_t b = 0; b < c.Bits / 8; ++b)
+                source->Bytes.push_back(static_cast<uint8_t>(wide >> (8 * b)));
+        }
     }
     auto* out = new TFLACOut(&Owner);
     out->SetComments({"TITLE=Song", "COMMENT=Made with Quillaphonetix"});
@@ -140,11 +163,14 @@ TEST_P(FlacRoundTrip, EverySampleComesBackAndTheFlacToolAgrees) {
     const std::vector<int16_t> decoded = DecodeSamples(*reader, 4099);
     if (c.Bits == 16) {
         EXPECT_EQ(decoded, samples);
-    } else {
+    } else if (c.Bits == 8) {
         ASSERT_EQ(decoded.size(), source->Bytes.size());
         for (size_t i = 0; i < decoded.size(); ++i)
             ASSERT_EQ(decoded[i], (source->Bytes[i] - 128) * 256) << i;
     }
+    reader->SetKeepSampleSize(true);
+    EXPECT_EQ(reader->BitsPerSample(), c.Bits);
+    EXPECT_EQ(DecodeBytes(*reader, 4099), source->Bytes);
 
     const std::string flac = FindProgram("flac");
     if (flac.empty())
@@ -161,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FlacRoundTrip,
                                            TRoundTripCase{"StereoPiecesInsideFrames", 16, 2, 48000, 50000,
                                                           1001},
                                            TRoundTripCase{"SixChannels", 16, 6, 48000, 20000, 65536},
-                                           TRoundTripCase{"EightBit", 8, 2, 8000, 16000, 777}),
+                                           TRoundTripCase{"EightBit", 8, 2, 8000, 16000, 777},
+                                           TRoundTripCase{"TwentyFourBit", 24, 2, 96000, 40000, 3001},
+                                           TRoundTripCase{"ThirtyTwoBit", 32, 1, 48000, 20000, 65536}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FlacTest, CompressionLevelReachesTheEncoderAndIgnoresValuesOutOfRange) {
@@ -226,6 +254,17 @@ TEST_F(FlacTest, ReadsWhatTheFlacToolWritesAtEverySampleSize) {
         }
         // Dither adds at most one step either way; narrower sizes widen exactly.
         EXPECT_LE(largest, bits > 16 ? 1 : 0);
+
+        // Kept at its own size, the decode is the flac tool's input exactly (8-bit samples unsigned, as in
+        // WAV).
+        TFLACIn* exact = ReaderOf(path);
+        exact->SetKeepSampleSize(true);
+        EXPECT_EQ(exact->BitsPerSample(), bits);
+        std::vector<uint8_t> expected = raw;
+        if (bits == 8)
+            for (uint8_t& b : expected)
+                b ^= 0x80;
+        EXPECT_EQ(DecodeBytes(*exact), expected);
     }
 }
 
@@ -269,8 +308,8 @@ TEST_F(FlacTest, SampleRangesStartAndEndOnTheirSamplesAndLoopRestarts) {
     EXPECT_EQ(PcmSamples(bytes), expected);
 }
 
-// Damaged sources fail with the reason instead of ending early as if they were complete; a leading tag and a
-// header without a sample count are read.
+// Damaged sources fail with the reason instead of ending early as if they were complete, a damaged frame is
+// skipped and counted; a leading tag and a header without a sample count are read.
 TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const std::vector<int16_t> samples = NoiseFrames(200000, 2, 9, 10000);
     auto* source = new TPcmSource(&Owner, samples, 2, 44100);
@@ -290,7 +329,6 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         {"not FLAC", std::vector<uint8_t>(5000, 0x41), "The FLAC stream is not FLAC data", nullptr},
         {"empty", {}, "The FLAC stream is not FLAC data", nullptr},
         {"cut in the middle", cut, nullptr, "The FLAC stream ends after "},
-        {"a damaged byte", flipped, nullptr, "The FLAC stream has a damaged frame"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -307,6 +345,35 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
         reader->ResetInput();
     }
 
+    // A damaged frame is skipped and counted as one, its samples silent until the decoder finds the next
+    // frame (at most the frame after it), and the rest decoded as it was.
+    auto* damaged = new TFLACIn(&Owner);
+    const auto damagedStream = MemoryStreamOf(flipped);
+    damaged->AssignInputStream(damagedStream.get());
+    const std::vector<int16_t> decoded = DecodeSamples(*damaged);
+    EXPECT_EQ(damaged->DamagedFrames(), 1);
+    EXPECT_TRUE(damaged->DeliveredAudio());
+    ASSERT_EQ(decoded.size(), samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        differing += decoded[i] != samples[i] ? 1 : 0;
+    EXPECT_GT(differing, 0u);
+    EXPECT_LE(differing, size_t{4096} * 2 * 2);
+
+    // Damage right behind a valid header, in the first frames, is skipped the same way.
+    TFLACfile layout;
+    ASSERT_TRUE(layout.ReadFileInfo(Dir.Write("layout.flac", good)));
+    std::vector<uint8_t> damagedStart = good;
+    for (size_t i = 0; i < 400; ++i)
+        damagedStart[static_cast<size_t>(layout.AudioOffset()) + 2 + i] ^= 0xA5;
+    auto* early = new TFLACIn(&Owner);
+    const auto earlyStream = MemoryStreamOf(damagedStart);
+    early->AssignInputStream(earlyStream.get());
+    const std::vector<int16_t> earlyDecoded = DecodeSamples(*early);
+    EXPECT_GE(early->DamagedFrames(), 1);
+    ASSERT_EQ(earlyDecoded.size(), samples.size());
+    EXPECT_TRUE(std::equal(earlyDecoded.end() - 100000, earlyDecoded.end(), samples.end() - 100000));
+
     // A leading ID3v2 tag, as some taggers write one, is stepped over.
     std::vector<uint8_t> tagged = ID3v2TagImage(1024);
     tagged.insert(tagged.end(), good.begin(), good.end());
@@ -316,7 +383,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     EXPECT_EQ(DecodeSamples(*behindTag), samples);
 
     // A header without a sample count (a stream written where the encoder could not seek back): the run's
-    // length is unknown, and every frame is read.
+    // length is measured from the last frame, and every frame is read.
     std::vector<uint8_t> uncounted = good;
     for (size_t i = 8 + 13; i < 8 + 18; ++i)
         uncounted[i] = static_cast<uint8_t>(i == 8 + 13 ? uncounted[i] & 0xF0 : 0);
@@ -324,7 +391,7 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     const auto stream = MemoryStreamOf(uncounted);
     reader->AssignInputStream(stream.get());
     reader->BeginReading();
-    EXPECT_EQ(reader->Size(), -1);
+    EXPECT_EQ(reader->Size(), static_cast<int64_t>(samples.size() * 2));
     reader->EndReading();
     EXPECT_EQ(DecodeSamples(*reader), samples);
 
@@ -337,10 +404,11 @@ TEST_F(FlacTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
     const std::vector<TRefusedStart> cases{
         {"no file name", 16, 2, 44100, nullptr, "File name is not assigned."},
         {"folder missing", 16, 2, 44100, "missing/out.flac", "Cannot create file"},
-        {"24-bit input", 24, 2, 44100, "wide.flac",
-         "The FLAC encoder takes 8- or 16-bit samples in one to eight channels; the input has 24-bit samples "
-         "in 2 channels"},
-        {"nine channels", 16, 9, 44100, "nine.flac", "The FLAC encoder takes 8- or 16-bit samples"},
+        {"12-bit input", 12, 2, 44100, "odd.flac",
+         "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples in one to eight channels; the input has "
+         "12-bit "
+         "samples in 2 channels"},
+        {"nine channels", 16, 9, 44100, "nine.flac", "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples"},
         {"no sample rate", 16, 2, 0, "norate.flac",
          "The FLAC encoder cannot be set up for 16-bit samples at 0 Hz in 2 channels"},
     };

@@ -344,7 +344,8 @@ TEST_F(MP3Out, StopEndsTheFileCompletelyWithDoneTagAndInfoFrame) {
     EXPECT_EQ(frames.back().Offset + frames.back().Length, mp3.size() - 128);
     EXPECT_EQ(XingHeader(mp3, frames[0]).Frames, frames.size() - 1);
     const TWavData wav = ParseWav(DecodeToMemory(Dir.Path("stop.mp3")).Bytes);
-    EXPECT_GE(wav.Frames(), totalFrames * 3 / 10);
+    // The LAME tag makes the decode exactly what the encoder was given before it stopped.
+    EXPECT_EQ(wav.Frames(), source.Position() / 4);
     EXPECT_LT(wav.Frames(), totalFrames * 6 / 10);
 }
 

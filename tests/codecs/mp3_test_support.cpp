@@ -125,6 +125,7 @@ TDecodeResult DecodeToMemory(const std::string& Path) {
     EXPECT_TRUE(WaitUntil([&] { return !decoder.IsDecoding(); }));
     result.DoneCalled = done;
     result.Success = success;
+    result.DamagedFrames = decoder.DamagedFrames();
     result.Bytes.assign(stream.Memory(), stream.Memory() + stream.Size());
     return result;
 }

@@ -67,6 +67,7 @@ TXingHeader XingHeader(const std::vector<uint8_t>& Bytes, const TMp3Frame& Frame
 struct TDecodeResult {
     bool DoneCalled = false;
     bool Success = false;
+    int64_t DamagedFrames = 0;
     std::vector<uint8_t> Bytes;
 };
 // Decodes the file into a memory stream with its own decoder.

@@ -40,11 +40,10 @@ protected:
     }
 };
 
-TEST_F(MP3ToWavRegression, JoinedMonoAndStereoFilesKeepTheFirstFramesLayout) {
+TEST_F(MP3ToWavRegression, JoinedMonoAndStereoFilesTakeTheFirstFramesLayout) {
     for (const int32_t first : {1, 2}) {
         SCOPED_TRACE(first == 1 ? "mono, then stereo" : "stereo, then mono");
         std::vector<uint8_t> joined = Encoded(first, "first.mp3");
-        const size_t firstFrames = Mp3Frames(joined).size();
         const std::vector<uint8_t> second = Encoded(3 - first, "second.mp3");
         const size_t secondFrames = Mp3Frames(second).size();
         joined.insert(joined.end(), second.begin(), second.end());
@@ -55,13 +54,23 @@ TEST_F(MP3ToWavRegression, JoinedMonoAndStereoFilesKeepTheFirstFramesLayout) {
         ASSERT_TRUE(wav.Valid);
         EXPECT_EQ(wav.Channels, first);
         EXPECT_EQ(wav.DataSize, decoded.Bytes.size() - 44);
-        // Each frame of either part gives 1152 frames of the first part's layout.
-        EXPECT_EQ(wav.Frames(), static_cast<int32_t>((firstFrames + secondFrames) * 1152));
-        // The second part is still the tone of its first channel (on both channels when it was mono).
+        // Neither part's Info frame is audio; the first part's LAME tag trims the decoder's and encoder's
+        // delay at the start and its padding at the end, which leaves the first part exact and the second
+        // with its own delay and padding, in the first part's layout.
+        EXPECT_EQ(wav.Frames(), 22050 + static_cast<int32_t>((secondFrames - 1) * 1152));
+        // The second part's two tones are mixed to their mean in mono; its one tone is on both channels in
+        // stereo.
+        std::vector<int16_t> expected = TwoToneFrames(11025, 1, 44100, 440);
+        if (first == 1) {
+            const std::vector<int16_t> stereo = TwoToneFrames(11025, 2, 44100, 440);
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+        }
         const std::vector<int16_t> tail(wav.Samples.end() - 11025 * first, wav.Samples.end());
         TWavData end = wav;
         end.Samples = tail;
-        EXPECT_GT(BestCorrelation(TwoToneFrames(11025, 1, 44100, 440), 1, 0, end, 0, 1200), 0.9);
+        for (int32_t channel = 0; channel < first; ++channel)
+            EXPECT_GT(BestCorrelation(expected, 1, 0, end, channel, 1200), 0.9);
     }
 }
 

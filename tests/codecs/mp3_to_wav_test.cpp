@@ -6,7 +6,9 @@
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "platform/numbers.h"
+#include "support/external_program.h"
 #include "support/generated_streams.h"
+#include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
 
 #include <atomic>
@@ -33,6 +35,18 @@ protected:
         return path;
     }
 };
+
+// The stream without the Info frame the encoder put first: no LAME tag, nothing trimmed.
+std::vector<uint8_t> WithoutInfoFrame(std::vector<uint8_t> Bytes) {
+    const TMp3Frame first = Mp3Frames(Bytes).at(0);
+    EXPECT_TRUE(XingHeader(Bytes, first).Found);
+    Bytes.erase(Bytes.begin() + static_cast<std::ptrdiff_t>(first.Offset),
+                Bytes.begin() + static_cast<std::ptrdiff_t>(first.Offset + first.Length));
+    return Bytes;
+}
+
+// The samples the LAME tag cuts at the start: the encoder's delay and the decoder's.
+constexpr int32_t LameTrimStart = 576 + 529;
 
 // Checks that the header describes exactly the bytes that follow it.
 void ExpectHeaderDescribesData(const std::vector<uint8_t>& Bytes) {
@@ -79,7 +93,8 @@ TEST(MP3ToWavConversion, DataSizeEstimateFromTheFirstFrame) {
 TEST_F(MP3ToWav, MemoryStreamIsSizedOnceFromTheEstimateThenCutToTheDecodedData) {
     // A 128 kbit/s 44100 Hz stereo stream padded with undecodable bytes to 1,000,000 bytes.
     const std::string source = MakeMp3("short.mp3", 44100 * 3, 2);
-    std::vector<uint8_t> bytes = FileBytes(source);
+    // Without its Info frame the stream has no exact length: the estimate comes from the first frame.
+    std::vector<uint8_t> bytes = WithoutInfoFrame(FileBytes(source));
     ASSERT_EQ(Mp3Frames(bytes).at(0).Bitrate, 128);
     const size_t frames = Mp3Frames(bytes).size();
     bytes.resize(1000000, 0);
@@ -135,7 +150,6 @@ TEST_F(MP3ToWav, EstimatePastTwoGigabytesStillGivesTheWholeDecode) {
 
 TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
     const std::string source = MakeMp3("vbr.mp3", 44100 * 2, 2, true);
-    const size_t frames = Mp3Frames(FileBytes(source)).size();
     TMP3ToWav decoder(nullptr);
     std::atomic<int32_t> dones{0};
     std::atomic<bool> success{false};
@@ -164,7 +178,7 @@ TEST_F(MP3ToWav, VariableBitrateFileGetsTheRealSizesInAFile) {
     EXPECT_EQ(data.ByteRate, 176400u);
     EXPECT_EQ(data.BlockAlign, 4);
     EXPECT_EQ(data.BitsPerSample, 16);
-    EXPECT_EQ(data.Frames(), static_cast<int32_t>(frames * 1152));
+    EXPECT_EQ(data.Frames(), 44100 * 2);
 }
 
 TEST_F(MP3ToWav, LeadingTagChangesNothingButTheEstimate) {
@@ -191,7 +205,7 @@ TEST_F(MP3ToWav, MonoFileGivesAMonoHeaderAndTheFirstChannel) {
     EXPECT_EQ(wav.Channels, 1);
     EXPECT_EQ(wav.BlockAlign, 2);
     EXPECT_EQ(wav.ByteRate, 88200u);
-    EXPECT_EQ(wav.Frames(), static_cast<int32_t>(Mp3Frames(FileBytes(source)).size() * 1152));
+    EXPECT_EQ(wav.Frames(), 44100);
     EXPECT_GT(BestCorrelation(TwoToneFrames(wav.Frames(), 1, 44100, 440), 1, 0, wav, 0), 0.97);
 }
 
@@ -235,8 +249,14 @@ TEST_F(MP3ToWav, DamagedFramesAreSkipped) {
     ASSERT_TRUE(decoded.Success);
     ExpectHeaderDescribesData(decoded.Bytes);
     const int32_t decodedFrames = ParseWav(decoded.Bytes).Frames();
-    EXPECT_LT(decodedFrames, static_cast<int32_t>(frames.size() * 1152));
-    EXPECT_GE(decodedFrames, static_cast<int32_t>((frames.size() - 8) * 1152));
+    EXPECT_LT(decodedFrames, 44100 * 2);
+    EXPECT_GE(decodedFrames, 44100 * 2 - 8 * 1152);
+    // The frame behind the wiped ones refers to their bits and cannot be decoded either; the frames that
+    // merely lost their sync are not counted.
+    EXPECT_GE(decoded.DamagedFrames, 1);
+    EXPECT_LE(decoded.DamagedFrames, 4);
+    // A whole stream with an ID3v1 tag behind it reports no damage.
+    EXPECT_EQ(DecodeToMemory(source).DamagedFrames, 0);
 }
 
 TEST_F(MP3ToWav, StopKeepsTheFramesSoFarWithTheirRealSizes) {
@@ -267,7 +287,8 @@ TEST_F(MP3ToWav, StopKeepsTheFramesSoFarWithTheirRealSizes) {
     const int32_t decoded = ParseWav(wav).Frames();
     EXPECT_GT(decoded, 0);
     EXPECT_LT(decoded, static_cast<int32_t>(frames * 1152 / 2));
-    EXPECT_EQ(decoded % 1152, 0);
+    // A stop is not the stream's end: only the start is trimmed.
+    EXPECT_EQ((decoded + LameTrimStart) % 1152, 0);
     // Outside a decode the last percentage stays readable.
     EXPECT_EQ(decoder.Progress(), lastReported);
 }
@@ -550,6 +571,85 @@ TEST_F(MP3ToWav, HoursOfAudioDecodeToTheirFullLengthInAnRf64Header) {
     EXPECT_EQ(output.Size(), header.DataStart + data);
     // One piece of the input and one frame of PCM at a time: nothing near the gigabytes that pass.
     EXPECT_LT(PeakResidentBytes(), int64_t{512} << 20);
+}
+
+// What the lame program makes of Frames frames of the two tones, with its options.
+std::string LameProgramMp3(const TScratchDir& Dir, const std::string& Lame, const std::string& Name,
+                           int32_t Frames, int32_t Channels, int32_t SampleRate,
+                           const std::vector<std::string>& Options) {
+    const std::string raw =
+        Dir.Write(Name + ".raw", PcmBytes(TwoToneFrames(Frames, Channels, SampleRate, 440)));
+    std::vector<std::string> arguments{Lame,
+                                       "--quiet",
+                                       "-r",
+                                       "--bitwidth",
+                                       "16",
+                                       "--signed",
+                                       "--little-endian",
+                                       "-s",
+                                       SampleRate % 1000 == 0 ? std::to_string(SampleRate / 1000)
+                                                              : std::to_string(SampleRate / 1000.0),
+                                       "-m",
+                                       Channels == 1 ? "m" : "j"};
+    arguments.insert(arguments.end(), Options.begin(), Options.end());
+    arguments.push_back(raw);
+    arguments.push_back(Dir.Path(Name));
+    EXPECT_EQ(RunProgram(arguments), 0);
+    return Dir.Path(Name);
+}
+
+// lame's LAME tag gives its delay and padding: the decode has exactly the frames lame was given, in the
+// header too; without the tag (-t) every frame is decoded and nothing is trimmed.
+TEST_F(MP3ToWav, LameTagMakesTheDecodeExactAndWithoutItNothingIsTrimmed) {
+    const std::string lame = FindProgram("lame");
+    if (lame.empty())
+        GTEST_SKIP() << "lame is not installed";
+    struct TCase {
+        const char* Name;
+        int32_t Frames, Channels, SampleRate;
+        std::vector<std::string> Options;
+    };
+    const std::vector<TCase> cases{
+        {"cbr.mp3", 441000, 2, 44100, {"-b", "128"}},      {"vbr.mp3", 100001, 2, 44100, {"-V", "4"}},
+        {"mono.mp3", 30000, 1, 48000, {"-b", "64"}},       {"low.mp3", 22050, 1, 22050, {"-V", "6"}},
+        {"crc.mp3", 50000, 2, 44100, {"-b", "160", "-p"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string tagged =
+            LameProgramMp3(Dir, lame, c.Name, c.Frames, c.Channels, c.SampleRate, c.Options);
+        const TDecodeResult decoded = DecodeToMemory(tagged);
+        ASSERT_TRUE(decoded.Success);
+        ExpectHeaderDescribesData(decoded.Bytes);
+        const TWavData wav = ParseWav(decoded.Bytes);
+        EXPECT_EQ(wav.Frames(), c.Frames);
+        EXPECT_GT(
+            BestCorrelation(TwoToneFrames(c.Frames, c.Channels, c.SampleRate, 440), c.Channels, 0, wav, 0, 8),
+            0.95);
+
+        std::vector<std::string> untagged = c.Options;
+        untagged.push_back("-t");
+        const std::string plain = LameProgramMp3(Dir, lame, std::string("t_") + c.Name, c.Frames, c.Channels,
+                                                 c.SampleRate, untagged);
+        const TDecodeResult whole = DecodeToMemory(plain);
+        ASSERT_TRUE(whole.Success);
+        ExpectHeaderDescribesData(whole.Bytes);
+        const size_t frames = Mp3Frames(FileBytes(plain)).size();
+        EXPECT_EQ(ParseWav(whole.Bytes).Frames(),
+                  static_cast<int32_t>(frames) * (c.SampleRate < 32000 ? 576 : 1152));
+    }
+}
+
+// A stream of nothing but lame's Info frame has no audio: no data, and no success.
+TEST_F(MP3ToWav, InfoFrameAloneIsNoAudio) {
+    std::vector<uint8_t> bytes = FileBytes(MakeMp3("short.mp3", 44100, 2));
+    const TMp3Frame info = Mp3Frames(bytes).at(0);
+    ASSERT_TRUE(XingHeader(bytes, info).Found);
+    bytes.resize(info.Offset + info.Length);
+    const TDecodeResult decoded = DecodeToMemory(Dir.Write("info_only.mp3", bytes));
+    EXPECT_TRUE(decoded.DoneCalled);
+    EXPECT_FALSE(decoded.Success);
+    EXPECT_TRUE(decoded.Bytes.empty());
 }
 
 } // namespace

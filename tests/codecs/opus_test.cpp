@@ -24,6 +24,8 @@ using namespace FlacOpusTests;
 using VorbisTests::Correlation;
 using VorbisTests::EncodeToMemory;
 using VorbisTests::MemoryStreamOf;
+using VorbisTests::OggPages;
+using VorbisTests::TOggPage;
 
 // A different tone in every channel, so that a channel in the wrong place shows; the fourth, where the
 // low-frequency channel of 5.1 and 7.1 stands, gets a low tone.
@@ -227,6 +229,36 @@ TEST_F(OpusTest, OpusToolsReadOurStreamsAndWeReadTheirs) {
     }
 }
 
+// Files joined end to end decode link after link, with the length of them all: a tiny first link, and
+// fifty short ones.
+TEST_F(OpusTest, ChainedFilesDecodeEveryLink) {
+    const std::string opusenc = FindProgram("opusenc");
+    if (opusenc.empty())
+        GTEST_SKIP() << "opus-tools are not installed";
+    for (const std::vector<int32_t>& lengths :
+         {std::vector<int32_t>{2400, 480000}, std::vector<int32_t>(50, 24000)}) {
+        SCOPED_TRACE(lengths.size());
+        std::vector<uint8_t> joined;
+        int64_t total = 0;
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            const std::string wav = Dir.Path("link.wav");
+            WriteWav(wav, PcmBytes(Tones(lengths[i], 2, 48000)), 2, 48000, 16);
+            const std::string link = Dir.Path("link.opus");
+            ASSERT_EQ(RunProgram({opusenc, "--quiet", wav, link}), 0);
+            const std::vector<uint8_t> bytes = FileBytes(link);
+            joined.insert(joined.end(), bytes.begin(), bytes.end());
+            total += lengths[i];
+        }
+        auto* reader = new TOpusIn(&Owner);
+        reader->SetFileName(Dir.Write("chain.opus", joined));
+        reader->BeginReading();
+        EXPECT_EQ(reader->Size(), total * 4);
+        reader->EndReading();
+        EXPECT_EQ(static_cast<int64_t>(DecodeSamples(*reader).size()), total * 2);
+        EXPECT_EQ(reader->DamagedFrames(), 0);
+    }
+}
+
 TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
     auto* source = new TPcmSource(&Owner, NoiseFrames(96000, 2, 4, 8000), 2, 48000);
     auto* out = new TOpusOut(&Owner);
@@ -250,6 +282,22 @@ TEST_F(OpusTest, DamagedSourcesFailWithTheirReason) {
         EXPECT_EQ(message.substr(0, std::strlen(c.Message)), c.Message);
         EXPECT_EQ(reader->SampleRate(), 0);
     }
+
+    // A page lost in the middle is a gap, counted, and the audio after it still comes.
+    const std::vector<TOggPage> pages = OggPages(good);
+    // Two header pages, then the audio: the second audio page goes.
+    ASSERT_GE(pages.size(), 5u);
+    const TOggPage& lost = pages[3];
+    std::vector<uint8_t> gap = good;
+    gap.erase(gap.begin() + static_cast<std::ptrdiff_t>(lost.Offset),
+              gap.begin() + static_cast<std::ptrdiff_t>(lost.Offset + lost.Length));
+    auto* reader = new TOpusIn(&Owner);
+    const auto stream = MemoryStreamOf(gap);
+    reader->AssignInputStream(stream.get());
+    const size_t decoded = DecodeSamples(*reader).size();
+    EXPECT_EQ(reader->DamagedFrames(), 1);
+    EXPECT_LT(decoded, size_t{96000} * 2);
+    EXPECT_GT(decoded, size_t{96000} * 2 - static_cast<size_t>(lost.Granule - pages[2].Granule) * 2 - 2000);
 }
 
 TEST_F(OpusTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
@@ -265,7 +313,19 @@ TEST_F(OpusTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
           "channels"},
          {}},
         {{"nine channels", 16, 9, 48000, "nine.opus", "The Opus encoder takes 16-bit samples"}, {}},
-        {{"no rate", 16, 2, 0, "norate.opus", "The Opus encoder cannot be set up for 0 Hz in 2 channels"},
+        {{"no rate", 16, 2, 0, "norate.opus",
+          "The Opus encoder takes sampling rates of 8000 to 768000 Hz; the input has 0 Hz"},
+         {}},
+        // Below Opus's own rates libopusenc fails an assertion instead of refusing.
+        {{"1 Hz", 16, 1, 1, "one.opus",
+          "The Opus encoder takes sampling rates of 8000 to 768000 Hz; the input has 1 Hz"},
+         {}},
+        {{"50 Hz", 16, 2, 50, "fifty.opus",
+          "The Opus encoder takes sampling rates of 8000 to 768000 Hz; the input has 50 Hz"},
+         {}},
+        {{"7999 Hz", 16, 2, 7999, "low.opus", "The Opus encoder takes sampling rates of 8000 to"}, {}},
+        {{"beyond the largest", 16, 2, 768001, "high.opus",
+          "The Opus encoder takes sampling rates of 8000 to"},
          {}},
         {{"comment without a name", 16, 2, 48000, "comment.opus",
           "The Opus comment \"Made with\" is not of the form NAME=VALUE"},

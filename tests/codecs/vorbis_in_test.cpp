@@ -211,12 +211,13 @@ TEST_F(VorbisInTest, DamagedStreamsGiveWhatCanBeDecoded) {
         const std::vector<uint8_t>& Bytes;
         size_t AtLeast;
         size_t AtMost;
+        int64_t Damaged; // gaps counted
     };
     const size_t before = static_cast<size_t>(pages[pages.size() / 2 - 1].Granule) * 2;
     const std::vector<TCase> cases{
         // The audio after a lost page still comes; only that page's share is missing.
-        {"a page lost in the middle", gap, Source->size() - (Source->size() - before) / 2, Source->size()},
-        {"cut short inside a page", cut, before, before},
+        {"a page lost in the middle", gap, Source->size() - (Source->size() - before) / 2, Source->size(), 1},
+        {"cut short inside a page", cut, before, before, 0},
     };
     for (const TCase& c : cases) {
         TVorbisIn* reader = Reader();
@@ -225,12 +226,27 @@ TEST_F(VorbisInTest, DamagedStreamsGiveWhatCanBeDecoded) {
         const std::vector<int16_t> decoded = DecodeAll(*reader);
         EXPECT_GE(decoded.size(), c.AtLeast) << c.Name;
         EXPECT_LE(decoded.size(), c.AtMost) << c.Name;
+        EXPECT_EQ(reader->DamagedFrames(), c.Damaged) << c.Name;
+        EXPECT_TRUE(reader->DeliveredAudio()) << c.Name;
         EXPECT_EQ(
             std::vector<int16_t>(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(before / 2)),
             std::vector<int16_t>(Decoded->begin(),
                                  Decoded->begin() + static_cast<std::ptrdiff_t>(before / 2)))
             << c.Name;
     }
+}
+
+// Every audio page damaged: nothing is delivered, so the run cannot pass for a complete one.
+TEST_F(VorbisInTest, AStreamWhoseAudioIsAllDamagedDeliversNothing) {
+    std::vector<uint8_t> damaged = *Encoded;
+    for (const TOggPage& page : OggPages(*Encoded))
+        if (page.Granule > 0)
+            damaged[page.Offset + page.Length - 1] ^= 0x55;
+    TVorbisIn* reader = Reader();
+    const auto stream = MemoryStreamOf(damaged);
+    reader->AssignInputStream(stream.get());
+    EXPECT_TRUE(DecodeAll(*reader).empty());
+    EXPECT_FALSE(reader->DeliveredAudio());
 }
 
 TEST_F(VorbisInTest, AnOggFileConvertsToOggOnTheWorkerThread) {

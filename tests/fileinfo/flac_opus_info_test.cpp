@@ -1,11 +1,15 @@
 #include "fileinfo/flac_file.h"
 #include "fileinfo/ogg_opus.h"
+#include "fileinfo/ogg_vorbis.h"
 #include "fileinfo/vorbis_comment_tag.h"
 
 #include "platform/exceptions.h"
+#include "support/external_program.h"
 #include "support/id3_images.h"
 #include "support/ogg_image.h"
+#include "support/pcm_bytes.h"
 #include "support/scratch_files.h"
+#include "support/test_signals.h"
 #include "support/wav_image.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +150,46 @@ TBytes OpusFile(uint8_t Channels, uint32_t InputRate, uint16_t PreSkip, int64_t 
     return file;
 }
 
+// A STREAMINFO without a sample count (what an encoder writing to a pipe leaves): the last frame's header
+// gives the length, to the sample, for fixed block sizes of any length and for 16 and 24 bits.
+TEST_F(FlacOpusInfo, FlacWithoutASampleCountIsMeasuredFromItsLastFrame) {
+    const std::string flac = FindProgram("flac");
+    if (flac.empty())
+        GTEST_SKIP() << "flac is not installed";
+    struct TCase {
+        int32_t Channels, Bits, Frames;
+        const char* BlockSize;
+    };
+    for (const TCase& c : {TCase{2, 16, 100001, "4096"}, TCase{1, 24, 48000, "1152"},
+                           TCase{6, 16, 4000, "4608"}, TCase{2, 16, 70000, "192"}}) {
+        SCOPED_TRACE(std::to_string(c.Bits) + " bits, blocks of " + c.BlockSize);
+        const std::vector<int16_t> samples = NoiseFrames(c.Frames, c.Channels, 4, 8000);
+        std::vector<uint8_t> raw = PcmBytes(samples);
+        if (c.Bits == 24) {
+            std::vector<uint8_t> wide;
+            for (size_t i = 0; i < raw.size(); i += 2)
+                wide.insert(wide.end(), {0x5A, raw[i], raw[i + 1]});
+            raw = wide;
+        }
+        const std::string rawPath = Dir.Write("in.raw", raw);
+        const std::string path = Dir.Path("uncounted.flac");
+        ASSERT_EQ(RunProgram({flac, "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
+                              "--channels=" + std::to_string(c.Channels), "--bps=" + std::to_string(c.Bits),
+                              "--sample-rate=48000", std::string("--blocksize=") + c.BlockSize, "-o", path,
+                              rawPath}),
+                  0);
+        TBytes bytes = FileBytes(path);
+        // The 36-bit count sits at the end of STREAMINFO's rate, channels and bits.
+        bytes[8 + 13] &= 0xF0;
+        std::fill(bytes.begin() + 8 + 14, bytes.begin() + 8 + 18, 0);
+        TFLACfile info;
+        ASSERT_TRUE(info.ReadFileInfo(Dir.Write("uncounted.flac", bytes)));
+        EXPECT_EQ(info.SampleCount(), static_cast<uint64_t>(c.Frames));
+        EXPECT_TRUE(info.SampleCountMeasured());
+        EXPECT_TRUE(info.IsValid());
+    }
+}
+
 TEST_F(FlacOpusInfo, OpusHeaderAndLength) {
     // Ten seconds after a pre-skip of 312.
     const TBytes bytes = OpusFile(2, 44100, 312, 480312);
@@ -181,6 +225,45 @@ TEST_F(FlacOpusInfo, OpusHeaderAndLength) {
         EXPECT_EQ(empty.SampleCount(), 0);
         EXPECT_FALSE(empty.IsValid());
     }
+}
+
+// Streams joined end to end (as `cat` joins files) are measured link by link: a tiny first link, many
+// links, and Vorbis links shorter than half a second each.
+TEST_F(FlacOpusInfo, ChainedOggStreamsAreMeasuredOverEveryLink) {
+    const std::string opusenc = FindProgram("opusenc");
+    const std::string sox = FindProgram("sox");
+    if (opusenc.empty() || sox.empty())
+        GTEST_SKIP() << "opusenc or sox is not installed";
+    // Seconds of a tone in each link's own file, joined.
+    const auto chain = [&](const std::string& Program, const std::vector<double>& Seconds) {
+        TBytes joined;
+        for (size_t i = 0; i < Seconds.size(); ++i) {
+            const std::string wav = Dir.Path("link.wav");
+            const std::string link = Dir.Path("link" + std::to_string(i));
+            EXPECT_EQ(RunProgram({sox, "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth",
+                                  std::to_string(Seconds[i]), "sine", "440"}),
+                      0);
+            if (Program == "opus")
+                EXPECT_EQ(RunProgram({opusenc, "--quiet", wav, link}), 0);
+            else
+                EXPECT_EQ(RunProgram({sox, wav, "-t", "ogg", link}), 0);
+            Append(joined, FileBytes(link));
+        }
+        return Write(joined);
+    };
+    TOggOpus twoLinks;
+    ASSERT_TRUE(twoLinks.ReadFileInfo(chain("opus", {0.05, 10})));
+    EXPECT_EQ(twoLinks.SampleCount(), 48000 * 10 + 2400);
+    EXPECT_TRUE(twoLinks.IsValid());
+
+    TOggOpus fifty;
+    ASSERT_TRUE(fifty.ReadFileInfo(chain("opus", std::vector<double>(50, 0.5))));
+    EXPECT_EQ(fifty.SampleCount(), 50 * 24000);
+
+    TOggVorbis three;
+    ASSERT_TRUE(three.ReadFileInfo(chain("vorbis", {0.3, 0.3, 0.3})));
+    EXPECT_EQ(three.SampleCount(), 3 * 14400);
+    EXPECT_GT(three.PlayTime(), 0.5);
 }
 
 TEST_F(FlacOpusInfo, FilesThatAreNotOpus) {

@@ -121,7 +121,7 @@ TEST(Mp3StreamInfo, VariableBitrateMonoAtHalfRate) {
 }
 
 // The same stream with its Xing frame turned into a VBRI frame (the Fraunhofer header at offset 36) gives
-// the same length.
+// the same frames, untrimmed: VBRI carries no LAME tag.
 TEST(Mp3StreamInfo, VariableBitrateWithVbriHeader) {
     TLameOptions options;
     options.Vbr = true;
@@ -141,8 +141,44 @@ TEST(Mp3StreamInfo, VariableBitrateWithVbriHeader) {
     const TMP3StreamInfo info = Read(dir, stream);
     ASSERT_TRUE(info.IsValid());
     EXPECT_EQ(info.PlayLength(), 7);
-    EXPECT_DOUBLE_EQ(info.PlayTime(), xing.PlayTime());
+    const uint32_t frameCount =
+        uint32_t{frames[0]} << 24 | uint32_t{frames[1]} << 16 | uint32_t{frames[2]} << 8 | frames[3];
+    EXPECT_DOUBLE_EQ(info.PlayTime(), frameCount * 1152.0 / 44100);
     EXPECT_EQ(info.BitRate(), xing.BitRate());
+}
+
+// LAME's tag gives the encoder's delay and padding: the length is what the encoder was given, to the
+// sample, as the decoder trims it; a stream of nothing but its Info frame has no audio.
+TEST(Mp3StreamInfo, LameTagGivesTheExactLength) {
+    TScratchDir dir;
+    struct TCase {
+        bool Vbr;
+        int32_t Channels;
+        int32_t SampleRate;
+        int32_t Frames;
+    };
+    for (const TCase& c : {TCase{false, 2, 44100, 441000}, TCase{true, 2, 44100, 100000},
+                           TCase{false, 1, 22050, 33333}, TCase{true, 1, 48000, 48000}}) {
+        SCOPED_TRACE(c.Frames);
+        TLameOptions options;
+        options.Vbr = c.Vbr;
+        options.Channels = c.Channels;
+        options.SampleRate = c.SampleRate;
+        options.Bitrate = 64;
+        options.XingHeader = true;
+        const std::vector<uint8_t> mp3 =
+            LameMp3(SineFrames(c.Frames, c.Channels, c.SampleRate, 1000), options);
+        const TMP3StreamInfo info = Read(dir, mp3);
+        EXPECT_DOUBLE_EQ(info.PlayTime(), static_cast<double>(c.Frames) / c.SampleRate);
+    }
+
+    TLameOptions options;
+    options.XingHeader = true;
+    std::vector<uint8_t> mp3 = LameMp3(SineFrames(44100, 2, 44100, 1000), options);
+    mp3.resize(417); // the Info frame of 128 kbit/s at 44100 Hz
+    TMP3StreamInfo info;
+    EXPECT_FALSE(info.ReadFileInfo(dir.Write("info_only.mp3", mp3)));
+    EXPECT_EQ(info.RefusalReason(), "no audio frames, only the header frame of an encoder");
 }
 
 // Junk in front of the first frame, up to a megabyte, does not hide the stream, nor does noise that holds

@@ -1,4 +1,5 @@
 #include "fileinfo/wav_file.h"
+#include "fileinfo/wave_chunks.h"
 
 #include "support/scratch_files.h"
 #include "support/wav_image.h"
@@ -51,6 +52,62 @@ struct TWavCase {
 };
 
 class WavHeaderCases : public testing::TestWithParam<TWavCase> {};
+
+// Headers that cannot be used are refused with what is wrong with them, not taken for a short file; a file
+// of many small chunks before its data is valid.
+TEST(WavFileRefusal, EachUnusableHeaderNamesItsFault) {
+    TWavImage manyChunks;
+    manyChunks.Format(PcmFormat(2, 44100, 16));
+    for (int i = 0; i < 5000; ++i)
+        manyChunks.Chunk("junk", {1, 2});
+    manyChunks.Data(OneSecondStereo);
+    std::vector<uint8_t> behindJunk(9000, 'x');
+    const std::vector<uint8_t> canonical =
+        TWavImage().Format(PcmFormat(2, 44100, 16)).Data(OneSecondStereo).Bytes();
+    behindJunk.insert(behindJunk.end(), canonical.begin(), canonical.end());
+    TWavImage tooManyChunks;
+    tooManyChunks.Format(PcmFormat(2, 44100, 16));
+    for (int i = 0; i < TRiffChunkWalk::ChunkLimit; ++i)
+        tooManyChunks.Chunk("junk", {});
+    tooManyChunks.Data(OneSecondStereo);
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Image;
+        const char* Reason; // empty when valid
+    };
+    const std::vector<TCase> cases{
+        {"rate 0", TWavImage().Format(PcmFormat(2, 0, 16)).Data(OneSecondStereo).Bytes(),
+         "a header that gives a sampling rate of 0 Hz"},
+        {"block align 0",
+         TWavImage().Format(WithBlockAlign(PcmFormat(2, 44100, 16), 0)).Data(OneSecondStereo).Bytes(),
+         "a header that gives a block align of 0"},
+        {"65535 channels",
+         TWavImage().Format(WithChannels(PcmFormat(2, 44100, 16), 65535)).Data(OneSecondStereo).Bytes(),
+         "a header that gives 65535 channels"},
+        {"256 channels", TWavImage().Format(WithChannels(PcmFormat(2, 8000, 8), 256)).Data({}).Bytes(),
+         "a header that gives 256 channels"},
+        {"0 channels", TWavImage().Format(WithChannels(PcmFormat(2, 8000, 8), 0)).Data({}).Bytes(),
+         "a header that gives 0 channels"},
+        {"more than 8 KiB before RIFF", behindJunk, "no RIFF WAVE header in its first 8192 bytes"},
+        {"no data", TWavImage().Format(PcmFormat(2, 44100, 16)).Bytes(), "no \"data\" chunk"},
+        {"data before fmt", TWavImage().Data(OneSecondStereo).Format(PcmFormat(2, 44100, 16)).Bytes(),
+         "no \"fmt \" chunk before its audio data"},
+        {"chunks past the walk's limit", tooManyChunks.Bytes(),
+         "more than 65536 chunks before its audio data"},
+        {"5000 chunks before data", manyChunks.Bytes(), ""},
+    };
+    TScratchDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWAVfile info;
+        ASSERT_TRUE(info.ReadFileInfo(dir.Write("case.wav", c.Image)));
+        EXPECT_EQ(info.RefusalReason(), c.Reason);
+        EXPECT_EQ(info.IsValid(), std::string(c.Reason).empty());
+        if (info.IsValid()) {
+            EXPECT_DOUBLE_EQ(info.PlayTime(), 1.0);
+        }
+    }
+}
 
 TEST_P(WavHeaderCases, ReportsTheHeaderFields) {
     const TWavCase& c = GetParam();
@@ -132,13 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
                      .Data(std::vector<uint8_t>(8000))
                      .Bytes(),
                  7, 1, 8000, 8000, 68, 8068, 1.0, "MU-LAW", "Mono"},
-        // Only the low byte of the channel count is kept.
-        TWavCase{"TwoHundredFiftySixChannels",
-                 TWavImage().Format(WithChannels(PcmFormat(2, 8000, 8), 256)).Data({}).Bytes(), 1, 0, 8000, 0,
-                 44, 44, 0.0, "Windows PCM", "Unknown"},
-        TWavCase{"BlockAlignZeroFallsBackToByteRate",
-                 TWavImage().Format(WithBlockAlign(PcmFormat(2, 44100, 16), 0)).Data(OneSecondStereo).Bytes(),
-                 1, 2, 44100, 0, 44, 176444, 1.0, "Windows PCM", "Stereo"},
         // Chunks between "fmt " and "data", or before "fmt ", of any size: the data is found all the same.
         TWavCase{"ListBeforeData",
                  TWavImage()

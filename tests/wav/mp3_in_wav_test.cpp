@@ -5,6 +5,7 @@
 #include "codecs/bindings/mad_library.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
+#include "fileinfo/mpeg_vbr_header.h"
 #include "platform/numbers.h"
 #include "support/adpcm_formats.h"
 #include "support/generated_streams.h"
@@ -53,6 +54,16 @@ std::vector<uint8_t> DecodeWithMp3ToWav(const std::string& Path) {
     return {stream.Memory() + 44, stream.Memory() + stream.Size()};
 }
 
+// Within a WAV file the frames are decoded as they come, without the LAME tag's trimming; an Info frame is
+// no audio to either decoder. The MP3 decoder decodes the same when the stream has no Info frame.
+std::vector<uint8_t> WithoutHeaderFrame(std::vector<uint8_t> Bytes) {
+    const auto size = static_cast<int64_t>(Bytes.size());
+    const TMpegStreamStart start = FindMpegStream(Bytes.data(), size, 0, size, true);
+    if (start.Offset >= 0 && IsMpegHeaderFrame(Bytes.data() + start.Offset, size - start.Offset))
+        Bytes.erase(Bytes.begin() + start.Offset, Bytes.begin() + start.Offset + start.Header.Length);
+    return Bytes;
+}
+
 TMp3 MakeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP3BitRate BitRate,
              int32_t Kbps) {
     TMp3 mp3;
@@ -68,7 +79,7 @@ TMp3 MakeMp3(const TScratchDir& Dir, int32_t Channels, int32_t SampleRate, TMP3B
     // The tag after the frames is no audio to either decoder.
     encoder.SetId3TagTitle("Within a WAV file");
     mp3.Bytes = EncodeMp3(encoder, source, mp3.Path);
-    mp3.Pcm = DecodeWithMp3ToWav(mp3.Path);
+    mp3.Pcm = DecodeWithMp3ToWav(Dir.Write("untagged.mp3", WithoutHeaderFrame(mp3.Bytes)));
     return mp3;
 }
 
@@ -220,7 +231,8 @@ TEST_F(Mp3InWav, DataChunkClaimingMoreThanTheFileHoldsDeliversWhatIsThere) {
     EXPECT_EQ(converter.Size(), 5000);
     EXPECT_EQ(converter.Position(), 0);
 
-    const std::vector<uint8_t> expected = DecodeWithMp3ToWav(Dir->Write("head.mp3", head));
+    const std::vector<uint8_t> expected =
+        DecodeWithMp3ToWav(Dir->Write("head.mp3", WithoutHeaderFrame(head)));
     ASSERT_GT(expected.size(), 0u);
     stream.SetPosition(0);
     TProbeWaveIn reader(nullptr);

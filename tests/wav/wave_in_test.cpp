@@ -1,6 +1,7 @@
 // The WAV reader: the header walk over built images, PCM delivery in pieces, Loop, ranges, memory streams
 // and the refusal of sources it cannot deliver.
 #include "support/adpcm_formats.h"
+#include "support/output_run.h"
 #include "support/scratch_files.h"
 #include "support/wav_image.h"
 #include "wave_probe.h"
@@ -218,6 +219,59 @@ TEST(WaveInHeader, WalksEveryBuiltImageAsTheLayoutSays) {
         EXPECT_EQ(reader.SampleRate(), 0);
         EXPECT_EQ(reader.BitsPerSample(), 0);
         EXPECT_EQ(reader.DurationSeconds(), 0);
+    }
+}
+
+// Kept at their size, 24- and 32-bit PCM and 32-bit float come out byte for byte, in refills of whole frames,
+// and the writer makes the same file of them again; 64-bit float is still reduced to 16 bits.
+TEST(WaveInRead, WideSamplesKeptAtTheirSizeRoundTripThroughTheWriter) {
+    struct TRow {
+        const char* Name;
+        TWavFormat Format;
+        int32_t Bits; // delivered
+        bool Float;
+    };
+    const std::vector<TRow> rows = {
+        {"24-bit stereo", PcmFormat(2, 96000, 24), 24, false},
+        {"24-bit extensible mono", ExtensibleFormat(1, 1, 48000, 24, 24, 4), 24, false},
+        {"32-bit stereo", PcmFormat(2, 44100, 32), 32, false},
+        {"32-bit float", ExtensibleFormat(3, 2, 44100, 32, 32, 3), 32, true},
+        {"64-bit float", ExtensibleFormat(3, 1, 44100, 64, 64, 4), 16, false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        // Not a multiple of any of the frame sizes: every refill must still end on a frame.
+        std::vector<uint8_t> audio(row.Format.BlockAlign * 7001);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = static_cast<uint8_t>(i * 37 + i / 251);
+        TImageStream stream(TWavImage().Format(row.Format).Data(audio).Bytes());
+        TWaveIn reader(nullptr);
+        reader.AssignInputStream(&stream);
+        reader.SetKeepSampleSize(true);
+        EXPECT_EQ(reader.BitsPerSample(), row.Bits);
+        EXPECT_EQ(reader.FloatSamples(), row.Float);
+        std::vector<int32_t> pieces;
+        const std::vector<uint8_t> delivered = ReadAll(reader, 65536, &pieces);
+        if (row.Bits == 16)
+            continue;
+        EXPECT_EQ(delivered, audio);
+        for (const int32_t piece : pieces)
+            EXPECT_EQ(piece % row.Format.BlockAlign, 0);
+
+        TMemoryStream written;
+        TWaveOut output(nullptr);
+        output.SetFloatSamples(reader.FloatSamples());
+        output.SetInput(&reader);
+        output.AssignOutputStream(&written);
+        TRunEvents events(output);
+        RunToEnd(output, events);
+        ASSERT_EQ(events.Done, 1);
+        TImageStream again({written.Memory(), written.Memory() + written.Size()});
+        TWaveIn back(nullptr);
+        back.AssignInputStream(&again);
+        back.SetKeepSampleSize(true);
+        EXPECT_EQ(back.FloatSamples(), row.Float);
+        EXPECT_EQ(ReadAll(back), audio);
     }
 }
 

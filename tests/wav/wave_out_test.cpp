@@ -1,6 +1,7 @@
 // The WAV writer: both headers byte for byte, IMA blocks, sizes written at the close, appending, refusals,
 // and destination or input failures that end the run through OnThreadException without OnDone.
 #include "support/adpcm_formats.h"
+#include "support/external_program.h"
 #include "support/output_run.h"
 #include "support/pcm_bytes.h"
 #include "support/pipeline_doubles.h"
@@ -98,6 +99,67 @@ TEST(WaveOutPcm, HeaderIsWrittenByteForByte) {
         EXPECT_EQ(Slice(written, 44, 176400), audio);
         EXPECT_EQ(stream.Position(), 176444);
         EXPECT_EQ(source.Ends.load(), 1);
+    }
+}
+
+// 24- and 32-bit PCM and 32-bit float keep the input's bytes as they are, under a WAVE_FORMAT_EXTENSIBLE
+// header naming their coding and the usual speakers; sox reads every one back to the same samples.
+TEST(WaveOutPcm, WideAndFloatSamplesAreWrittenAsTheyAreInAnExtensibleHeader) {
+    struct TRow {
+        const char* Name;
+        int32_t Bits, Channels;
+        bool Float;
+        uint16_t FormatTag, CodingTag;
+        uint32_t Mask;
+        const char* SoxEncoding;
+    };
+    const std::vector<TRow> rows = {
+        {"24-bit stereo", 24, 2, false, WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_PCM, 3, "signed-integer"},
+        {"24-bit mono", 24, 1, false, WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_PCM, 4, "signed-integer"},
+        {"32-bit stereo", 32, 2, false, WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_PCM, 3, "signed-integer"},
+        {"32-bit float stereo", 32, 2, true, WAVE_FORMAT_EXTENSIBLE, WAVE_FORMAT_IEEE_FLOAT, 3,
+         "floating-point"},
+        {"16 bits are not float", 16, 2, true, WAVE_FORMAT_PCM, WAVE_FORMAT_PCM, 0, "signed-integer"},
+    };
+    const std::string sox = FindProgram("sox");
+    TScratchDir dir;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const int32_t frameBytes = row.Bits / 8 * row.Channels;
+        TPatternSource source(nullptr, frameBytes * 3000, 5000);
+        source.Bits = row.Bits;
+        source.ChannelCount = row.Channels;
+        TWaveOut output(nullptr);
+        TRunEvents events(output);
+        output.SetFloatSamples(row.Float);
+        output.SetInput(&source);
+        output.SetFileName(dir.Path("wide.wav"));
+        RunToEnd(output, events);
+        ASSERT_EQ(events.Done, 1);
+        const std::vector<uint8_t> written = FileBytes(dir.Path("wide.wav"));
+        const TWaveHeader header = HeaderOf(written);
+        EXPECT_EQ(header.FormatTag(), row.FormatTag);
+        EXPECT_EQ(header.CodingTag(), row.CodingTag);
+        EXPECT_EQ(header.BlockAlign(), frameBytes);
+        EXPECT_EQ(header.BitsPerSample(), row.Bits);
+        EXPECT_EQ(header.ByteRate(), static_cast<uint32_t>(44100 * frameBytes));
+        if (header.Extensible()) {
+            EXPECT_EQ(header.ValidBitsPerSample(), row.Bits);
+            EXPECT_EQ(header.ChannelMask(), row.Mask);
+        }
+        const std::vector<uint8_t> data(written.begin() + header.DataStart, written.end());
+        EXPECT_EQ(data, PatternBytes(frameBytes * 3000));
+        if (sox.empty())
+            continue;
+        // sox reads every file; integer samples come back byte for byte (a float pattern holds NaNs, which
+        // sox need not keep as they are).
+        const std::string raw = dir.Path("wide.raw");
+        ASSERT_EQ(RunProgram({sox, "-V1", dir.Path("wide.wav"), "-t", "raw", "-e", row.SoxEncoding, "-b",
+                              std::to_string(row.Bits), raw}),
+                  0);
+        if (header.CodingTag() == WAVE_FORMAT_PCM) {
+            EXPECT_EQ(FileBytes(raw), data);
+        }
     }
 }
 
@@ -314,6 +376,42 @@ TEST(WaveOutRefusal, RunsItCannotWriteAreRefusedAtTheStart) {
     RunToEnd(output, events);
     EXPECT_EQ(events.Done, 1);
     EXPECT_EQ(ReadBack({stream.Memory(), stream.Memory() + stream.Size()}).size(), 4000u);
+}
+
+// Sample sizes, channel counts and rates no WAV header can describe are refused with what is wrong, never
+// computed into a block align that wraps.
+TEST(WaveOutRefusal, PcmShapesWithoutAHeaderAreRefused) {
+    struct TRow {
+        const char* Name;
+        int32_t Bits, Channels, Rate;
+    };
+    const std::vector<TRow> rows = {
+        {"12 bits", 12, 2, 44100},
+        {"no channels", 16, 0, 44100},
+        {"no rate", 16, 2, 0},
+        {"a frame past 65535 bytes", 32, 16384, 44100},
+        {"sizes whose product wraps", 65503, 62721, 44100},
+    };
+    TScratchDir dir;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPatternSource source(nullptr, 4000, 1000);
+        source.Bits = row.Bits;
+        source.ChannelCount = row.Channels;
+        source.Rate = row.Rate;
+        TWaveOut output(nullptr);
+        TRunEvents events(output);
+        output.SetInput(&source);
+        output.SetFileName(dir.Path("out.wav"));
+        output.StartOutput();
+        EXPECT_EQ(events.Error(),
+                  "The WAV writer takes 8-, 16-, 24- or 32-bit samples in frames of at most 65535 "
+                  "bytes at a rate above 0 Hz; the input has " +
+                      std::to_string(row.Bits) + "-bit samples in " + std::to_string(row.Channels) +
+                      " channels at " + std::to_string(row.Rate) + " Hz");
+        EXPECT_EQ(events.Done, 0);
+        EXPECT_EQ(source.Ends.load(), 1);
+    }
 }
 
 TEST(WaveOutRefusal, NoFileName) {
