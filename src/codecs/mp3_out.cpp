@@ -82,10 +82,13 @@ void TMP3Out::CheckSetup() {
         throw EAudioException("File name is not assigned.");
 }
 
+TAcceptedInput TMP3Out::AcceptedInput() const {
+    // The encoder is fed 16-bit samples only.
+    return {{16}, 2, "The MP3 encoder takes mono or stereo input only."};
+}
+
 void TMP3Out::CheckInput(TAudioInput& Input) {
     FChannels = Input.Channels();
-    if (FChannels < 1 || FChannels > 2)
-        throw EAudioException("The MP3 encoder takes mono or stereo input only.");
 }
 
 void TMP3Out::ConfigureRun(TAudioInput& Input) {

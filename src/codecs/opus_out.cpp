@@ -50,13 +50,8 @@ void TOpusOut::CheckSetup() {
     CheckOpusOutLibraries();
 }
 
-void TOpusOut::CheckInput(TAudioInput& Input) {
-    const int32_t bits = Input.BitsPerSample();
-    const int32_t channels = Input.Channels();
-    if (bits != 16 || channels < 1 || channels > MaxChannels)
-        throw EAudioException(
-            "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
-            std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+TAcceptedInput TOpusOut::AcceptedInput() const {
+    return {{16}, MaxChannels, "The Opus encoder takes 16-bit samples in one to eight channels"};
 }
 
 void TOpusOut::ConfigureRun(TAudioInput& Input) {

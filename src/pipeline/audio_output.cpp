@@ -2,6 +2,7 @@
 
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -121,6 +122,7 @@ void TAudioFileOut::PrepareOutput() {
         // than emptied.
         input.BeginReading();
         FReading = true;
+        AcceptedInput().Check(input.BitsPerSample(), input.Channels());
         CheckInput(input);
         OpenDestination(created);
         ConfigureRun(input);
@@ -133,6 +135,19 @@ void TAudioFileOut::PrepareOutput() {
         }
         throw;
     }
+}
+
+bool TAcceptedInput::TakesBits(int32_t Value) const {
+    return Bits.empty() || std::find(Bits.begin(), Bits.end(), Value) != Bits.end();
+}
+
+void TAcceptedInput::Check(int32_t InputBits, int32_t InputChannels) const {
+    if (TakesBits(InputBits) && TakesChannels(InputChannels))
+        return;
+    if (!Refusal.empty() && Refusal.back() == '.')
+        throw EAudioException(Refusal);
+    throw EAudioException(Refusal + "; the input has " + std::to_string(InputBits) + "-bit samples in " +
+                          std::to_string(InputChannels) + (InputChannels == 1 ? " channel" : " channels"));
 }
 
 void TAudioFileOut::OpenDestination(bool& Created) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 enum TOutputStatus { osBusy = 0, osSuspended = 1, osIdle = 2 };
 enum TFileOutputMode { foRewrite = 0, foAppend = 1 };
@@ -101,9 +102,30 @@ protected:
     bool FStreamAssigned = false;
 };
 
+// The sample sizes and channel counts an output takes: declared once by the output, checked once by the start
+// of its run, and read by whoever plans what reaches it.
+struct TAcceptedInput {
+    // Empty: any size.
+    std::vector<int32_t> Bits;
+    // 1 to MaxChannels; 0: any count.
+    int32_t MaxChannels = 0;
+    // The refusal's text; unless it ends a sentence, "; the input has B-bit samples in N channels" follows.
+    std::string Refusal;
+
+    bool TakesBits(int32_t Value) const;
+    bool TakesChannels(int32_t Value) const {
+        return Value >= 1 && (MaxChannels == 0 || Value <= MaxChannels);
+    }
+    // Raises EAudioException with the refusal when the input is not taken.
+    void Check(int32_t InputBits, int32_t InputChannels) const;
+};
+
 class TAudioFileOut : public TAudioStreamedOutput {
 public:
     using TAudioStreamedOutput::TAudioStreamedOutput;
+
+    // What the output takes; by default anything, the output refusing what it cannot write itself.
+    virtual TAcceptedInput AcceptedInput() const { return {}; }
 
     const std::string& FileName() const noexcept { return FFileName; }
     void SetFileName(const std::string& Value) {
@@ -121,8 +143,9 @@ protected:
     void PrepareOutput() final;
     // Before the input's run begins: what needs neither the input nor the destination.
     virtual void CheckSetup() {}
-    // Right after the input's run began (from here UndoStart must end it): refuses what cannot be written.
-    virtual void CheckInput(TAudioInput& Input) = 0;
+    // Right after the input's run began and AcceptedInput was checked (from here UndoStart must end it):
+    // refuses what else cannot be written.
+    virtual void CheckInput(TAudioInput&) {}
     // Opens the destination; sets Created when it made a file that a failed start must not leave behind.
     // By default the assigned stream, else the file FileName created anew (CreateDestination).
     virtual void OpenDestination(bool& Created);
