@@ -1,5 +1,5 @@
 // The conversion job: the loop over the rows, the wait between them, Abort, each row's route from its start
-// to its outcome, the converter chain, the WAV target for every source kind and the MP3 decoder's handlers.
+// to its outcome, and the outputs' and the MP3 decoder's handlers.
 #include "app/form1.h"
 
 #include "app/output_paths.h"
@@ -87,16 +87,7 @@ bool TForm1::RouteRow(int32_t Row) {
     Route->Existing = existing;
     try {
         if (!OutputRefused(*Route)) {
-            if (WavFormatRadio.Checked())
-                ConvertToWav(CurrentSourcePath);
-            else if (Mp3FormatRadio.Checked())
-                ConvertToMp3(CurrentSourcePath);
-            else if (OggFormatRadio.Checked())
-                ConvertToOgg(CurrentSourcePath);
-            else if (FlacFormatRadio.Checked())
-                ConvertToFlac(CurrentSourcePath);
-            else if (OpusFormatRadio.Checked())
-                ConvertToOpus(CurrentSourcePath);
+            LayRoute(SelectedTarget(), *SelectedOutput());
             if (Route->Stages.empty() && !Route->Ended())
                 EndRoute(TRowState::Skipped, "The file is of no kind this program converts.");
             else if (!Route->Ended())
@@ -134,8 +125,7 @@ void TForm1::JvXPButton1Click() {
 }
 
 void TForm1::StopComponents() {
-    for (TAudioOutput* output :
-         std::initializer_list<TAudioOutput*>{WaveOut1, VorbisOut1, MP3Out1, FLACOut1, OpusOut1})
+    for (TAudioOutput* output : TargetOutputs)
         if (output->OutputStatus() == osBusy || output->OutputStatus() == osSuspended)
             output->StopOutput();
     if (MP3ToWav1->IsDecoding())
@@ -143,9 +133,9 @@ void TForm1::StopComponents() {
 }
 
 bool TForm1::ComponentsRunning() const {
-    return WaveOut1->OutputStatus() == osBusy || MP3Out1->OutputStatus() == osBusy ||
-           VorbisOut1->OutputStatus() == osBusy || FLACOut1->OutputStatus() == osBusy ||
-           OpusOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
+    return std::any_of(TargetOutputs.begin(), TargetOutputs.end(),
+                       [](const TAudioOutput* Output) { return Output->OutputStatus() == osBusy; }) ||
+           MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
 }
 
 void TForm1::NoticeSilentStageEnds() {
@@ -193,41 +183,6 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 }
 
 // ---- the route's steps ----
-
-void TForm1::AddOutputStage(TRowRoute& ARoute, TAudioFileOut* Output, bool ToStaging,
-                            std::function<bool()> Wire) {
-    ARoute.Stages.push_back({Output, [this, Output, ToStaging, Wire = std::move(Wire)] {
-                                 if (!Wire())
-                                     return;
-                                 if (ToStaging) {
-                                     Output->SetFileName("");
-                                     Output->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
-                                 } else {
-                                     Output->AssignOutputStream(nullptr);
-                                     Output->SetFileName(Route->WritePath);
-                                 }
-                                 Output->StartOutput();
-                             }});
-}
-
-void TForm1::AddDecodeStage(TRowRoute& ARoute, bool ToStaging) {
-    ARoute.Stages.push_back({MP3ToWav1, [this, ToStaging] {
-                                 MP3ToWav1->SetInputFile(Route->SourcePath);
-                                 if (ToStaging) {
-                                     MP3ToWav1->SetOutputFile("");
-                                     MP3ToWav1->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
-                                 } else {
-                                     MP3ToWav1->AssignOutputStream(nullptr);
-                                     MP3ToWav1->SetOutputFile(Route->WritePath);
-                                 }
-                                 MP3ToWav1->StartDecoding();
-                             }});
-}
-
-void TForm1::ReadStaging() {
-    Route->StagingStream->SetPosition(0);
-    WaveIn1->AssignInputStream(Route->StagingStream.get());
-}
 
 void TForm1::StartCurrentStage() {
     Route->Stage()->Start();
@@ -323,19 +278,6 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
     ListView1.RowsChanged();
 }
 
-std::string TForm1::OutputName(const std::string& Extension) {
-    std::string folder = OutputFolderEdit.Text();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder + ListView1.Row(CurrentRow).Name + Extension;
-}
-
-std::string TForm1::TargetExtension() const {
-    // The format's name is the extension of the files it writes.
-    const int32_t format = std::max(OutputFormatGroup.ItemIndex(), 0);
-    return "." + OutputFormatItems()[static_cast<size_t>(format)].Name;
-}
-
 std::string TForm1::OutputPathOf(int32_t Row) {
     const FileRow& row = ListView1.Row(Row);
     return TreeOutputPath(OutputFolderEdit.Text(), CheckBox8.Checked() ? row.AddedFrom : std::string(),
@@ -411,117 +353,44 @@ void TForm1::ShowOutputProgress(const TAudioOutput* Output) {
         SetRowStatus(std::to_string(percent) + "%");
 }
 
-TAudioInput* TForm1::SixteenBit(TAudioInput* Source) {
-    if (Source->BitsPerSample() != 8)
-        return Source;
-    SampleConverter1->SetInput(Source);
-    return SampleConverter1;
-}
-
-TAudioInput* TForm1::WithChannels(TAudioInput* Source, int32_t Channels) {
-    if (Source->Channels() == Channels)
-        return Source;
-    // The count is the converter's own setting and outlives the route: every use sets it.
-    MSConverter1->SetOutChannels(Channels);
-    MSConverter1->SetInput(SixteenBit(Source));
-    return MSConverter1;
-}
-
-void TForm1::BuildConverterChain(TAudioFileIn* Source) {
-    ChainEnd = Source;
-    const int32_t channels = Source->Channels();
-    const int32_t sourceBits = Source->BitsPerSample();
-    int32_t bits = sourceBits;
-    const bool keepChannels = RadioButton9.Checked();
-    const bool Mp3Staging = Route && Route->Mp3Staging;
-    // Staging for the encoder delivers stereo; otherwise the WAV page's choice, every channel when kept.
-    int32_t outChannels = channels;
-    if (Mp3Staging || RadioButton8.Checked())
-        outChannels = 2;
-    else if (RadioButton7.Checked())
-        outChannels = 1;
-    const bool resample = Source->SampleRate() != RateConverter1->OutSampleRate();
-    // The rate and channel converters take 16-bit data only.
-    const auto widen = [&] {
-        if (bits != 16) {
-            SampleConverter1->SetInput(ChainEnd);
-            ChainEnd = SampleConverter1;
-            bits = 16;
-        }
-    };
-    const auto remix = [&] {
-        widen();
-        ChainEnd = WithChannels(ChainEnd, outChannels);
-    };
-    // Fewer channels are made before the rate converter, which then filters fewer; more after it.
-    if (outChannels < channels)
-        remix();
-    if (resample) {
-        widen();
-        RateConverter1->SetInput(ChainEnd);
-        ChainEnd = RateConverter1;
-    }
-    if (outChannels > channels)
-        remix();
-    if (keepChannels)
-        WantedChannels = channels;
-    if (RadioButton6.Checked())
-        WantedBits = 16;
-    // Compared with the size that reaches this stage. Staging for the encoder and IMA ADPCM (which codes
-    // 16-bit samples) take 16 bits; "Keep as it is" keeps the source's size unless the rate converter made
-    // 16-bit samples of it.
-    int32_t wantedBits = resample ? 16 : sourceBits;
-    if (Mp3Staging || RadioButton5.Checked() || WaveOut1->WavType() == wtDVIADPCM)
-        wantedBits = 16;
-    else if (RadioButton4.Checked())
-        wantedBits = 8;
-    if (wantedBits != bits) {
-        SampleConverter2->SetInput(ChainEnd);
-        ChainEnd = SampleConverter2;
-    }
-}
-
-void TForm1::ConvertToWav(const std::string& Path) {
-    const TSourceKind* kind = SourceKindOf(Path);
-    if (kind == nullptr)
-        return;
-    TRowRoute& route = *Route;
-    if (kind->Reader == nullptr) {
-        TMP3StreamInfo info;
-        info.ReadFileInfo(Path);
-        // The decoder writes 16-bit PCM itself: only when nothing is to be converted.
-        if (RadioButton6.Checked() && RadioButton9.Checked() &&
-            RateConverter1->OutSampleRate() == info.SampleRate() && WaveOut1->WavType() == wtPCM) {
-            AddDecodeStage(route, false);
-            return;
-        }
-        AddDecodeStage(route, true);
-        AddOutputStage(route, WaveOut1, false, [this] {
-            ReadStaging();
-            BuildConverterChain(WaveIn1);
-            WaveOut1->SetInput(ChainEnd);
-            return true;
-        });
-        return;
-    }
-    TAudioFileIn* source = kind->Reader(*this);
-    AddOutputStage(route, WaveOut1, false, [this, source, Path] {
-        if (source == WaveIn1)
-            WaveIn1->AssignInputStream(nullptr);
-        source->SetFileName(Path);
-        BuildConverterChain(source);
-        WaveOut1->SetInput(ChainEnd);
-        Route->FileSource = source;
-        return true;
-    });
-}
-
 void TForm1::WaveOut1Done() {
     StageEnded(WaveOut1);
 }
 
 void TForm1::WaveOut1Progress() {
     ShowOutputProgress(WaveOut1);
+}
+
+void TForm1::MP3Out1Done() {
+    StageEnded(MP3Out1);
+}
+
+void TForm1::MP3Out1Progress() {
+    ShowOutputProgress(MP3Out1);
+}
+
+void TForm1::VorbisOut1Done() {
+    StageEnded(VorbisOut1);
+}
+
+void TForm1::VorbisOut1Progress() {
+    ShowOutputProgress(VorbisOut1);
+}
+
+void TForm1::FLACOut1Done() {
+    StageEnded(FLACOut1);
+}
+
+void TForm1::FLACOut1Progress() {
+    ShowOutputProgress(FLACOut1);
+}
+
+void TForm1::OpusOut1Done() {
+    StageEnded(OpusOut1);
+}
+
+void TForm1::OpusOut1Progress() {
+    ShowOutputProgress(OpusOut1);
 }
 
 void TForm1::MP3ToWav1Done(bool Success) {

@@ -6,6 +6,7 @@
 
 #include "app/list_view.h"
 #include "app/output_paths.h"
+#include "app/route_plan.h"
 #include "app/staging_stream.h"
 #include "platform/streams.h"
 
@@ -63,8 +64,9 @@ public:
     // A new, empty StagingStream: memory up to MemoryBound bytes, then a temporary file beside the output
     // (in the system's temporary folder when the output is no regular file).
     TStagingStream& BeginStaging(int64_t MemoryBound);
-    // A WAV source is resampled into StagingStream before MP3 encoding; read by the converter chain.
-    bool Mp3Staging = false;
+    // The option pages' values as the row started, and the stages planned from them.
+    TConversionSettings Settings;
+    TRoutePlan Plan;
 
     // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;

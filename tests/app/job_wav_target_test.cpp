@@ -110,10 +110,12 @@ TEST_F(WavJobTest, OutputNameJoinsFolderAndEditedNameWithOneSeparator) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "first");
     AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "second");
     Form->OutputFolderEdit.SetText(OutFolder + "/");
-    Form->CurrentRow = 1;
-    EXPECT_EQ(Form->OutputName(".ogg"), OutFolder + "/second.ogg");
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.wav");
     Form->OutputFolderEdit.SetText(OutFolder);
-    EXPECT_EQ(Form->OutputName(".wav"), OutFolder + "/second.wav");
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.wav");
+    Form->OggFormatRadio.Click();
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.ogg");
+    Form->WavFormatRadio.Click();
 
     Form->OutputFolderEdit.SetText(OutFolder + "/");
     Convert();
@@ -225,7 +227,7 @@ TEST_F(WavJobTest, AbortWithoutAJobOnlySetsTheFlagThatTheNextJobClears) {
 struct TOwnSourceCase {
     const char* Label;
     const char* Source;
-    TRadioButton TForm1::*Format;
+    const char* Format;
 };
 
 void PrintTo(const TOwnSourceCase& Case, std::ostream* Out) {
@@ -243,7 +245,7 @@ TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
     const std::vector<uint8_t> before = FileBytes(source);
     // The same folder spelled another way.
     Form->OutputFolderEdit.SetText(std::filesystem::path(source).parent_path().string() + "/./");
-    (Form.get()->*c.Format).Click();
+    Form->FormatRadio(c.Format).Click();
     AddRow(source);
     AddRow(MakeWav("other.wav", 2, 44100, 16, 0.05), "other-out");
     Convert();
@@ -254,9 +256,9 @@ TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, OwnSourceTest,
-                         ::testing::Values(TOwnSourceCase{"Wav", "song.wav", &TForm1::WavFormatRadio},
-                                           TOwnSourceCase{"Mp3", "song.mp3", &TForm1::Mp3FormatRadio},
-                                           TOwnSourceCase{"Ogg", "song.ogg", &TForm1::OggFormatRadio}),
+                         ::testing::Values(TOwnSourceCase{"Wav", "song.wav", "wav"},
+                                           TOwnSourceCase{"Mp3", "song.mp3", "mp3"},
+                                           TOwnSourceCase{"Ogg", "song.ogg", "ogg"}),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {

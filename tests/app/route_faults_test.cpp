@@ -88,10 +88,8 @@ TEST_F(RouteFaultTest, RenameThatFailsFailsTheRow) {
 }
 
 TEST_F(RouteFaultTest, SourceThatShrinksWhileItIsReadFailsTheRow) {
-    for (TRadioButton TForm1::*target :
-         {&TForm1::WavFormatRadio, &TForm1::Mp3FormatRadio, &TForm1::OggFormatRadio, &TForm1::FlacFormatRadio,
-          &TForm1::OpusFormatRadio}) {
-        (Form.get()->*target).Click();
+    for (const char* target : {"wav", "mp3", "ogg", "flac", "opus"}) {
+        Form->FormatRadio(target).Click();
         Form->RemoveAllRows();
         const std::string source = MakeWav("long.wav", 2, 44100, 16, 3.0);
         AddRow(source);

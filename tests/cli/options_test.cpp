@@ -140,8 +140,8 @@ TEST_F(CliModel, ValuesReachTheComponents) {
            "--title",
            "T"});
     EXPECT_TRUE(Form.OggFormatRadio.Checked());
-    EXPECT_EQ(Form.WantedBits, 8);
-    EXPECT_EQ(Form.WantedChannels, 1);
+    EXPECT_TRUE(Form.RadioButton4.Checked());
+    EXPECT_TRUE(Form.RadioButton7.Checked());
     EXPECT_EQ(Form.RateConverter1->OutSampleRate(), 22050);
     EXPECT_EQ(Form.WaveOut1->WavType(), wtDVIADPCM);
     const TMP3Out& mp3 = *Form.MP3Out1;
