@@ -1,5 +1,7 @@
 #include "app/route_plan.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
@@ -62,7 +64,10 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
     case TChainRule::Staged:
         return Chain(Input, 2, Target.StagedRate, 16, false);
     case TChainRule::Encoder: {
-        const int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
+        int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
+        // More channels than the output takes are mixed down to what the channel converter makes.
+        if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
+            channels = std::min(Target.Accepted.MaxChannels, 2);
         const bool takesSize = channels == Input.Channels && Target.Accepted.TakesBits(Input.BitsPerSample);
         return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true);
     }
