@@ -250,6 +250,11 @@ public:
     std::string OutputPathOf(int32_t Row);
     // The choice of "If the output exists".
     TExistingOutputs ExistingOutputs() const;
+    // The file each row of the running job writes: its own output, or a numbered name where an earlier row
+    // writes that file (ClaimOutputs). Claimed for every row when the job starts; a row past its end writes
+    // its own.
+    std::vector<std::string> JobOutputs;
+    void ClaimJobOutputs();
     void WaveOut1Done();
     void WaveOut1Progress();
     void MP3ToWav1Done(bool Success);
@@ -442,7 +447,11 @@ private:
     // The route's steps: a stage ended (well, or with Failure), then the next stage or the route's end.
     void StageEnded(TComponent* Runner, const std::string* Failure = nullptr);
     void StartCurrentStage();
-    void EndRoute(TRowState State, const std::string& Reason = {});
+    // Ends the current route with State for Reason (First and Second fill its text's blanks): its output
+    // kept under its final name or removed, its row given the outcome.
+    void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
+                  std::string Second = {});
+    void SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text);
     void StopComponents();
     void SetOpusMode(size_t Position);
     void LoadFormatSettings(const std::string& Text);

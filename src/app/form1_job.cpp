@@ -46,6 +46,7 @@ void TForm1::RunConversionJob() {
     AbortRequested = false;
     // Rows added while the job runs are not part of it.
     const int32_t count = ListView1.Count();
+    ClaimJobOutputs();
     if (count > 0) {
         CurrentRow = 0;
         for (int32_t i = 0; i < count && CurrentRow < ListView1.Count(); ++i) {
@@ -57,6 +58,7 @@ void TForm1::RunConversionJob() {
         }
     }
     Route.reset();
+    JobOutputs.clear();
     FJobRunning = false;
     if (RemoveConvertedCheckBox.Checked())
         RemoveConvertedRows();
@@ -76,20 +78,25 @@ bool TForm1::RouteRow(int32_t Row) {
     FileRow& row = ListView1.Row(Row);
     CurrentSourcePath = row.FullPath;
     row.State = TRowState::Running;
+    row.Reason = TRowReason::None;
     row.ErrorText.clear();
     row.Status.clear();
     ListView1.RowsChanged();
     const TExistingOutputs existing = ExistingOutputs();
-    const std::string output = OutputPathOf(Row);
+    const std::string own = OutputPathOf(Row);
+    const std::string output =
+        static_cast<size_t>(Row) < JobOutputs.size() ? JobOutputs[static_cast<size_t>(Row)] : own;
     Route = std::make_unique<TRowRoute>(
         Row, CurrentSourcePath,
         existing == TExistingOutputs::KeepBoth ? FreeOutputPath(output, TargetExtension()) : output);
     Route->Existing = existing;
+    Route->RowOutputPath = own;
     try {
         if (!OutputRefused(*Route)) {
+            Route->CreateWritePath();
             LayRoute(SelectedTarget(), *SelectedOutput());
             if (Route->Stages.empty() && !Route->Ended())
-                EndRoute(TRowState::Skipped, "The file is of no kind this program converts.");
+                EndRoute(TRowState::Skipped, TRowReason::NoKind);
             else if (!Route->Ended())
                 StartCurrentStage();
         }
@@ -101,7 +108,7 @@ bool TForm1::RouteRow(int32_t Row) {
         Route->State = TRowState::Failed;
         StopComponents();
         WaitUntilIdle();
-        EndRoute(TRowState::Failed, message);
+        EndRoute(TRowState::Failed, TRowReason::Failure, message);
         Services.ShowMessage(message);
         return false;
     }
@@ -192,11 +199,11 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     if (FClosing || !Route || Route->Ended() || Route->Stage() == nullptr || Route->Stage()->Runner != Runner)
         return;
     if (AbortRequested) {
-        EndRoute(TRowState::Aborted, "The conversion was aborted.");
+        EndRoute(TRowState::Aborted, TRowReason::Aborted);
         return;
     }
     if (Failure != nullptr) {
-        EndRoute(TRowState::Failed, *Failure);
+        EndRoute(TRowState::Failed, TRowReason::Failure, *Failure);
         return;
     }
     // A reader that reached the end of its file before the size it announced, of a file that shrank or
@@ -204,7 +211,7 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     // start gives what it holds.)
     if (Route->FileSource != nullptr && Route->FileSource->Position() < Route->FileSource->Size() &&
         Route->SourceChanged()) {
-        EndRoute(TRowState::Failed, "the source changed while it was converted");
+        EndRoute(TRowState::Failed, TRowReason::SourceChanged);
         return;
     }
     Route->FileSource = nullptr;
@@ -218,11 +225,11 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     try {
         StartCurrentStage();
     } catch (const std::exception& E) {
-        EndRoute(TRowState::Failed, E.what());
+        EndRoute(TRowState::Failed, TRowReason::Failure, E.what());
     }
 }
 
-void TForm1::EndRoute(TRowState State, const std::string& Reason) {
+void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std::string Second) {
     TRowRoute& route = *Route;
     if (route.Closed)
         return;
@@ -237,28 +244,36 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
     route.FileSource = nullptr;
 
     // The user knows the file by its final name, not by the temporary one the error may name.
-    std::string reason = Reason;
-    for (size_t at = reason.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
-         at = reason.find(route.WritePath, at + route.OutputPath.size()))
-        reason.replace(at, route.WritePath.size(), route.OutputPath);
+    for (size_t at = First.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
+         at = First.find(route.WritePath, at + route.OutputPath.size()))
+        First.replace(at, route.WritePath.size(), route.OutputPath);
     if (State == TRowState::Done) {
-        reason = route.CommitOutput();
-        // Another program wrote the name meanwhile, which nothing may replace now.
-        if (route.FoundOutput && route.Existing == TExistingOutputs::Skip) {
-            State = TRowState::Skipped;
-            reason = "Exists";
-        } else if (!reason.empty()) {
-            State = TRowState::Failed;
+        std::string error;
+        if (!route.CommitOutput(error)) {
+            // Another program wrote the name meanwhile, which nothing may replace now.
+            const bool kept = route.FoundOutput && route.Existing == TExistingOutputs::Skip;
+            State = kept ? TRowState::Skipped : TRowState::Failed;
+            Reason = kept ? TRowReason::Exists : TRowReason::NotSaved;
+            First = route.OutputPath;
+            Second = error;
+        } else if (route.OutputPath != route.RowOutputPath) {
+            Reason = TRowReason::WrittenAs;
+            First = std::filesystem::path(route.OutputPath).filename().string();
         }
     } else {
         route.DiscardOutput();
     }
     route.State = State;
-    if (route.Row < 0 || route.Row >= ListView1.Count())
+    SetRowOutcome(route.Row, State, Reason, ReasonText(Reason, First, Second));
+}
+
+void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {
+    if (Row < 0 || Row >= ListView1.Count())
         return;
-    FileRow& row = ListView1.Row(route.Row);
+    FileRow& row = ListView1.Row(Row);
     row.State = State;
-    row.ErrorText = reason;
+    row.Reason = Reason;
+    row.ErrorText = Text;
     switch (State) {
     case TRowState::Done:
         row.Status = "Done";
@@ -276,6 +291,13 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
         break;
     }
     ListView1.RowsChanged();
+}
+
+void TForm1::ClaimJobOutputs() {
+    std::vector<std::string> outputs;
+    for (int32_t row = 0; row < ListView1.Count(); ++row)
+        outputs.push_back(OutputPathOf(row));
+    JobOutputs = ClaimOutputs(outputs, TargetExtension(), ExistingOutputs() == TExistingOutputs::KeepBoth);
 }
 
 std::string TForm1::OutputPathOf(int32_t Row) {
@@ -299,7 +321,7 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (ARoute.Existing != TExistingOutputs::Replace && NameTaken(ARoute.OutputPath)) {
-        EndRoute(TRowState::Skipped, "Exists");
+        EndRoute(TRowState::Skipped, TRowReason::Exists);
         return true;
     }
     if (!fs::exists(ARoute.OutputPath, error)) {
@@ -308,29 +330,26 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
         if (CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
             if (error) {
-                EndRoute(TRowState::Failed,
-                         "Cannot create folder \"" + folder.string() + "\". " + error.message());
+                EndRoute(TRowState::Failed, TRowReason::FolderNotMade, folder.string(), error.message());
                 return true;
             }
         }
         return false;
     }
     if (fs::equivalent(ARoute.OutputPath, ARoute.SourcePath, error) && !error) {
-        EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
-                                        "\" is the source file itself; it is not converted.");
+        EndRoute(TRowState::Failed, TRowReason::OutputIsSource, ARoute.OutputPath);
         return true;
     }
     // A file its owner made read-only stays, as when it was written in place.
     if (::access(ARoute.OutputPath.c_str(), W_OK) != 0) {
-        EndRoute(TRowState::Failed, EFCreateError(ARoute.OutputPath, SystemErrorText(errno)).what());
+        EndRoute(TRowState::Failed, TRowReason::Failure,
+                 EFCreateError(ARoute.OutputPath, SystemErrorText(errno)).what());
         return true;
     }
     // Replacing the source of another row would lose that file before (or after) it is converted.
     for (const FileRow& row : ListView1.Rows())
         if (fs::equivalent(ARoute.OutputPath, row.FullPath, error) && !error) {
-            EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
-                                            "\" is the source of the row \"" + row.FullPath +
-                                            "\"; it is not replaced.");
+            EndRoute(TRowState::Failed, TRowReason::OutputIsRowSource, ARoute.OutputPath, row.FullPath);
             return true;
         }
     return false;

@@ -38,20 +38,28 @@ public:
 
     const int32_t Row;
     const std::string SourcePath;
-    // The name the converted file gets when the whole route succeeded.
-    const std::string OutputPath;
+    // The name the converted file gets when the whole route succeeded; with "Keep both", the next free one
+    // when another run took it first.
+    std::string OutputPath;
+    // The row's own output name, which OutputPath differs from when it was numbered.
+    std::string RowOutputPath;
 
 private:
     // OutputPath, or the file a link of that name points to.
-    const std::string FCommitPath;
+    std::string FCommitPath;
+    // WritePath is a file this route made and has not yet renamed.
+    bool FOwnsWritePath = false;
     // The source as the route found it: a file already short then is damaged, not changed.
     struct stat FSourceStat {};
     bool FSourceStatKnown = false;
 
 public:
-    // Where the last stage writes: a fresh temporary name beside OutputPath, or OutputPath itself when
-    // that names something other than a regular file (a device or a pipe takes the data as it comes).
-    const std::string WritePath;
+    // Where the last stage writes: a temporary file this route made beside OutputPath, or OutputPath itself
+    // when that names something other than a regular file (a device or a pipe takes the data as it comes).
+    // Empty until CreateWritePath.
+    std::string WritePath;
+    // Makes WritePath, once the route knows it will write.
+    void CreateWritePath();
 
     std::vector<TRouteStage> Stages;
     size_t CurrentStage = 0;
@@ -86,9 +94,9 @@ public:
     // The commit found a file of the output's name that it may not replace.
     bool FoundOutput = false;
 
-    // Renames the written file over OutputPath (never over a file there unless Existing is Replace); the
-    // error's text when that failed, else empty.
-    std::string CommitOutput();
+    // Renames the written file over OutputPath (never over a file there unless Existing is Replace); false
+    // with the system's reason in Error when that failed, the written file then removed.
+    bool CommitOutput(std::string& Error);
     // Whether the source file's size or modification time differs from the route's start.
     bool SourceChanged() const;
     // Removes the temporary file, whatever it holds; an earlier file of the final name stays.

@@ -203,8 +203,7 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         file.Outcome = TOutcome::Done;
         break;
     case TRowState::Skipped:
-        // The row's reason for an output that is there: "Exists".
-        file.Outcome = row.ErrorText == "Exists" ? TOutcome::Exists : TOutcome::Skipped;
+        file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
         file.Reason = file.Outcome == TOutcome::Exists ? file.Output + " exists" : row.ErrorText;
         break;
     case TRowState::Aborted:

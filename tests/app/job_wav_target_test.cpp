@@ -123,11 +123,24 @@ TEST_F(WavJobTest, OutputNameJoinsFolderAndEditedNameWithOneSeparator) {
     EXPECT_TRUE(std::filesystem::exists(Out("second.wav")));
 }
 
-TEST_F(WavJobTest, TwoRowsWithOneNameLeaveTheLaterConversion) {
+// No row of a job writes over another's output: the later one takes the next free name and says so.
+TEST_F(WavJobTest, RowsWithOneOutputGetNamesOfTheirOwn) {
+    Dir.Write("out/same (2).wav", {'x'});
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "same");
     AddRow(MakeWav("b.wav", 1, 44100, 16, 0.05), "same");
+    AddRow(MakeWav("c.wav", 1, 22050, 16, 0.05), "SAME");
     Convert();
-    EXPECT_EQ(ReadWavFile(Out("same.wav")).Channels, 1);
+    EXPECT_EQ(ReadWavFile(Out("same.wav")).Channels, 2);
+    EXPECT_EQ(Row(0).ErrorText, "");
+    // "same (2).wav" was there before the job: it is no free name.
+    EXPECT_EQ(ReadWavFile(Out("same (3).wav")).Channels, 1);
+    EXPECT_EQ(Row(1).State, TRowState::Done);
+    EXPECT_EQ(Row(1).Reason, TRowReason::WrittenAs);
+    EXPECT_EQ(Row(1).ErrorText, "written as same (3).wav");
+    EXPECT_EQ(FileBytes(Out("same (2).wav")), std::vector<uint8_t>{'x'});
+    // Another name on a file system that tells letter cases apart.
+    EXPECT_EQ(ReadWavFile(Out("SAME.wav")).Channels, 1);
+    EXPECT_EQ(Row(2).Reason, TRowReason::None);
 }
 
 TEST_F(WavJobTest, OptionsAreLockedWhileTheJobRunsAndUnlockedAfterIt) {
