@@ -83,12 +83,15 @@ bool TForm1::RouteRow(int32_t Row) {
     row.Status.clear();
     ListView1.RowsChanged();
     const TExistingOutputs existing = ExistingOutputs();
-    const std::string own = OutputPathOf(Row);
-    const std::string output =
-        static_cast<size_t>(Row) < JobOutputs.size() ? JobOutputs[static_cast<size_t>(Row)] : own;
-    Route = std::make_unique<TRowRoute>(
-        Row, CurrentSourcePath,
-        existing == TExistingOutputs::KeepBoth ? FreeOutputPath(output, TargetExtension()) : output);
+    // What the row writes on its own, and what it writes in this job, both numbered past an existing file
+    // with "Keep both".
+    const auto free = [&](const std::string& Path) {
+        return existing == TExistingOutputs::KeepBoth ? FreeOutputPath(Path, TargetExtension()) : Path;
+    };
+    const std::string own = free(OutputPathOf(Row));
+    const bool claimed = static_cast<size_t>(Row) < JobOutputs.size();
+    Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath,
+                                        claimed ? free(JobOutputs[static_cast<size_t>(Row)]) : own);
     Route->Existing = existing;
     Route->RowOutputPath = own;
     try {

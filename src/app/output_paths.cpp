@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -51,6 +52,24 @@ std::string FileKey(const std::string& Path, std::map<std::string, bool>& Foldin
 
 } // namespace
 
+std::string CommonFolder(const std::vector<std::string>& Paths) {
+    std::optional<fs::path> common;
+    for (const std::string& path : Paths) {
+        std::error_code error;
+        const fs::path folder = fs::absolute(path, error).parent_path().lexically_normal();
+        if (!common) {
+            common = folder;
+            continue;
+        }
+        fs::path shared;
+        for (auto a = common->begin(), b = folder.begin();
+             a != common->end() && b != folder.end() && *a == *b; ++a, ++b)
+            shared /= *a;
+        common = shared;
+    }
+    return common ? common->string() : std::string();
+}
+
 std::string TreeOutputPath(const std::string& OutputFolder, const std::string& AddedFrom,
                            const std::string& SourcePath, const std::string& BaseName,
                            const std::string& Extension) {
@@ -58,7 +77,11 @@ std::string TreeOutputPath(const std::string& OutputFolder, const std::string& A
     if (!AddedFrom.empty()) {
         // The row's path was formed from the folder it was added from, so the folders between them are
         // read off the text; nothing may lead out of the output folder.
-        const fs::path kept = fs::path(SourcePath).parent_path().lexically_relative(AddedFrom);
+        std::error_code error;
+        const fs::path kept = fs::absolute(SourcePath, error)
+                                  .parent_path()
+                                  .lexically_normal()
+                                  .lexically_relative(fs::absolute(AddedFrom, error).lexically_normal());
         const bool below = !kept.empty() && *kept.begin() != "..";
         if (below && kept != ".")
             folder = WithSeparator(folder + kept.string());

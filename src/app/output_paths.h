@@ -15,6 +15,9 @@ std::string TreeOutputPath(const std::string& OutputFolder, const std::string& A
                            const std::string& SourcePath, const std::string& BaseName,
                            const std::string& Extension);
 
+// The longest folder that holds every one of Paths (made absolute), empty for none.
+std::string CommonFolder(const std::vector<std::string>& Paths);
+
 // Whether the folder holds anything of this name (a link that leads nowhere included).
 bool NameTaken(const std::string& Path);
 

@@ -41,7 +41,8 @@ public:
     // The name the converted file gets when the whole route succeeded; with "Keep both", the next free one
     // when another run took it first.
     std::string OutputPath;
-    // The row's own output name, which OutputPath differs from when it was numbered.
+    // The name the row writes when no other writer takes it first; OutputPath differs from it when another
+    // row of the job, or another run, did.
     std::string RowOutputPath;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/output_paths.h"
 #include "app/settings_file.h"
 #include "app/source_kinds.h"
 #include "cli/cli_services.h"
@@ -142,7 +143,17 @@ void TBatchConverter::AddFiles(TSlot& First) {
         const std::vector<std::string> listed = ReadFileList(*FOptions.FilesFrom, FOptions.NulSeparated);
         names.insert(names.end(), listed.begin(), listed.end());
     }
-    for (const TFileArgument& argument : ExpandFolders(names)) {
+    const std::vector<TFileArgument> arguments = ExpandFolders(names);
+    // Files named one by one keep their folders below the base, by default the folder common to them.
+    std::string base;
+    if (FOptions.KeepTree) {
+        std::vector<std::string> named;
+        for (const TFileArgument& argument : arguments)
+            if (argument.AddedFrom.empty() && !argument.EmptyFolder)
+                named.push_back(argument.Path);
+        base = FOptions.Base ? *FOptions.Base : CommonFolder(named);
+    }
+    for (const TFileArgument& argument : arguments) {
         const std::string& path = argument.Path;
         TFileResult file;
         file.Input = path;
@@ -168,7 +179,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
             }
             if (form.ListView1.Count() > before && file.Reason.empty()) {
                 file.Row = before;
-                form.ListView1.Row(before).AddedFrom = argument.AddedFrom;
+                form.ListView1.Row(before).AddedFrom = argument.AddedFrom.empty() ? base : argument.AddedFrom;
             } else {
                 form.ListView1.Rows().resize(static_cast<size_t>(before));
                 file.Outcome = TOutcome::Skipped;
@@ -201,6 +212,9 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
     switch (row.State) {
     case TRowState::Done:
         file.Outcome = TOutcome::Done;
+        if (Slot.Form->Route)
+            file.Output = Slot.Form->Route->OutputPath;
+        file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
@@ -224,7 +238,10 @@ void TBatchConverter::Report(const TFileResult& File) {
     const std::string input = EscapedForLine(File.Input);
     switch (File.Outcome) {
     case TOutcome::Done:
-        FReport << "done " << input << " -> " << EscapedForLine(File.Output) << '\n';
+        FReport << "done " << input << " -> " << EscapedForLine(File.Output);
+        if (!File.Reason.empty())
+            FReport << " (" << EscapedForLine(File.Reason) << ")";
+        FReport << '\n';
         break;
     case TOutcome::Exists:
     case TOutcome::Skipped:
@@ -298,8 +315,12 @@ int TBatchConverter::Run() {
     const auto outputKey = [&](size_t File) {
         return std::filesystem::path(FFiles[File].Target).lexically_normal().string();
     };
+    // No row writes over another's output: each model writes the names claimed for the whole list.
+    FSlots.front()->Form->ClaimJobOutputs();
+    for (const auto& slot : FSlots)
+        slot->Form->JobOutputs = FSlots.front()->Form->JobOutputs;
     for (const size_t file : queue)
-        FFiles[file].Target = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
+        FFiles[file].Target = FSlots.front()->Form->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
             const bool ahead = std::any_of(

@@ -155,12 +155,11 @@ std::string ModeName(const ::testing::TestParamInfo<TExistingCase>& Info) {
     return names[Info.param.Item];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ExistingOutputTest,
-    ::testing::Values(TExistingCase{0, TRowState::Done, "", {"a.wav"}},
-                      TExistingCase{1, TRowState::Skipped, "Exists", {"a.wav"}},
-                      TExistingCase{2, TRowState::Done, "written as a (2).wav", {"a.wav", "a (2).wav"}}),
-    ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, ExistingOutputTest,
+                         ::testing::Values(TExistingCase{0, TRowState::Done, "", {"a.wav"}},
+                                           TExistingCase{1, TRowState::Skipped, "Exists", {"a.wav"}},
+                                           TExistingCase{2, TRowState::Done, "", {"a.wav", "a (2).wav"}}),
+                         ModeName);
 
 TEST_F(FolderTest, SkippedRowsShowSkipped) {
     Form->ComboBox7.Select(1);
