@@ -88,12 +88,14 @@ bool TForm1::RouteRow(int32_t Row) {
     const auto free = [&](const std::string& Path) {
         return existing == TExistingOutputs::KeepBoth ? FreeOutputPath(Path, TargetExtension()) : Path;
     };
-    const std::string own = free(OutputPathOf(Row));
+    const std::string unnumbered = OutputPathOf(Row);
+    const std::string own = free(unnumbered);
     const bool claimed = static_cast<size_t>(Row) < JobOutputs.size();
     Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath,
                                         claimed ? free(JobOutputs[static_cast<size_t>(Row)]) : own);
     Route->Existing = existing;
     Route->RowOutputPath = own;
+    Route->NumberedFrom = unnumbered;
     try {
         if (!OutputRefused(*Route)) {
             Route->CreateWritePath();

@@ -125,7 +125,7 @@ bool TRowRoute::CommitOutput(std::string& Error) {
         FoundOutput = errno == EEXIST;
         // Another run took the free name first: both keep their file, this one under the next free name.
         if (FoundOutput && Existing == TExistingOutputs::KeepBoth && FCommitPath == OutputPath) {
-            const std::string own = RowOutputPath.empty() ? OutputPath : RowOutputPath;
+            const std::string own = NumberedFrom.empty() ? OutputPath : NumberedFrom;
             OutputPath = FreeOutputPath(own, fs::path(own).extension().string());
             FCommitPath = OutputPath;
             continue;

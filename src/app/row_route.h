@@ -44,6 +44,8 @@ public:
     // The name the row writes when no other writer takes it first; OutputPath differs from it when another
     // row of the job, or another run, did.
     std::string RowOutputPath;
+    // The name free names are numbered from ("x.ext" for "x (2).ext").
+    std::string NumberedFrom;
 
 private:
     // OutputPath, or the file a link of that name points to.
