@@ -19,31 +19,19 @@
 TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AOwner), Services(AServices) {
     SetName("Form1");
 
-    WaveIn1 = new TWaveIn(this);
-    WaveIn1->SetName("WaveIn1");
-    WaveIn1->SetStartSample(0);
-    WaveIn1->SetEndSample(-1);
-    WaveIn1->SetLoop(false);
-
-    VorbisIn1 = new TVorbisIn(this);
-    VorbisIn1->SetName("VorbisIn1");
-    VorbisIn1->SetStartSample(0);
-    VorbisIn1->SetEndSample(-1);
-    VorbisIn1->SetLoop(false);
-
     // The FLAC and Opus components check their libraries when a run begins: without them only files of
     // their kinds fail.
+    WaveIn1 = new TWaveIn(this);
+    VorbisIn1 = new TVorbisIn(this);
     FLACIn1 = new TFLACIn(this);
-    FLACIn1->SetName("FLACIn1");
-    FLACIn1->SetStartSample(0);
-    FLACIn1->SetEndSample(-1);
-    FLACIn1->SetLoop(false);
-
     OpusIn1 = new TOpusIn(this);
-    OpusIn1->SetName("OpusIn1");
-    OpusIn1->SetStartSample(0);
-    OpusIn1->SetEndSample(-1);
-    OpusIn1->SetLoop(false);
+    for (const auto& [reader, name] : std::initializer_list<std::pair<TAudioFileIn*, const char*>>{
+             {WaveIn1, "WaveIn1"}, {VorbisIn1, "VorbisIn1"}, {FLACIn1, "FLACIn1"}, {OpusIn1, "OpusIn1"}}) {
+        reader->SetName(name);
+        reader->SetStartSample(0);
+        reader->SetEndSample(-1);
+        reader->SetLoop(false);
+    }
 
     MP3ToWav1 = new TMP3ToWav(this);
     MP3ToWav1->SetName("MP3ToWav1");

@@ -33,8 +33,7 @@ std::string GenreForEncoder(const std::string& Genre) {
 
 TMP3Out::TMP3Out(TComponent* AOwner) : TAudioFileOut(AOwner) {
     lame::LoadLameLibrary();
-    if (!Designing())
-        CheckLameLibrary();
+    CheckLameLibrary();
 }
 
 TMP3Out::~TMP3Out() {
@@ -154,17 +153,12 @@ bool TMP3Out::WriteNextChunk(bool Abort) {
 }
 
 void TMP3Out::CloseOutput() {
-    std::exception_ptr error;
-    if (EncoderHandle != nullptr) {
-        try {
-            FinishStream();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
-    ReleaseRun();
-    if (error)
-        std::rethrow_exception(error);
+    FinishThenRelease(
+        [this] {
+            if (EncoderHandle != nullptr)
+                FinishStream();
+        },
+        [this] { ReleaseRun(); });
 }
 
 void TMP3Out::HandTagToEncoder() {

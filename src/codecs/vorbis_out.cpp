@@ -43,8 +43,7 @@ int32_t BitrateOfVorbisBitRate(TVorbisBitRate Value) {
 }
 
 TVorbisOut::TVorbisOut(TComponent* AOwner) : TAudioFileOut(AOwner) {
-    if (!Designing())
-        CheckVorbisLibraries();
+    CheckVorbisLibraries();
 }
 
 TVorbisOut::~TVorbisOut() {

@@ -161,6 +161,25 @@ protected:
     void ReleaseDestination() noexcept;
     // Ends the input's run once, when PrepareOutput began it; may raise, so it comes last in a release.
     void EndInputRun();
+    // Runs Finish, then Release whatever Finish did; the first error of the two goes on. The shape of every
+    // CloseOutput that completes a file before it lets go of it.
+    template <typename TFinish, typename TRelease>
+    static void FinishThenRelease(TFinish&& Finish, TRelease&& Release) {
+        std::exception_ptr error;
+        try {
+            Finish();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            Release();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
     // Reads one chunk into Block behind the part of a frame kept from the last chunk, hands the whole frames
     // at Block's start to Take(Frames) and keeps the rest of a frame for the next call: an input may hand
     // out pieces that end inside a frame. False, taking nothing, when the input has no more data.
