@@ -6,6 +6,7 @@
 // settings file, window buttons, links, pages). The targets themselves are the table in target_kinds.
 #pragma once
 
+#include "app/commit_queue.h"
 #include "app/controls.h"
 #include "app/list_view.h"
 #include "app/option_items.h"
@@ -264,6 +265,8 @@ public:
     bool RouteRow(int32_t Row);
     // Whether a component of the window runs, or the current route has not ended yet.
     bool ComponentsRunning() const;
+    // Whether a finished row's file is still being moved to its final name (its outcome comes then).
+    bool CommitsPending() const { return FCommitsPending > 0; }
     // Hands a stage that ended without telling (the decoder's error path) to its route; the job's wait and
     // a front end that polls call it before asking ComponentsRunning.
     void NoticeSilentStageEnds();
@@ -452,6 +455,13 @@ private:
     void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
                   std::string Second = {});
     void SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text);
+    // A commit ended (Written, else for Error): the row's outcome, Own being the name it writes on its own.
+    void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
+                     const std::string& Error);
+    // Serves the main thread's calls until Running says false (at least one pass).
+    void WaitWhile(const std::function<bool()>& Running);
+    TCommitQueue FCommits;
+    int32_t FCommitsPending = 0;
     void StopComponents();
     void SetOpusMode(size_t Position);
     void LoadFormatSettings(const std::string& Text);

@@ -57,6 +57,8 @@ void TForm1::RunConversionJob() {
             ++CurrentRow;
         }
     }
+    // Every row's outcome is in before the job ends.
+    WaitUntilIdle();
     Route.reset();
     JobOutputs.clear();
     FJobRunning = false;
@@ -68,7 +70,8 @@ void TForm1::RunConversionJob() {
 bool TForm1::RouteCurrentRow() {
     if (!RouteRow(CurrentRow))
         return false;
-    WaitUntilIdle();
+    // The next row need not wait for this one's commit.
+    WaitWhile([this] { return ComponentsRunning(); });
     return true;
 }
 
@@ -162,15 +165,19 @@ void TForm1::NoticeSilentStageEnds() {
 }
 
 void TForm1::WaitUntilIdle() {
+    WaitWhile([this] { return ComponentsRunning() || CommitsPending(); });
+}
+
+void TForm1::WaitWhile(const std::function<bool()>& Running) {
     for (;;) {
         NoticeSilentStageEnds();
-        const bool running = ComponentsRunning();
+        const bool running = Running();
         if (WakeOnCompletion) {
             MainThread::ProcessMessages();
             if (!running)
                 return;
             NoticeSilentStageEnds();
-            if (ComponentsRunning())
+            if (Running())
                 MainThread::WaitForMessages(std::chrono::milliseconds(50));
             continue;
         }
@@ -252,24 +259,47 @@ void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std
     for (size_t at = First.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
          at = First.find(route.WritePath, at + route.OutputPath.size()))
         First.replace(at, route.WritePath.size(), route.OutputPath);
-    if (State == TRowState::Done) {
-        std::string error;
-        if (!route.CommitOutput(error)) {
-            // Another program wrote the name meanwhile, which nothing may replace now.
-            const bool kept = route.FoundOutput && route.Existing == TExistingOutputs::Skip;
-            State = kept ? TRowState::Skipped : TRowState::Failed;
-            Reason = kept ? TRowReason::Exists : TRowReason::NotSaved;
-            First = route.OutputPath;
-            Second = error;
-        } else if (route.OutputPath != route.RowOutputPath) {
-            Reason = TRowReason::WrittenAs;
-            First = std::filesystem::path(route.OutputPath).filename().string();
-        }
-    } else {
-        route.DiscardOutput();
-    }
+    // The components are free for the next row at once; the row's outcome comes with its commit.
     route.State = State;
+    if (State == TRowState::Done) {
+        ++FCommitsPending;
+        FCommits.Add([this, commit = route.HandOverCommit(), own = route.RowOutputPath,
+                      alive = std::weak_ptr<bool>(FAlive)]() mutable {
+            std::string error;
+            const bool written = commit.Run(error);
+            MainThread::Post([this, commit, own, written, error, alive] {
+                if (!alive.expired())
+                    CommitEnded(commit, own, written, error);
+            });
+        });
+        return;
+    }
+    route.DiscardOutput();
     SetRowOutcome(route.Row, State, Reason, ReasonText(Reason, First, Second));
+}
+
+void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
+                         const std::string& Error) {
+    --FCommitsPending;
+    TRowState state = TRowState::Done;
+    TRowReason reason = TRowReason::None;
+    std::string first;
+    if (!Written) {
+        // Another program wrote the name meanwhile, which nothing may replace now.
+        const bool kept = Commit.FoundOutput && Commit.Existing == TExistingOutputs::Skip;
+        state = kept ? TRowState::Skipped : TRowState::Failed;
+        reason = kept ? TRowReason::Exists : TRowReason::NotSaved;
+        first = Commit.OutputPath;
+    } else if (Commit.OutputPath != Own) {
+        reason = TRowReason::WrittenAs;
+        first = std::filesystem::path(Commit.OutputPath).filename().string();
+    }
+    // The route, while it is still the row's, names the file as it was kept.
+    if (Route && Route->Row == Commit.Row && Route->WritePath == Commit.WritePath) {
+        Route->OutputPath = Commit.OutputPath;
+        Route->State = state;
+    }
+    SetRowOutcome(Commit.Row, state, reason, ReasonText(reason, first, Error));
 }
 
 void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {

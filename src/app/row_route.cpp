@@ -118,24 +118,32 @@ void TRowRoute::RestoreSetAside() {
         (*it)();
 }
 
-bool TRowRoute::CommitOutput(std::string& Error) {
-    if (WritePath == FCommitPath)
+bool TOutputCommit::Run(std::string& Error) {
+    if (WritePath == CommitPath)
         return true;
-    while (!Rename(WritePath, FCommitPath, Existing == TExistingOutputs::Replace)) {
+    while (!Rename(WritePath, CommitPath, Existing == TExistingOutputs::Replace)) {
         FoundOutput = errno == EEXIST;
         // Another run took the free name first: both keep their file, this one under the next free name.
-        if (FoundOutput && Existing == TExistingOutputs::KeepBoth && FCommitPath == OutputPath) {
+        if (FoundOutput && Existing == TExistingOutputs::KeepBoth && CommitPath == OutputPath) {
             const std::string own = NumberedFrom.empty() ? OutputPath : NumberedFrom;
             OutputPath = FreeOutputPath(own, fs::path(own).extension().string());
-            FCommitPath = OutputPath;
+            CommitPath = OutputPath;
             continue;
         }
         Error = std::strerror(errno);
-        DiscardOutput();
+        if (Owned) {
+            std::error_code error;
+            fs::remove(WritePath, error);
+        }
         return false;
     }
-    FOwnsWritePath = false;
     return true;
+}
+
+TOutputCommit TRowRoute::HandOverCommit() {
+    TOutputCommit commit{Row, WritePath, FCommitPath, OutputPath, NumberedFrom, Existing, FOwnsWritePath};
+    FOwnsWritePath = false;
+    return commit;
 }
 
 TStagingStream& TRowRoute::BeginStaging(int64_t MemoryBound) {

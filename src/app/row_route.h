@@ -29,6 +29,27 @@ struct TRouteStage {
     std::function<void()> Start;
 };
 
+// A written file's move to its final name, which may run on another thread than its route: the rename
+// over an existing file can wait for the file system to flush it.
+struct TOutputCommit {
+    int32_t Row = -1;
+    std::string WritePath;
+    // The file renamed over: OutputPath, or where a link of that name points.
+    std::string CommitPath;
+    // The final name; with "Keep both", the next free one when another run took it first.
+    std::string OutputPath;
+    std::string NumberedFrom;
+    TExistingOutputs Existing = TExistingOutputs::Replace;
+    // WritePath is a file made for this commit, to be removed when the rename fails.
+    bool Owned = false;
+    // The rename found a file of the final name that it may not replace.
+    bool FoundOutput = false;
+
+    // Renames WritePath over CommitPath (never over a file there unless Existing is Replace); false with the
+    // system's reason in Error when that failed, the written file then removed.
+    bool Run(std::string& Error);
+};
+
 class TRowRoute {
 public:
     TRowRoute(int32_t ARow, std::string ASourcePath, std::string AOutputPath);
@@ -94,12 +115,9 @@ public:
 
     // What is done with a file of the output's name; with Skip and Keep both the route never replaces one.
     TExistingOutputs Existing = TExistingOutputs::Replace;
-    // The commit found a file of the output's name that it may not replace.
-    bool FoundOutput = false;
 
-    // Renames the written file over OutputPath (never over a file there unless Existing is Replace); false
-    // with the system's reason in Error when that failed, the written file then removed.
-    bool CommitOutput(std::string& Error);
+    // The commit of the written file, which from now on owns it (the route removes it no more).
+    TOutputCommit HandOverCommit();
     // Whether the source file's size or modification time differs from the route's start.
     bool SourceChanged() const;
     // Removes the temporary file, whatever it holds; an earlier file of the final name stays.

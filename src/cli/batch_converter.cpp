@@ -345,10 +345,14 @@ int TBatchConverter::Run() {
                 slot->Form->JvXPButton1Click();
         }
         bool busy = false;
+        // A row's outcome is in once its components are done and its file has its final name.
+        const auto converting = [](const TSlot& Slot) {
+            return Slot.Form->ComponentsRunning() || Slot.Form->CommitsPending();
+        };
         for (const auto& slot : FSlots) {
             if (slot->File >= 0) {
                 slot->Form->NoticeSilentStageEnds();
-                if (!slot->Form->ComponentsRunning())
+                if (!converting(*slot))
                     FinishRow(*slot);
             }
             // A row that ended at its start (an output that exists, skipped) frees its model at once.
@@ -357,7 +361,7 @@ int TBatchConverter::Run() {
                 if (file < 0)
                     break;
                 StartRow(*slot, FFiles[static_cast<size_t>(file)]);
-                if (slot->Form->ComponentsRunning())
+                if (converting(*slot))
                     break;
                 FinishRow(*slot);
             }
