@@ -74,7 +74,7 @@ std::string UnreadableReason(const std::string& Path) {
 // Seconds of audio in the file, as the file list reads them; at least a little, so that every file counts.
 double AudioSecondsOf(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
-    const std::optional<double> seconds = kind != nullptr ? kind->PlayTime(Path) : std::nullopt;
+    const std::optional<double> seconds = kind != nullptr ? kind->ReadHeader(Path).PlayTime : std::nullopt;
     return std::max(seconds.value_or(0.0), 0.1);
 }
 
@@ -184,7 +184,7 @@ void TBatchConverter::AddFiles(TSlot& First) {
                 form.ListView1.Rows().resize(static_cast<size_t>(before));
                 file.Outcome = TOutcome::Skipped;
                 if (file.Reason.empty())
-                    file.Reason = RefusalOf(*SourceKindOf(path), path);
+                    file.Reason = RefusalOf(SourceKindOf(path)->ReadHeader(path));
             }
         }
         FFiles.push_back(file);
