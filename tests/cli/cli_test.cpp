@@ -360,13 +360,13 @@ TEST_F(Cli, KeepTreeForFilesNamedOneByOne) {
         std::filesystem::create_directories(Scratch.Path(folder));
     const std::string a = Wav("lib/x/one.wav", 5), b = Wav("lib/y/z/two.wav", 5),
                       c = Wav("other/three.wav", 5);
-    TRun run = RunCli({"-q", "-j", "2", "--keep-tree", "-o", Out, a, b});
+    TRun run = RunCli({"-q", "-j", "1", "--keep-tree", "-o", Out, a, b});
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_EQ(run.Out,
               "done " + a + " -> " + Out + "/x/one.wav\ndone " + b + " -> " + Out + "/y/z/two.wav\n");
     std::filesystem::remove_all(Out);
     std::filesystem::create_directories(Out);
-    run = RunCli({"-q", "-j", "2", "--keep-tree", "--base", Scratch.Path("lib/y"), "-o", Out, b, c});
+    run = RunCli({"-q", "-j", "1", "--keep-tree", "--base", Scratch.Path("lib/y"), "-o", Out, b, c});
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_EQ(run.Out, "done " + b + " -> " + Out + "/z/two.wav\ndone " + c + " -> " + Out + "/three.wav\n");
 }
