@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -346,8 +347,15 @@ TEST_F(Cli, RowsWithOneOutputGetNamesOfTheirOwnWhateverTheJobs) {
         std::filesystem::create_directories(Out);
         const TRun run = RunCli({"-q", "-j", jobs, "-o", Out, first, second});
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        EXPECT_EQ(run.Out, "done " + first + " -> " + Out + "/song.wav\ndone " + second + " -> " + Out +
-                               "/song (2).wav (written as song (2).wav)\n");
+        // In the order they end: they no longer wait for each other.
+        std::vector<std::string> lines;
+        std::istringstream out(run.Out);
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"done " + first + " -> " + Out + "/song.wav",
+                                                   "done " + second + " -> " + Out +
+                                                       "/song (2).wav (written as song (2).wav)"}));
         EXPECT_EQ(ReadFile(Out + "/song.wav"), ReadFile(first));
         EXPECT_EQ(ReadFile(Out + "/song (2).wav"), ReadFile(second));
     }
