@@ -265,6 +265,8 @@ void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std
         ++FCommitsPending;
         FCommits.Add([this, commit = route.HandOverCommit(), own = route.RowOutputPath,
                       alive = std::weak_ptr<bool>(FAlive)]() mutable {
+            // The temporary file is complete here, before its rename: what is still to be written into the
+            // finished file (its tags) belongs in this place.
             std::string error;
             const bool written = commit.Run(error);
             MainThread::Post([this, commit, own, written, error, alive] {
