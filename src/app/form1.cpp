@@ -13,36 +13,25 @@
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
 
+#include <algorithm>
 #include <chrono>
 
 TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AOwner), Services(AServices) {
     SetName("Form1");
 
-    WaveIn1 = new TWaveIn(this);
-    WaveIn1->SetName("WaveIn1");
-    WaveIn1->SetStartSample(0);
-    WaveIn1->SetEndSample(-1);
-    WaveIn1->SetLoop(false);
-
-    VorbisIn1 = new TVorbisIn(this);
-    VorbisIn1->SetName("VorbisIn1");
-    VorbisIn1->SetStartSample(0);
-    VorbisIn1->SetEndSample(-1);
-    VorbisIn1->SetLoop(false);
-
     // The FLAC and Opus components check their libraries when a run begins: without them only files of
     // their kinds fail.
+    WaveIn1 = new TWaveIn(this);
+    VorbisIn1 = new TVorbisIn(this);
     FLACIn1 = new TFLACIn(this);
-    FLACIn1->SetName("FLACIn1");
-    FLACIn1->SetStartSample(0);
-    FLACIn1->SetEndSample(-1);
-    FLACIn1->SetLoop(false);
-
     OpusIn1 = new TOpusIn(this);
-    OpusIn1->SetName("OpusIn1");
-    OpusIn1->SetStartSample(0);
-    OpusIn1->SetEndSample(-1);
-    OpusIn1->SetLoop(false);
+    for (const auto& [reader, name] : std::initializer_list<std::pair<TAudioFileIn*, const char*>>{
+             {WaveIn1, "WaveIn1"}, {VorbisIn1, "VorbisIn1"}, {FLACIn1, "FLACIn1"}, {OpusIn1, "OpusIn1"}}) {
+        reader->SetName(name);
+        reader->SetStartSample(0);
+        reader->SetEndSample(-1);
+        reader->SetLoop(false);
+    }
 
     MP3ToWav1 = new TMP3ToWav(this);
     MP3ToWav1->SetName("MP3ToWav1");
@@ -62,42 +51,8 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     MSConverter1->SetName("MSConverter1");
     MSConverter1->SetMode(msmMonoToBoth);
 
-    WaveOut1 = new TWaveOut(this);
-    WaveOut1->SetName("WaveOut1");
-    WaveOut1->SetSuspendWhenIdle(true);
-    WaveOut1->SetFileMode(foRewrite);
-    WaveOut1->SetWavType(wtPCM);
-    WaveOut1->SetBlockSize(512);
-
-    MP3Out1 = new TMP3Out(this);
-    MP3Out1->SetName("MP3Out1");
-    MP3Out1->SetSuspendWhenIdle(true);
-    MP3Out1->SetFileMode(foRewrite);
-    MP3Out1->SetBitRate(br128);
-
-    VorbisOut1 = new TVorbisOut(this);
-    VorbisOut1->SetName("VorbisOut1");
-    VorbisOut1->SetSuspendWhenIdle(false);
-    VorbisOut1->SetFileMode(foRewrite);
-    VorbisOut1->SetCompression(0.2f);
-    VorbisOut1->SetDesiredNominalBitrate(bbrAutoSelect);
-    VorbisOut1->SetDesiredMaximumBitrate(bbrAutoSelect);
-    VorbisOut1->SetMinimumBitrate(bbrAutoSelect);
-    VorbisOut1->SetSerial(0);
-
-    FLACOut1 = new TFLACOut(this);
-    FLACOut1->SetName("FLACOut1");
-    FLACOut1->SetSuspendWhenIdle(true);
-    FLACOut1->SetFileMode(foRewrite);
-    FLACOut1->SetCompressionLevel(5);
-
-    OpusOut1 = new TOpusOut(this);
-    OpusOut1->SetName("OpusOut1");
-    OpusOut1->SetSuspendWhenIdle(true);
-    OpusOut1->SetFileMode(foRewrite);
-    OpusOut1->SetBitrate(128);
-    OpusOut1->SetBitrateMode(obmVBR);
-    OpusOut1->SetSerial(0);
+    for (const TTargetKind& kind : TargetKinds())
+        TargetOutputs.push_back(kind.CreateOutput(*this));
 
     WireComponents();
     BindJob();
@@ -113,8 +68,9 @@ TForm1::~TForm1() {
     StopComponents();
     AbortRequested = true;
     const auto busy = [this] {
-        return WaveOut1->Busy() || MP3Out1->Busy() || VorbisOut1->Busy() || FLACOut1->Busy() ||
-               OpusOut1->Busy() || MP3ToWav1->IsDecoding();
+        return std::any_of(TargetOutputs.begin(), TargetOutputs.end(),
+                           [](const TAudioOutput* Output) { return Output->Busy(); }) ||
+               MP3ToWav1->IsDecoding();
     };
     // The stopped components end through their normal path, which needs the main thread's calls served.
     while (busy()) {
@@ -128,9 +84,12 @@ TForm1::~TForm1() {
     Route.reset();
     // Free them while the window's members still exist: their threads may call into the window until
     // they are gone. Outputs first, as the owner would.
-    for (TComponent* component : std::initializer_list<TComponent*>{
-             OpusOut1, FLACOut1, VorbisOut1, MP3Out1, WaveOut1, MSConverter1, SampleConverter2,
-             SampleConverter1, RateConverter1, MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+    for (auto output = TargetOutputs.rbegin(); output != TargetOutputs.rend(); ++output)
+        TComponent::Free(*output);
+    TargetOutputs.clear();
+    for (TComponent* component :
+         std::initializer_list<TComponent*>{MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
+                                            MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
     WaveIn1 = nullptr;
     VorbisIn1 = nullptr;
@@ -168,16 +127,19 @@ void TForm1::WireComponents() {
                 (this->*Handler)();
         };
     };
+    // A target added to the table has no handler of its own: its end is a stage's end.
+    for (TAudioFileOut* output : TargetOutputs) {
+        output->OnDone = [this, output](TComponent*) {
+            if (!FClosing)
+                StageEnded(output);
+        };
+        output->OnThreadException = failure;
+    }
     WaveOut1->OnDone = done(&TForm1::WaveOut1Done);
-    WaveOut1->OnThreadException = failure;
     MP3Out1->OnDone = done(&TForm1::MP3Out1Done);
-    MP3Out1->OnThreadException = failure;
     VorbisOut1->OnDone = done(&TForm1::VorbisOut1Done);
-    VorbisOut1->OnThreadException = failure;
     FLACOut1->OnDone = done(&TForm1::FLACOut1Done);
-    FLACOut1->OnThreadException = failure;
     OpusOut1->OnDone = done(&TForm1::OpusOut1Done);
-    OpusOut1->OnThreadException = failure;
 
     // The decoder calls on its own thread: the work runs on the main thread while that thread waits, so
     // the decoder still counts as decoding until the next stage has been started.
@@ -194,11 +156,8 @@ void TForm1::WireComponents() {
 
 void TForm1::SetProgressReports(bool Value) {
     if (!Value) {
-        WaveOut1->OnProgress = nullptr;
-        MP3Out1->OnProgress = nullptr;
-        VorbisOut1->OnProgress = nullptr;
-        FLACOut1->OnProgress = nullptr;
-        OpusOut1->OnProgress = nullptr;
+        for (TAudioFileOut* output : TargetOutputs)
+            output->OnProgress = nullptr;
         MP3ToWav1->OnProgress = nullptr;
         return;
     }
@@ -208,6 +167,11 @@ void TForm1::SetProgressReports(bool Value) {
                 (this->*Handler)();
         };
     };
+    for (TAudioFileOut* output : TargetOutputs)
+        output->OnProgress = [this, output](TComponent*) {
+            if (!FClosing)
+                ShowOutputProgress(output);
+        };
     WaveOut1->OnProgress = progress(&TForm1::WaveOut1Progress);
     MP3Out1->OnProgress = progress(&TForm1::MP3Out1Progress);
     VorbisOut1->OnProgress = progress(&TForm1::VorbisOut1Progress);

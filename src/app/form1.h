@@ -1,18 +1,21 @@
 // TForm1, the main window's model: it owns the pipeline components and every control of the window, runs the
 // conversion job and its routes, and holds the file list, the option pages and the window's extras. The class
-// is split over several files by concern: form1.cpp (creation), form1_job.cpp (job, wait, WAV target, MP3
-// decoder handlers), form1_mp3_target.cpp, form1_encoder_stage.cpp (what the Ogg Vorbis, FLAC and Opus
-// targets share), form1_ogg_target.cpp, form1_flac_target.cpp, form1_opus_target.cpp, form1_file_list.cpp,
-// form1_option_pages.cpp and form1_extras.cpp (start-up, settings file, window buttons, links, pages).
+// is split over several files by concern: form1.cpp (creation), form1_job.cpp (job, wait, handlers),
+// form1_route.cpp (a row's planned route wired onto the components), form1_row_tags.cpp (the tag and comments
+// a row gives its target), form1_file_list.cpp, form1_option_pages.cpp and form1_extras.cpp (start-up,
+// settings file, window buttons, links, pages). The targets themselves are the table in target_kinds.
 #pragma once
 
+#include "app/commit_queue.h"
 #include "app/controls.h"
 #include "app/list_view.h"
 #include "app/option_items.h"
 #include "app/output_paths.h"
 #include "app/platform_services.h"
+#include "app/route_plan.h"
 #include "app/row_route.h"
 #include "app/tag_values.h"
+#include "app/target_kinds.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 
@@ -74,6 +77,8 @@ public:
     TOpusIn* OpusIn1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
+    // Every target's output, in the order of the target table (the named ones among them).
+    std::vector<TAudioFileOut*> TargetOutputs;
 
     // ---- job state ----
     int32_t CurrentRow = 0;
@@ -83,8 +88,6 @@ public:
     // The route of the row being converted (its staging included); kept after its end until the next row
     // starts or the job ends.
     std::unique_ptr<TRowRoute> Route;
-    int32_t WantedBits = 0;
-    int32_t WantedChannels = 0;
     // The most bytes a route's staging holds in memory before it goes on in a temporary file.
     int64_t StagingMemoryBound = TStagingStream::DefaultMemoryBound;
     bool JobRunning() const { return FJobRunning; }
@@ -106,12 +109,15 @@ public:
     TEdit OutputFolderEdit;
     TButton Button1{"Output Folder"};
     TRadioGroup OutputFormatGroup{"Output format"};
+    // One button per target of the table, in its order, the first checked; the program's own by name too.
+    const std::vector<std::unique_ptr<TRadioButton>> OutputFormatRadios = MakeFormatRadios(OutputFormatGroup);
+    TRadioButton& WavFormatRadio = FormatRadio("wav");
+    TRadioButton& Mp3FormatRadio = FormatRadio("mp3");
+    TRadioButton& OggFormatRadio = FormatRadio("ogg");
+    TRadioButton& FlacFormatRadio = FormatRadio("flac");
+    TRadioButton& OpusFormatRadio = FormatRadio("opus");
+    TRadioButton& FormatRadio(const std::string& Name) const;
     // Each group's buttons take their captions from its item list, in its order.
-    TRadioButton WavFormatRadio{OutputFormatGroup, OutputFormatItems()[0].Caption, true};
-    TRadioButton Mp3FormatRadio{OutputFormatGroup, OutputFormatItems()[1].Caption};
-    TRadioButton OggFormatRadio{OutputFormatGroup, OutputFormatItems()[2].Caption};
-    TRadioButton FlacFormatRadio{OutputFormatGroup, OutputFormatItems()[3].Caption};
-    TRadioButton OpusFormatRadio{OutputFormatGroup, OutputFormatItems()[4].Caption};
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
@@ -234,16 +240,24 @@ public:
     void JvXPButton1Click();
     void WaitUntilIdle();
     void PauseWithMessages(uint32_t Milliseconds);
-    void BuildConverterChain(TAudioFileIn* Source);
-    // Output folder, "/", the row's Name and the extension, with no doubled separator.
-    std::string OutputName(const std::string& Extension);
+    // Puts the planned converters behind Source and leaves the last in ChainEnd.
+    void BuildConverterChain(TAudioInput* Source, const std::vector<TPlannedConverter>& Converters);
+    // The selected target and its output.
+    const TTargetKind& SelectedTarget() const;
+    TAudioFileOut* SelectedOutput() const;
+    // The option pages' values a route reads, for Target.
+    TConversionSettings ReadConversionSettings(const TTargetKind& Target) const;
     // The file row Row's route writes with the selected output format, the row's folders kept under the
     // output folder with "Keep folder structure"; with "Keep both" the route may number it when it starts
     // (its OutputPath is the name it writes).
     std::string OutputPathOf(int32_t Row);
     // The choice of "If the output exists".
     TExistingOutputs ExistingOutputs() const;
-    void ConvertToWav(const std::string& Path);
+    // The file each row of the running job writes: its own output, or a numbered name where an earlier row
+    // writes that file (ClaimOutputs). Claimed for every row when the job starts; a row past its end writes
+    // its own.
+    std::vector<std::string> JobOutputs;
+    void ClaimJobOutputs();
     void WaveOut1Done();
     void WaveOut1Progress();
     void MP3ToWav1Done(bool Success);
@@ -253,6 +267,8 @@ public:
     bool RouteRow(int32_t Row);
     // Whether a component of the window runs, or the current route has not ended yet.
     bool ComponentsRunning() const;
+    // Whether a finished row's file is still being moved to its final name (its outcome comes then).
+    bool CommitsPending() const { return FCommitsPending > 0; }
     // Hands a stage that ended without telling (the decoder's error path) to its route; the job's wait and
     // a front end that polls call it before asking ComponentsRunning.
     void NoticeSilentStageEnds();
@@ -261,21 +277,28 @@ public:
     // only.
     void SetProgressReports(bool Value);
 
-    // ---- MP3 and Ogg Vorbis targets (form1_mp3_target.cpp, form1_ogg_target.cpp) ----
-    void ConvertToMp3(const std::string& Path);
     void MP3Out1Done();
     void MP3Out1Progress();
-    void ConvertToOgg(const std::string& Path);
     void VorbisOut1Done();
     void VorbisOut1Progress();
-
-    // ---- FLAC and Opus targets (form1_flac_target.cpp, form1_opus_target.cpp) ----
-    void ConvertToFlac(const std::string& Path);
     void FLACOut1Done();
     void FLACOut1Progress();
-    void ConvertToOpus(const std::string& Path);
     void OpusOut1Done();
     void OpusOut1Progress();
+
+    // ---- what a row gives its target (form1_row_tags.cpp) ----
+    // The comment every Ogg Vorbis, FLAC and Opus file carries.
+    static const std::string ProgramComment;
+    // The current row's tag: the tag window's values with its per-file rules, or the source's own tag
+    // where "Copy from original" asks for it.
+    TTagValues RowTag(const struct TSourceKind& Kind);
+    // The MP3 encoder's tag for the current row.
+    void ApplyRowTag(const struct TSourceKind& Kind);
+    // With the MP3 page's "Keep as it is" the encoder's mode follows the source's channels.
+    void KeepMp3Mode(int32_t Channels);
+    // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
+    // by the row's tag, and the program's comment.
+    std::vector<std::string> RowComments(const struct TSourceKind& Kind);
 
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
@@ -316,12 +339,6 @@ public:
     int32_t ListView1Compare(const FileRow& Item1, const FileRow& Item2) const;
 
     // ---- option pages (form1_option_pages.cpp) ----
-    void RadioButton6Click();
-    void RadioButton4Click();
-    void RadioButton5Click();
-    void RadioButton9Click();
-    void RadioButton7Click();
-    void RadioButton8Click();
     void RadioButton14Click();
     void RadioButton10Click();
     void RadioButton15Click();
@@ -444,8 +461,10 @@ private:
 
     bool FJobRunning = false;
 
-    // Conversion job and routes (form1_job.cpp, form1_mp3_target.cpp, form1_ogg_target.cpp).
+    // Conversion job and routes (form1_job.cpp, form1_route.cpp).
     void LockOptions(bool Locked);
+    void WireComponents();
+    static std::vector<std::unique_ptr<TRadioButton>> MakeFormatRadios(TRadioGroup& Group);
     // The selected output format's extension.
     std::string TargetExtension() const;
     bool RouteCurrentRow();
@@ -454,41 +473,32 @@ private:
     // The checks every route makes before it writes: its output is no source of the job and no file made
     // read-only; true when the route ended refused.
     bool OutputRefused(TRowRoute& ARoute);
-    // Source as 16-bit samples: through SampleConverter1 when it has 8.
-    TAudioInput* SixteenBit(TAudioInput* Source);
-    // Source with Channels channels (1 or 2): through MSConverter1, downmixed or spread, when it has another
-    // count; 8-bit data is widened first.
-    TAudioInput* WithChannels(TAudioInput* Source, int32_t Channels);
-    void WireComponents();
-    // Wire puts the source and converters before Output and says whether the stage may start; the stage
-    // then writes the staging stream or the route's output file.
-    void AddOutputStage(TRowRoute& ARoute, class TAudioFileOut* Output, bool ToStaging,
-                        std::function<bool()> Wire);
-    void AddDecodeStage(TRowRoute& ARoute, bool ToStaging);
+    // Lays the current route's stages for Target from its plan.
+    void LayRoute(const TTargetKind& Target, TAudioFileOut& Output);
+    // Wires a planned stage's input, converters and destination to Output and starts it.
+    void StartPlannedStage(const TPlannedStage& Stage, const struct TSourceKind& Kind,
+                           const TTargetKind& Target, TAudioFileOut& Output);
+    void StartDecodeStage(bool ToStaging);
+    // The signal the row's source announces, zeros where its header cannot be read yet.
+    TSignal AnnouncedSignal(const struct TSourceKind& Kind);
     // Reads the staging stream back through WaveIn1.
     void ReadStaging();
     // The route's steps: a stage ended (well, or with Failure), then the next stage or the route's end.
     void StageEnded(TComponent* Runner, const std::string* Failure = nullptr);
     void StartCurrentStage();
-    void EndRoute(TRowState State, const std::string& Reason = {});
+    // Ends the current route with State for Reason (First and Second fill its text's blanks): its output
+    // kept under its final name or removed, its row given the outcome.
+    void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
+                  std::string Second = {});
+    void SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text);
+    // A commit ended (Written, else for Error): the row's outcome, Own being the name it writes on its own.
+    void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
+                     const std::string& Error);
+    // Serves the main thread's calls until Running says false (at least one pass).
+    void WaitWhile(const std::function<bool()>& Running);
+    TCommitQueue FCommits;
+    int32_t FCommitsPending = 0;
     void StopComponents();
-    void KeepMp3Mode(int32_t Channels);
-    void WireToVorbisOut(TAudioFileIn* Source);
-    // The current row's tag: the tag window's values with its per-file rules, or the source's own tag
-    // where "Copy from original" asks for it.
-    TTagValues RowTag(const struct TSourceKind& Kind);
-    void ApplyRowTag(const struct TSourceKind& Kind);
-    // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
-    // by the row's tag, and the program's comment.
-    std::vector<std::string> RowComments(const struct TSourceKind& Kind);
-    // Wires Source to Output with the channels a target's "Channels" group asks for (neither Mono nor
-    // Stereo: every channel kept); 8-bit data is widened unless the output takes it and nothing is remixed.
-    void WireWithChannels(TAudioFileIn* Source, class TAudioOutput* Output, bool TakesEightBit, bool Mono,
-                          bool Stereo);
-    // The one encoding stage of the Ogg Vorbis, FLAC and Opus routes: a file source read straight, an MP3
-    // decoded into the staging stream first; Wire connects the source to Output or refuses it.
-    void AddEncoderStage(const struct TSourceKind& Kind, const std::string& Path, class TAudioFileOut* Output,
-                         const std::function<void(TAudioFileIn*)>& Wire);
     void SetOpusMode(size_t Position);
     void LoadFormatSettings(const std::string& Text);
     void LoadRememberedSettings(const std::string& Text);

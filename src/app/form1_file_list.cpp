@@ -86,12 +86,14 @@ FileRow FilledRow(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
     const size_t extension = kind != nullptr ? std::char_traits<char>::length(kind->Extension) : 4;
     row.Name = name.substr(0, name.size() > extension ? name.size() - extension : 0);
-    const int32_t seconds = TForm1::FileDurationSeconds(Path);
+    // One read of the header gives the length and the format.
+    const TSourceHeader header = kind != nullptr ? kind->ReadHeader(Path) : TSourceHeader{};
+    const int32_t seconds = header.PlayTime ? WholeSeconds(*header.PlayTime) : 0;
     const int32_t minutes = seconds / 60;
     const int32_t rest = seconds - 60 * minutes;
     row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
     row.SizeText = std::to_string(TForm1::FileSizeKb(Path)) + " kb";
-    row.FormatText = TForm1::FormatDescription(Path);
+    row.FormatText = header.Description;
     row.FullPath = Path;
     return row;
 }
@@ -241,13 +243,13 @@ void TForm1::AddFileRow(const std::string& Path) {
 
 int32_t TForm1::FileDurationSeconds(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
-    const std::optional<double> seconds = kind != nullptr ? kind->PlayTime(Path) : std::nullopt;
+    const std::optional<double> seconds = kind != nullptr ? kind->ReadHeader(Path).PlayTime : std::nullopt;
     return seconds ? WholeSeconds(*seconds) : 0;
 }
 
 std::string TForm1::FormatDescription(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
-    return kind != nullptr ? kind->Description(Path) : std::string();
+    return kind != nullptr ? kind->ReadHeader(Path).Description : std::string();
 }
 
 int32_t TForm1::FileSizeKb(const std::string& Path) {

@@ -1,5 +1,5 @@
 // The conversion job: the loop over the rows, the wait between them, Abort, each row's route from its start
-// to its outcome, the converter chain, the WAV target for every source kind and the MP3 decoder's handlers.
+// to its outcome, and the outputs' and the MP3 decoder's handlers.
 #include "app/form1.h"
 
 #include "app/output_paths.h"
@@ -46,6 +46,7 @@ void TForm1::RunConversionJob() {
     AbortRequested = false;
     // Rows added while the job runs are not part of it.
     const int32_t count = ListView1.Count();
+    ClaimJobOutputs();
     if (count > 0) {
         CurrentRow = 0;
         for (int32_t i = 0; i < count && CurrentRow < ListView1.Count(); ++i) {
@@ -56,7 +57,10 @@ void TForm1::RunConversionJob() {
             ++CurrentRow;
         }
     }
+    // Every row's outcome is in before the job ends.
+    WaitUntilIdle();
     Route.reset();
+    JobOutputs.clear();
     FJobRunning = false;
     if (RemoveConvertedCheckBox.Checked())
         RemoveConvertedRows();
@@ -66,7 +70,8 @@ void TForm1::RunConversionJob() {
 bool TForm1::RouteCurrentRow() {
     if (!RouteRow(CurrentRow))
         return false;
-    WaitUntilIdle();
+    // The next row need not wait for this one's commit.
+    WaitWhile([this] { return ComponentsRunning(); });
     return true;
 }
 
@@ -76,29 +81,30 @@ bool TForm1::RouteRow(int32_t Row) {
     FileRow& row = ListView1.Row(Row);
     CurrentSourcePath = row.FullPath;
     row.State = TRowState::Running;
+    row.Reason = TRowReason::None;
     row.ErrorText.clear();
     row.Status.clear();
     ListView1.RowsChanged();
     const TExistingOutputs existing = ExistingOutputs();
-    const std::string output = OutputPathOf(Row);
-    Route = std::make_unique<TRowRoute>(
-        Row, CurrentSourcePath,
-        existing == TExistingOutputs::KeepBoth ? FreeOutputPath(output, TargetExtension()) : output);
+    // What the row writes on its own, and what it writes in this job, both numbered past an existing file
+    // with "Keep both".
+    const auto free = [&](const std::string& Path) {
+        return existing == TExistingOutputs::KeepBoth ? FreeOutputPath(Path, TargetExtension()) : Path;
+    };
+    const std::string unnumbered = OutputPathOf(Row);
+    const std::string own = free(unnumbered);
+    const bool claimed = static_cast<size_t>(Row) < JobOutputs.size();
+    Route = std::make_unique<TRowRoute>(Row, CurrentSourcePath,
+                                        claimed ? free(JobOutputs[static_cast<size_t>(Row)]) : own);
     Route->Existing = existing;
+    Route->RowOutputPath = own;
+    Route->NumberedFrom = unnumbered;
     try {
         if (!OutputRefused(*Route)) {
-            if (WavFormatRadio.Checked())
-                ConvertToWav(CurrentSourcePath);
-            else if (Mp3FormatRadio.Checked())
-                ConvertToMp3(CurrentSourcePath);
-            else if (OggFormatRadio.Checked())
-                ConvertToOgg(CurrentSourcePath);
-            else if (FlacFormatRadio.Checked())
-                ConvertToFlac(CurrentSourcePath);
-            else if (OpusFormatRadio.Checked())
-                ConvertToOpus(CurrentSourcePath);
+            Route->CreateWritePath();
+            LayRoute(SelectedTarget(), *SelectedOutput());
             if (Route->Stages.empty() && !Route->Ended())
-                EndRoute(TRowState::Skipped, "The file is of no kind this program converts.");
+                EndRoute(TRowState::Skipped, TRowReason::NoKind);
             else if (!Route->Ended())
                 StartCurrentStage();
         }
@@ -110,7 +116,7 @@ bool TForm1::RouteRow(int32_t Row) {
         Route->State = TRowState::Failed;
         StopComponents();
         WaitUntilIdle();
-        EndRoute(TRowState::Failed, message);
+        EndRoute(TRowState::Failed, TRowReason::Failure, message);
         Services.ShowMessage(message);
         return false;
     }
@@ -134,8 +140,7 @@ void TForm1::JvXPButton1Click() {
 }
 
 void TForm1::StopComponents() {
-    for (TAudioOutput* output :
-         std::initializer_list<TAudioOutput*>{WaveOut1, VorbisOut1, MP3Out1, FLACOut1, OpusOut1})
+    for (TAudioOutput* output : TargetOutputs)
         if (output->OutputStatus() == osBusy || output->OutputStatus() == osSuspended)
             output->StopOutput();
     if (MP3ToWav1->IsDecoding())
@@ -143,9 +148,9 @@ void TForm1::StopComponents() {
 }
 
 bool TForm1::ComponentsRunning() const {
-    return WaveOut1->OutputStatus() == osBusy || MP3Out1->OutputStatus() == osBusy ||
-           VorbisOut1->OutputStatus() == osBusy || FLACOut1->OutputStatus() == osBusy ||
-           OpusOut1->OutputStatus() == osBusy || MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
+    return std::any_of(TargetOutputs.begin(), TargetOutputs.end(),
+                       [](const TAudioOutput* Output) { return Output->OutputStatus() == osBusy; }) ||
+           MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
 }
 
 void TForm1::NoticeSilentStageEnds() {
@@ -160,15 +165,19 @@ void TForm1::NoticeSilentStageEnds() {
 }
 
 void TForm1::WaitUntilIdle() {
+    WaitWhile([this] { return ComponentsRunning() || CommitsPending(); });
+}
+
+void TForm1::WaitWhile(const std::function<bool()>& Running) {
     for (;;) {
         NoticeSilentStageEnds();
-        const bool running = ComponentsRunning();
+        const bool running = Running();
         if (WakeOnCompletion) {
             MainThread::ProcessMessages();
             if (!running)
                 return;
             NoticeSilentStageEnds();
-            if (ComponentsRunning())
+            if (Running())
                 MainThread::WaitForMessages(std::chrono::milliseconds(50));
             continue;
         }
@@ -194,41 +203,6 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 
 // ---- the route's steps ----
 
-void TForm1::AddOutputStage(TRowRoute& ARoute, TAudioFileOut* Output, bool ToStaging,
-                            std::function<bool()> Wire) {
-    ARoute.Stages.push_back({Output, [this, Output, ToStaging, Wire = std::move(Wire)] {
-                                 if (!Wire())
-                                     return;
-                                 if (ToStaging) {
-                                     Output->SetFileName("");
-                                     Output->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
-                                 } else {
-                                     Output->AssignOutputStream(nullptr);
-                                     Output->SetFileName(Route->WritePath);
-                                 }
-                                 Output->StartOutput();
-                             }});
-}
-
-void TForm1::AddDecodeStage(TRowRoute& ARoute, bool ToStaging) {
-    ARoute.Stages.push_back({MP3ToWav1, [this, ToStaging] {
-                                 MP3ToWav1->SetInputFile(Route->SourcePath);
-                                 if (ToStaging) {
-                                     MP3ToWav1->SetOutputFile("");
-                                     MP3ToWav1->AssignOutputStream(&Route->BeginStaging(StagingMemoryBound));
-                                 } else {
-                                     MP3ToWav1->AssignOutputStream(nullptr);
-                                     MP3ToWav1->SetOutputFile(Route->WritePath);
-                                 }
-                                 MP3ToWav1->StartDecoding();
-                             }});
-}
-
-void TForm1::ReadStaging() {
-    Route->StagingStream->SetPosition(0);
-    WaveIn1->AssignInputStream(Route->StagingStream.get());
-}
-
 void TForm1::StartCurrentStage() {
     Route->Stage()->Start();
 }
@@ -237,11 +211,11 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     if (FClosing || !Route || Route->Ended() || Route->Stage() == nullptr || Route->Stage()->Runner != Runner)
         return;
     if (AbortRequested) {
-        EndRoute(TRowState::Aborted, "The conversion was aborted.");
+        EndRoute(TRowState::Aborted, TRowReason::Aborted);
         return;
     }
     if (Failure != nullptr) {
-        EndRoute(TRowState::Failed, *Failure);
+        EndRoute(TRowState::Failed, TRowReason::Failure, *Failure);
         return;
     }
     // A reader that reached the end of its file before the size it announced, of a file that shrank or
@@ -249,7 +223,7 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     // start gives what it holds.)
     if (Route->FileSource != nullptr && Route->FileSource->Position() < Route->FileSource->Size() &&
         Route->SourceChanged()) {
-        EndRoute(TRowState::Failed, "the source changed while it was converted");
+        EndRoute(TRowState::Failed, TRowReason::SourceChanged);
         return;
     }
     Route->FileSource = nullptr;
@@ -263,11 +237,11 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
     try {
         StartCurrentStage();
     } catch (const std::exception& E) {
-        EndRoute(TRowState::Failed, E.what());
+        EndRoute(TRowState::Failed, TRowReason::Failure, E.what());
     }
 }
 
-void TForm1::EndRoute(TRowState State, const std::string& Reason) {
+void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std::string Second) {
     TRowRoute& route = *Route;
     if (route.Closed)
         return;
@@ -282,28 +256,61 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
     route.FileSource = nullptr;
 
     // The user knows the file by its final name, not by the temporary one the error may name.
-    std::string reason = Reason;
-    for (size_t at = reason.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
-         at = reason.find(route.WritePath, at + route.OutputPath.size()))
-        reason.replace(at, route.WritePath.size(), route.OutputPath);
-    if (State == TRowState::Done) {
-        reason = route.CommitOutput();
-        // Another program wrote the name meanwhile, which nothing may replace now.
-        if (route.FoundOutput && route.Existing == TExistingOutputs::Skip) {
-            State = TRowState::Skipped;
-            reason = "Exists";
-        } else if (!reason.empty()) {
-            State = TRowState::Failed;
-        }
-    } else {
-        route.DiscardOutput();
-    }
+    for (size_t at = First.find(route.WritePath); !route.WritePath.empty() && at != std::string::npos;
+         at = First.find(route.WritePath, at + route.OutputPath.size()))
+        First.replace(at, route.WritePath.size(), route.OutputPath);
+    // The components are free for the next row at once; the row's outcome comes with its commit.
     route.State = State;
-    if (route.Row < 0 || route.Row >= ListView1.Count())
+    if (State == TRowState::Done) {
+        ++FCommitsPending;
+        FCommits.Add([this, commit = route.HandOverCommit(), own = route.RowOutputPath,
+                      alive = std::weak_ptr<bool>(FAlive)]() mutable {
+            // The temporary file is complete here, before its rename: what is still to be written into the
+            // finished file (its tags) belongs in this place.
+            std::string error;
+            const bool written = commit.Run(error);
+            MainThread::Post([this, commit, own, written, error, alive] {
+                if (!alive.expired())
+                    CommitEnded(commit, own, written, error);
+            });
+        });
         return;
-    FileRow& row = ListView1.Row(route.Row);
+    }
+    route.DiscardOutput();
+    SetRowOutcome(route.Row, State, Reason, ReasonText(Reason, First, Second));
+}
+
+void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
+                         const std::string& Error) {
+    --FCommitsPending;
+    TRowState state = TRowState::Done;
+    TRowReason reason = TRowReason::None;
+    std::string first;
+    if (!Written) {
+        // Another program wrote the name meanwhile, which nothing may replace now.
+        const bool kept = Commit.FoundOutput && Commit.Existing == TExistingOutputs::Skip;
+        state = kept ? TRowState::Skipped : TRowState::Failed;
+        reason = kept ? TRowReason::Exists : TRowReason::NotSaved;
+        first = Commit.OutputPath;
+    } else if (Commit.OutputPath != Own) {
+        reason = TRowReason::WrittenAs;
+        first = std::filesystem::path(Commit.OutputPath).filename().string();
+    }
+    // The route, while it is still the row's, names the file as it was kept.
+    if (Route && Route->Row == Commit.Row && Route->WritePath == Commit.WritePath) {
+        Route->OutputPath = Commit.OutputPath;
+        Route->State = state;
+    }
+    SetRowOutcome(Commit.Row, state, reason, ReasonText(reason, first, Error));
+}
+
+void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {
+    if (Row < 0 || Row >= ListView1.Count())
+        return;
+    FileRow& row = ListView1.Row(Row);
     row.State = State;
-    row.ErrorText = reason;
+    row.Reason = Reason;
+    row.ErrorText = Text;
     switch (State) {
     case TRowState::Done:
         row.Status = "Done";
@@ -323,17 +330,11 @@ void TForm1::EndRoute(TRowState State, const std::string& Reason) {
     ListView1.RowsChanged();
 }
 
-std::string TForm1::OutputName(const std::string& Extension) {
-    std::string folder = OutputFolderEdit.Text();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder + ListView1.Row(CurrentRow).Name + Extension;
-}
-
-std::string TForm1::TargetExtension() const {
-    // The format's name is the extension of the files it writes.
-    const int32_t format = std::max(OutputFormatGroup.ItemIndex(), 0);
-    return "." + OutputFormatItems()[static_cast<size_t>(format)].Name;
+void TForm1::ClaimJobOutputs() {
+    std::vector<std::string> outputs;
+    for (int32_t row = 0; row < ListView1.Count(); ++row)
+        outputs.push_back(OutputPathOf(row));
+    JobOutputs = ClaimOutputs(outputs, TargetExtension(), ExistingOutputs() == TExistingOutputs::KeepBoth);
 }
 
 std::string TForm1::OutputPathOf(int32_t Row) {
@@ -357,7 +358,7 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
     namespace fs = std::filesystem;
     std::error_code error;
     if (ARoute.Existing != TExistingOutputs::Replace && NameTaken(ARoute.OutputPath)) {
-        EndRoute(TRowState::Skipped, "Exists");
+        EndRoute(TRowState::Skipped, TRowReason::Exists);
         return true;
     }
     if (!fs::exists(ARoute.OutputPath, error)) {
@@ -366,29 +367,26 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
         if (CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
             if (error) {
-                EndRoute(TRowState::Failed,
-                         "Cannot create folder \"" + folder.string() + "\". " + error.message());
+                EndRoute(TRowState::Failed, TRowReason::FolderNotMade, folder.string(), error.message());
                 return true;
             }
         }
         return false;
     }
     if (fs::equivalent(ARoute.OutputPath, ARoute.SourcePath, error) && !error) {
-        EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
-                                        "\" is the source file itself; it is not converted.");
+        EndRoute(TRowState::Failed, TRowReason::OutputIsSource, ARoute.OutputPath);
         return true;
     }
     // A file its owner made read-only stays, as when it was written in place.
     if (::access(ARoute.OutputPath.c_str(), W_OK) != 0) {
-        EndRoute(TRowState::Failed, EFCreateError(ARoute.OutputPath, SystemErrorText(errno)).what());
+        EndRoute(TRowState::Failed, TRowReason::Failure,
+                 EFCreateError(ARoute.OutputPath, SystemErrorText(errno)).what());
         return true;
     }
     // Replacing the source of another row would lose that file before (or after) it is converted.
     for (const FileRow& row : ListView1.Rows())
         if (fs::equivalent(ARoute.OutputPath, row.FullPath, error) && !error) {
-            EndRoute(TRowState::Failed, "The output file \"" + ARoute.OutputPath +
-                                            "\" is the source of the row \"" + row.FullPath +
-                                            "\"; it is not replaced.");
+            EndRoute(TRowState::Failed, TRowReason::OutputIsRowSource, ARoute.OutputPath, row.FullPath);
             return true;
         }
     return false;
@@ -411,117 +409,44 @@ void TForm1::ShowOutputProgress(const TAudioOutput* Output) {
         SetRowStatus(std::to_string(percent) + "%");
 }
 
-TAudioInput* TForm1::SixteenBit(TAudioInput* Source) {
-    if (Source->BitsPerSample() != 8)
-        return Source;
-    SampleConverter1->SetInput(Source);
-    return SampleConverter1;
-}
-
-TAudioInput* TForm1::WithChannels(TAudioInput* Source, int32_t Channels) {
-    if (Source->Channels() == Channels)
-        return Source;
-    // The count is the converter's own setting and outlives the route: every use sets it.
-    MSConverter1->SetOutChannels(Channels);
-    MSConverter1->SetInput(SixteenBit(Source));
-    return MSConverter1;
-}
-
-void TForm1::BuildConverterChain(TAudioFileIn* Source) {
-    ChainEnd = Source;
-    const int32_t channels = Source->Channels();
-    const int32_t sourceBits = Source->BitsPerSample();
-    int32_t bits = sourceBits;
-    const bool keepChannels = RadioButton9.Checked();
-    const bool Mp3Staging = Route && Route->Mp3Staging;
-    // Staging for the encoder delivers stereo; otherwise the WAV page's choice, every channel when kept.
-    int32_t outChannels = channels;
-    if (Mp3Staging || RadioButton8.Checked())
-        outChannels = 2;
-    else if (RadioButton7.Checked())
-        outChannels = 1;
-    const bool resample = Source->SampleRate() != RateConverter1->OutSampleRate();
-    // The rate and channel converters take 16-bit data only.
-    const auto widen = [&] {
-        if (bits != 16) {
-            SampleConverter1->SetInput(ChainEnd);
-            ChainEnd = SampleConverter1;
-            bits = 16;
-        }
-    };
-    const auto remix = [&] {
-        widen();
-        ChainEnd = WithChannels(ChainEnd, outChannels);
-    };
-    // Fewer channels are made before the rate converter, which then filters fewer; more after it.
-    if (outChannels < channels)
-        remix();
-    if (resample) {
-        widen();
-        RateConverter1->SetInput(ChainEnd);
-        ChainEnd = RateConverter1;
-    }
-    if (outChannels > channels)
-        remix();
-    if (keepChannels)
-        WantedChannels = channels;
-    if (RadioButton6.Checked())
-        WantedBits = 16;
-    // Compared with the size that reaches this stage. Staging for the encoder and IMA ADPCM (which codes
-    // 16-bit samples) take 16 bits; "Keep as it is" keeps the source's size unless the rate converter made
-    // 16-bit samples of it.
-    int32_t wantedBits = resample ? 16 : sourceBits;
-    if (Mp3Staging || RadioButton5.Checked() || WaveOut1->WavType() == wtDVIADPCM)
-        wantedBits = 16;
-    else if (RadioButton4.Checked())
-        wantedBits = 8;
-    if (wantedBits != bits) {
-        SampleConverter2->SetInput(ChainEnd);
-        ChainEnd = SampleConverter2;
-    }
-}
-
-void TForm1::ConvertToWav(const std::string& Path) {
-    const TSourceKind* kind = SourceKindOf(Path);
-    if (kind == nullptr)
-        return;
-    TRowRoute& route = *Route;
-    if (kind->Reader == nullptr) {
-        TMP3StreamInfo info;
-        info.ReadFileInfo(Path);
-        // The decoder writes 16-bit PCM itself: only when nothing is to be converted.
-        if (RadioButton6.Checked() && RadioButton9.Checked() &&
-            RateConverter1->OutSampleRate() == info.SampleRate() && WaveOut1->WavType() == wtPCM) {
-            AddDecodeStage(route, false);
-            return;
-        }
-        AddDecodeStage(route, true);
-        AddOutputStage(route, WaveOut1, false, [this] {
-            ReadStaging();
-            BuildConverterChain(WaveIn1);
-            WaveOut1->SetInput(ChainEnd);
-            return true;
-        });
-        return;
-    }
-    TAudioFileIn* source = kind->Reader(*this);
-    AddOutputStage(route, WaveOut1, false, [this, source, Path] {
-        if (source == WaveIn1)
-            WaveIn1->AssignInputStream(nullptr);
-        source->SetFileName(Path);
-        BuildConverterChain(source);
-        WaveOut1->SetInput(ChainEnd);
-        Route->FileSource = source;
-        return true;
-    });
-}
-
 void TForm1::WaveOut1Done() {
     StageEnded(WaveOut1);
 }
 
 void TForm1::WaveOut1Progress() {
     ShowOutputProgress(WaveOut1);
+}
+
+void TForm1::MP3Out1Done() {
+    StageEnded(MP3Out1);
+}
+
+void TForm1::MP3Out1Progress() {
+    ShowOutputProgress(MP3Out1);
+}
+
+void TForm1::VorbisOut1Done() {
+    StageEnded(VorbisOut1);
+}
+
+void TForm1::VorbisOut1Progress() {
+    ShowOutputProgress(VorbisOut1);
+}
+
+void TForm1::FLACOut1Done() {
+    StageEnded(FLACOut1);
+}
+
+void TForm1::FLACOut1Progress() {
+    ShowOutputProgress(FLACOut1);
+}
+
+void TForm1::OpusOut1Done() {
+    StageEnded(OpusOut1);
+}
+
+void TForm1::OpusOut1Progress() {
+    ShowOutputProgress(OpusOut1);
 }
 
 void TForm1::MP3ToWav1Done(bool Success) {

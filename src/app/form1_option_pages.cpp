@@ -60,13 +60,7 @@ int32_t ItemPosition(const std::vector<std::string>& Items, const std::string& T
 } // namespace
 
 void TForm1::BindOptionPages() {
-    const std::array<std::pair<TRadioButton*, void (TForm1::*)()>, 14> radios{{
-        {&RadioButton6, &TForm1::RadioButton6Click},
-        {&RadioButton4, &TForm1::RadioButton4Click},
-        {&RadioButton5, &TForm1::RadioButton5Click},
-        {&RadioButton9, &TForm1::RadioButton9Click},
-        {&RadioButton7, &TForm1::RadioButton7Click},
-        {&RadioButton8, &TForm1::RadioButton8Click},
+    const std::array<std::pair<TRadioButton*, void (TForm1::*)()>, 8> radios{{
         {&RadioButton14, &TForm1::RadioButton14Click},
         {&RadioButton10, &TForm1::RadioButton10Click},
         {&RadioButton15, &TForm1::RadioButton15Click},
@@ -124,26 +118,8 @@ void TForm1::BindOptionPages() {
         radio->OnClick = [this] { OpusChannelsClick(); };
 }
 
-// ---- "Wav settings" ----
+// ---- "Wav settings": the sample size and channels are read off the buttons by the routes ----
 
-void TForm1::RadioButton6Click() {
-    WantedBits = 0;
-}
-void TForm1::RadioButton4Click() {
-    WantedBits = 8;
-}
-void TForm1::RadioButton5Click() {
-    WantedBits = 16;
-}
-void TForm1::RadioButton9Click() {
-    WantedChannels = 2;
-}
-void TForm1::RadioButton7Click() {
-    WantedChannels = 1;
-}
-void TForm1::RadioButton8Click() {
-    WantedChannels = 2;
-}
 void TForm1::RadioButton14Click() {
     RateConverter1->SetOutSampleRate(88200);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/controls.h"
+#include "app/row_reasons.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,9 @@ struct FileRow {
     bool Selected = false;
     int32_t ImageIndex = -1;
     TRowState State = TRowState::Waiting;
-    // Why the last route failed, was aborted or skipped (the row's tooltip); empty otherwise.
+    // Why the last route failed, was aborted or skipped, or under which name it was done; the text of it is
+    // the row's tooltip (empty for none).
+    TRowReason Reason = TRowReason::None;
     std::string ErrorText;
 
     // The text of column 0 ("Name") to 5 ("Full path").

@@ -1,5 +1,7 @@
 #include "app/option_items.h"
 
+#include "app/target_kinds.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,8 +19,13 @@ TOptionItems Plain(std::initializer_list<const char*> Captions) {
 } // namespace
 
 const TOptionItems& OutputFormatItems() {
-    static const TOptionItems items{
-        {"Wav", "wav"}, {"Mp3", "mp3"}, {"Ogg vorbis", "ogg"}, {"Flac", "flac"}, {"Opus", "opus"}};
+    static TOptionItems items;
+    // A target added to the table joins the list.
+    if (items.size() != TargetKinds().size()) {
+        items.clear();
+        for (const TTargetKind& kind : TargetKinds())
+            items.push_back({kind.Caption, kind.Name});
+    }
     return items;
 }
 

@@ -14,7 +14,7 @@ struct TOptionItem {
 };
 using TOptionItems = std::vector<TOptionItem>;
 
-// "Output format": the name is the extension of the files written.
+// "Output format": the targets' captions and names, in the order of their table.
 const TOptionItems& OutputFormatItems();
 // "If the output exists" (General options), in the order of TExistingOutputs; the settings file keeps the
 // name.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The items of "If the output exists", in their order.
 enum class TExistingOutputs : int32_t { Replace = 0, Skip = 1, KeepBoth = 2 };
@@ -14,9 +15,20 @@ std::string TreeOutputPath(const std::string& OutputFolder, const std::string& A
                            const std::string& SourcePath, const std::string& BaseName,
                            const std::string& Extension);
 
+// The longest folder that holds every one of Paths (made absolute), empty for none.
+std::string CommonFolder(const std::vector<std::string>& Paths);
+
 // Whether the folder holds anything of this name (a link that leads nowhere included).
 bool NameTaken(const std::string& Path);
 
 // Path (which ends in Extension) when nothing has that name, else the first free of "x (2).ext",
 // "x (3).ext", ...
 std::string FreeOutputPath(const std::string& Path, const std::string& Extension);
+
+// The files a job's rows write, in list order, from the outputs they would write (each ending in Extension):
+// a row whose output is the same file as an earlier row's (the same folder and name once links are
+// resolved, and letter case where the folder's file system folds it) gets the first of "x (2).ext",
+// "x (3).ext", ... that no row claims and nothing holds yet. With SkipTaken ("Keep both") a row whose name
+// something holds already is numbered so too.
+std::vector<std::string> ClaimOutputs(const std::vector<std::string>& Outputs, const std::string& Extension,
+                                      bool SkipTaken);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <unistd.h>
 
@@ -22,25 +23,40 @@ std::string CommitTarget(const std::string& Output) {
     return error ? Output : target.string();
 }
 
-// Hidden, beside the file it replaces (a rename within one folder is atomic), and unique among the routes
-// of every process: several models may write into one folder at once.
-std::string TemporaryName(const std::string& Target) {
+// Hidden, beside the file it replaces (a rename within one folder is atomic), and made here, exclusively:
+// several models and several processes (even two with the same process id, in two containers) may write
+// into one folder at once, and each must own its name. Empty when no such file could be made (the output's
+// own start then says why).
+std::string CreateTemporaryName(const std::string& Target) {
     static std::atomic<uint32_t> counter{0};
     std::error_code error;
     const fs::file_status status = fs::status(Target, error);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return Target;
     const fs::path path(Target);
-    // Short enough for any file system's name limit whatever the final name's length.
-    // Appended piece by piece: GCC 12 warns falsely about a string literal joined to a temporary here.
-    std::string name = ".";
-    name += path.filename().string().substr(0, 200);
-    name += '.';
-    name += std::to_string(::getpid());
-    name += '-';
-    name += std::to_string(counter.fetch_add(1));
-    name += ".part";
-    return (path.parent_path() / name).string();
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Short enough for any file system's name limit whatever the final name's length.
+        // Appended piece by piece: GCC 12 warns falsely about a string literal joined to a temporary here.
+        std::string name = ".";
+        name += path.filename().string().substr(0, 200);
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter.fetch_add(1));
+        name += '-';
+        name += std::to_string(random() % 1000000007u);
+        name += ".part";
+        const std::string candidate = (path.parent_path() / name).string();
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 // With Replace false the rename fails with EEXIST rather than replace a file another program wrote after the
@@ -62,8 +78,18 @@ bool Rename(const std::string& From, const std::string& To, bool Replace) {
 
 TRowRoute::TRowRoute(int32_t ARow, std::string ASourcePath, std::string AOutputPath)
     : Row(ARow), SourcePath(std::move(ASourcePath)), OutputPath(std::move(AOutputPath)),
-      FCommitPath(CommitTarget(OutputPath)), WritePath(TemporaryName(FCommitPath)) {
+      FCommitPath(CommitTarget(OutputPath)) {
     FSourceStatKnown = ::stat(SourcePath.c_str(), &FSourceStat) == 0;
+}
+
+void TRowRoute::CreateWritePath() {
+    WritePath = CreateTemporaryName(FCommitPath);
+    FOwnsWritePath = !WritePath.empty() && WritePath != FCommitPath;
+    // Without a name of its own the output's start names the file it cannot create.
+    if (WritePath.empty())
+        WritePath = (fs::path(FCommitPath).parent_path() /
+                     ("." + fs::path(FCommitPath).filename().string() + ".part"))
+                        .string();
 }
 
 bool TRowRoute::SourceChanged() const {
@@ -77,6 +103,7 @@ bool TRowRoute::SourceChanged() const {
 
 TRowRoute::~TRowRoute() {
     RestoreSetAside();
+    DiscardOutput();
 }
 
 void TRowRoute::SetAside(std::function<void()> Restore) {
@@ -91,16 +118,32 @@ void TRowRoute::RestoreSetAside() {
         (*it)();
 }
 
-std::string TRowRoute::CommitOutput() {
-    if (WritePath == FCommitPath)
-        return {};
-    if (!Rename(WritePath, FCommitPath, Existing == TExistingOutputs::Replace)) {
+bool TOutputCommit::Run(std::string& Error) {
+    if (WritePath == CommitPath)
+        return true;
+    while (!Rename(WritePath, CommitPath, Existing == TExistingOutputs::Replace)) {
         FoundOutput = errno == EEXIST;
-        const std::string reason = std::strerror(errno);
-        DiscardOutput();
-        return "The converted file could not be saved as \"" + OutputPath + "\": " + reason;
+        // Another run took the free name first: both keep their file, this one under the next free name.
+        if (FoundOutput && Existing == TExistingOutputs::KeepBoth && CommitPath == OutputPath) {
+            const std::string own = NumberedFrom.empty() ? OutputPath : NumberedFrom;
+            OutputPath = FreeOutputPath(own, fs::path(own).extension().string());
+            CommitPath = OutputPath;
+            continue;
+        }
+        Error = std::strerror(errno);
+        if (Owned) {
+            std::error_code error;
+            fs::remove(WritePath, error);
+        }
+        return false;
     }
-    return {};
+    return true;
+}
+
+TOutputCommit TRowRoute::HandOverCommit() {
+    TOutputCommit commit{Row, WritePath, FCommitPath, OutputPath, NumberedFrom, Existing, FOwnsWritePath};
+    FOwnsWritePath = false;
+    return commit;
 }
 
 TStagingStream& TRowRoute::BeginStaging(int64_t MemoryBound) {
@@ -115,8 +158,10 @@ TStagingStream& TRowRoute::BeginStaging(int64_t MemoryBound) {
 }
 
 void TRowRoute::DiscardOutput() {
-    if (WritePath == FCommitPath)
+    // Only the name this route made is its to remove.
+    if (!FOwnsWritePath)
         return;
+    FOwnsWritePath = false;
     std::error_code error;
     fs::remove(WritePath, error);
 }

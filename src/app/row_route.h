@@ -6,6 +6,7 @@
 
 #include "app/list_view.h"
 #include "app/output_paths.h"
+#include "app/route_plan.h"
 #include "app/staging_stream.h"
 #include "platform/streams.h"
 
@@ -28,6 +29,27 @@ struct TRouteStage {
     std::function<void()> Start;
 };
 
+// A written file's move to its final name, which may run on another thread than its route: the rename
+// over an existing file can wait for the file system to flush it.
+struct TOutputCommit {
+    int32_t Row = -1;
+    std::string WritePath;
+    // The file renamed over: OutputPath, or where a link of that name points.
+    std::string CommitPath;
+    // The final name; with "Keep both", the next free one when another run took it first.
+    std::string OutputPath;
+    std::string NumberedFrom;
+    TExistingOutputs Existing = TExistingOutputs::Replace;
+    // WritePath is a file made for this commit, to be removed when the rename fails.
+    bool Owned = false;
+    // The rename found a file of the final name that it may not replace.
+    bool FoundOutput = false;
+
+    // Renames WritePath over CommitPath (never over a file there unless Existing is Replace); false with the
+    // system's reason in Error when that failed, the written file then removed.
+    bool Run(std::string& Error);
+};
+
 class TRowRoute {
 public:
     TRowRoute(int32_t ARow, std::string ASourcePath, std::string AOutputPath);
@@ -37,20 +59,31 @@ public:
 
     const int32_t Row;
     const std::string SourcePath;
-    // The name the converted file gets when the whole route succeeded.
-    const std::string OutputPath;
+    // The name the converted file gets when the whole route succeeded; with "Keep both", the next free one
+    // when another run took it first.
+    std::string OutputPath;
+    // The name the row writes when no other writer takes it first; OutputPath differs from it when another
+    // row of the job, or another run, did.
+    std::string RowOutputPath;
+    // The name free names are numbered from ("x.ext" for "x (2).ext").
+    std::string NumberedFrom;
 
 private:
     // OutputPath, or the file a link of that name points to.
-    const std::string FCommitPath;
+    std::string FCommitPath;
+    // WritePath is a file this route made and has not yet renamed.
+    bool FOwnsWritePath = false;
     // The source as the route found it: a file already short then is damaged, not changed.
     struct stat FSourceStat {};
     bool FSourceStatKnown = false;
 
 public:
-    // Where the last stage writes: a fresh temporary name beside OutputPath, or OutputPath itself when
-    // that names something other than a regular file (a device or a pipe takes the data as it comes).
-    const std::string WritePath;
+    // Where the last stage writes: a temporary file this route made beside OutputPath, or OutputPath itself
+    // when that names something other than a regular file (a device or a pipe takes the data as it comes).
+    // Empty until CreateWritePath.
+    std::string WritePath;
+    // Makes WritePath, once the route knows it will write.
+    void CreateWritePath();
 
     std::vector<TRouteStage> Stages;
     size_t CurrentStage = 0;
@@ -63,8 +96,9 @@ public:
     // A new, empty StagingStream: memory up to MemoryBound bytes, then a temporary file beside the output
     // (in the system's temporary folder when the output is no regular file).
     TStagingStream& BeginStaging(int64_t MemoryBound);
-    // A WAV source is resampled into StagingStream before MP3 encoding; read by the converter chain.
-    bool Mp3Staging = false;
+    // The option pages' values as the row started, and the stages planned from them.
+    TConversionSettings Settings;
+    TRoutePlan Plan;
 
     // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;
@@ -81,12 +115,9 @@ public:
 
     // What is done with a file of the output's name; with Skip and Keep both the route never replaces one.
     TExistingOutputs Existing = TExistingOutputs::Replace;
-    // The commit found a file of the output's name that it may not replace.
-    bool FoundOutput = false;
 
-    // Renames the written file over OutputPath (never over a file there unless Existing is Replace); the
-    // error's text when that failed, else empty.
-    std::string CommitOutput();
+    // The commit of the written file, which from now on owns it (the route removes it no more).
+    TOutputCommit HandOverCommit();
     // Whether the source file's size or modification time differs from the route's start.
     bool SourceChanged() const;
     // Removes the temporary file, whatever it holds; an earlier file of the final name stays.

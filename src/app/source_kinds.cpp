@@ -26,19 +26,15 @@ std::string ChannelModeText(bool Mono) {
     return Mono ? "Mono " : " Stereo";
 }
 
-std::optional<double> WavPlayTime(const std::string& Path) {
-    TWAVfile info;
-    info.ReadFileInfo(Path);
-    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
-}
-
-std::string WavDescription(const std::string& Path) {
+TSourceHeader WavHeader(const std::string& Path) {
     TWAVfile info;
     info.ReadFileInfo(Path);
     if (!info.IsValid())
         return {};
-    return "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
-           info.ChannelLayoutName();
+    return {info.PlayTime(),
+            "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
+                info.ChannelLayoutName(),
+            {}};
 }
 
 // INAM, IART, IPRD, ICRD, ICMT, IGNR and ITRK onto the seven fields. INFO texts carry no character set:
@@ -58,40 +54,30 @@ std::optional<TTagValues> WavTag(const std::string& Path) {
     return tag;
 }
 
-std::string OggRefusal(const std::string& Path) {
-    TOggVorbis info;
-    info.ReadFileInfo(Path);
-    return info.RefusalReason();
-}
-
-std::optional<double> OggPlayTime(const std::string& Path) {
-    TOggVorbis info;
-    info.ReadFileInfo(Path);
-    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
-}
-
-std::string OggDescription(const std::string& Path) {
+TSourceHeader OggHeader(const std::string& Path) {
     TOggVorbis info;
     info.ReadFileInfo(Path);
     if (!info.IsValid())
-        return {};
+        return {std::nullopt, {}, info.RefusalReason()};
     // More than two channels read as for a WAV file.
     const std::string channels =
         info.ChannelCount() > 2 ? info.ChannelLayoutName() : ChannelModeText(info.ChannelCount() == 1);
-    return "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
-           channels;
+    return {info.PlayTime(),
+            "Ogg " + std::to_string(info.NominalKbps()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
+                channels,
+            {}};
 }
 
-std::optional<double> Mp3PlayTime(const std::string& Path) {
+TSourceHeader Mp3Header(const std::string& Path) {
     TMP3StreamInfo info;
-    info.ReadFileInfo(Path);
-    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
-}
-
-std::string Mp3Refusal(const std::string& Path) {
-    TMP3StreamInfo info;
-    info.ReadFileInfo(Path);
-    return info.RefusalReason();
+    const bool read = info.ReadFileInfo(Path);
+    TSourceHeader header{std::nullopt, {}, info.RefusalReason()};
+    if (info.IsValid())
+        header.PlayTime = info.PlayTime();
+    if (read)
+        header.Description = "Mp3 " + std::to_string(info.BitRate()) + "kb " +
+                             std::to_string(info.SampleRate()) + "Hz " + ChannelModeText(info.IsMono());
+    return header;
 }
 
 // TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
@@ -107,14 +93,6 @@ std::optional<TTagValues> VorbisCommentsTag(const std::string& Path) {
     return tag;
 }
 
-std::string Mp3Description(const std::string& Path) {
-    TMP3StreamInfo info;
-    if (!info.ReadFileInfo(Path))
-        return {};
-    return "Mp3 " + std::to_string(info.BitRate()) + "kb " + std::to_string(info.SampleRate()) + "Hz " +
-           ChannelModeText(info.IsMono());
-}
-
 std::optional<TTagValues> Mp3Tag(const std::string& Path) {
     TID3v1Tag tag;
     if (!tag.ReadFileInfo(Path))
@@ -123,33 +101,25 @@ std::optional<TTagValues> Mp3Tag(const std::string& Path) {
                       tag.Comment(),  tag.Genre()};
 }
 
-std::optional<double> FlacPlayTime(const std::string& Path) {
-    TFLACfile info;
-    info.ReadFileInfo(Path);
-    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
-}
-
-std::string FlacDescription(const std::string& Path) {
+TSourceHeader FlacHeader(const std::string& Path) {
     TFLACfile info;
     if (!info.ReadFileInfo(Path) || !info.IsValid())
         return {};
-    return "Flac " + std::to_string(info.SampleRate()) + "Hz " + ChannelLayoutName(info.ChannelCount()) +
-           " " + std::to_string(info.BitsPerSample()) + "bit";
-}
-
-std::optional<double> OpusPlayTime(const std::string& Path) {
-    TOggOpus info;
-    info.ReadFileInfo(Path);
-    return info.IsValid() ? std::optional<double>(info.PlayTime()) : std::nullopt;
+    return {info.PlayTime(),
+            "Flac " + std::to_string(info.SampleRate()) + "Hz " + ChannelLayoutName(info.ChannelCount()) +
+                " " + std::to_string(info.BitsPerSample()) + "bit",
+            {}};
 }
 
 // The rate is the one the audio had before encoding, as the header keeps it; Opus itself decodes at 48 kHz.
-std::string OpusDescription(const std::string& Path) {
+TSourceHeader OpusHeader(const std::string& Path) {
     TOggOpus info;
     if (!info.ReadFileInfo(Path) || !info.IsValid())
         return {};
-    return "Opus " + std::to_string(info.AverageKbps()) + "kb " + std::to_string(info.OriginalSampleRate()) +
-           "Hz " + ChannelLayoutName(info.ChannelCount());
+    return {info.PlayTime(),
+            "Opus " + std::to_string(info.AverageKbps()) + "kb " + std::to_string(info.OriginalSampleRate()) +
+                "Hz " + ChannelLayoutName(info.ChannelCount()),
+            {}};
 }
 
 TAudioFileIn* WaveReader(TForm1& Form) {
@@ -170,20 +140,19 @@ TAudioFileIn* OpusReader(TForm1& Form) {
 
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
 const std::array<TSourceKind, 5> Kinds{{
-    {".wav", WaveReader, WavPlayTime, WavDescription, WavTag, nullptr},
-    {".ogg", VorbisReader, OggPlayTime, OggDescription, VorbisCommentsTag, OggRefusal},
-    {".mp3", nullptr, Mp3PlayTime, Mp3Description, Mp3Tag, Mp3Refusal},
-    {".flac", FlacReader, FlacPlayTime, FlacDescription, VorbisCommentsTag, nullptr},
-    {".opus", OpusReader, OpusPlayTime, OpusDescription, VorbisCommentsTag, nullptr},
+    {".wav", WaveReader, WavHeader, WavTag},
+    {".ogg", VorbisReader, OggHeader, VorbisCommentsTag},
+    {".mp3", nullptr, Mp3Header, Mp3Tag},
+    {".flac", FlacReader, FlacHeader, VorbisCommentsTag},
+    {".opus", OpusReader, OpusHeader, VorbisCommentsTag},
 }};
 
 } // namespace
 
-std::string RefusalOf(const TSourceKind& Kind, const std::string& Path) {
-    if (Kind.PlayTime(Path).has_value())
+std::string RefusalOf(const TSourceHeader& Header) {
+    if (Header.PlayTime.has_value())
         return "shorter than half a second";
-    const std::string reason = Kind.HeaderRefusal != nullptr ? Kind.HeaderRefusal(Path) : std::string();
-    return reason.empty() ? "no audio data, or its header cannot be used" : reason;
+    return Header.Refusal.empty() ? "no audio data, or its header cannot be used" : Header.Refusal;
 }
 
 const TSourceKind* SourceKindOf(const std::string& Path) {

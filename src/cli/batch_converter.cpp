@@ -67,7 +67,7 @@ std::string UnreadableReason(const std::string& Path) {
 // Seconds of audio in the file, as the file list reads them; at least a little, so that every file counts.
 double AudioSecondsOf(const std::string& Path) {
     const TSourceKind* kind = SourceKindOf(Path);
-    const std::optional<double> seconds = kind != nullptr ? kind->PlayTime(Path) : std::nullopt;
+    const std::optional<double> seconds = kind != nullptr ? kind->ReadHeader(Path).PlayTime : std::nullopt;
     return std::max(seconds.value_or(0.0), 0.1);
 }
 
@@ -135,8 +135,18 @@ void TBatchConverter::AddFiles(TSlot& First) {
         const std::vector<std::string> listed = ReadFileList(*FOptions.FilesFrom, FOptions.NulSeparated);
         names.insert(names.end(), listed.begin(), listed.end());
     }
+    const std::vector<TFileArgument> arguments = ExpandFolders(names, FOutputFolder);
+    // Files named one by one keep their folders below the base, by default the folder common to them.
+    std::string base;
+    if (FOptions.KeepTree) {
+        std::vector<std::string> named;
+        for (const TFileArgument& argument : arguments)
+            if (argument.AddedFrom.empty() && !argument.EmptyFolder)
+                named.push_back(argument.Path);
+        base = FOptions.Base ? *FOptions.Base : CommonFolder(named);
+    }
     std::set<std::string> listed;
-    for (const TFileArgument& argument : ExpandFolders(names, FOutputFolder)) {
+    for (const TFileArgument& argument : arguments) {
         const std::string& path = argument.Path;
         TFileResult file;
         file.Input = path;
@@ -162,12 +172,12 @@ void TBatchConverter::AddFiles(TSlot& First) {
             }
             if (form.ListView1.Count() > before && file.Reason.empty()) {
                 file.Row = before;
-                form.ListView1.Row(before).AddedFrom = argument.AddedFrom;
+                form.ListView1.Row(before).AddedFrom = argument.AddedFrom.empty() ? base : argument.AddedFrom;
             } else {
                 form.ListView1.Rows().resize(static_cast<size_t>(before));
                 file.Outcome = TOutcome::Skipped;
                 if (file.Reason.empty())
-                    file.Reason = RefusalOf(*SourceKindOf(path), path);
+                    file.Reason = RefusalOf(SourceKindOf(path)->ReadHeader(path));
             }
         }
         FFiles.push_back(file);
@@ -203,10 +213,12 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
     switch (row.State) {
     case TRowState::Done:
         file.Outcome = TOutcome::Done;
+        if (Slot.Form->Route)
+            file.Output = Slot.Form->Route->OutputPath;
+        file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
         break;
     case TRowState::Skipped:
-        // The row's reason for an output that is there: "Exists".
-        file.Outcome = row.ErrorText == "Exists" ? TOutcome::Exists : TOutcome::Skipped;
+        file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
         file.Reason = file.Outcome == TOutcome::Exists ? file.Output + " exists" : row.ErrorText;
         break;
     case TRowState::Aborted:
@@ -358,8 +370,12 @@ int TBatchConverter::Run() {
     const auto outputKey = [&](size_t File) {
         return std::filesystem::path(FFiles[File].Target).lexically_normal().string();
     };
+    // No row writes over another's output: each model writes the names claimed for the whole list.
+    FSlots.front()->Form->ClaimJobOutputs();
+    for (const auto& slot : FSlots)
+        slot->Form->JobOutputs = FSlots.front()->Form->JobOutputs;
     for (const size_t file : queue)
-        FFiles[file].Target = FSlots.front()->Form->OutputPathOf(FFiles[file].Row);
+        FFiles[file].Target = FSlots.front()->Form->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
     PrepareOutputs(queue);
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
@@ -385,10 +401,14 @@ int TBatchConverter::Run() {
                 slot->Form->JvXPButton1Click();
         }
         bool busy = false;
+        // A row's outcome is in once its components are done and its file has its final name.
+        const auto converting = [](const TSlot& Slot) {
+            return Slot.Form->ComponentsRunning() || Slot.Form->CommitsPending();
+        };
         for (const auto& slot : FSlots) {
             if (slot->File >= 0) {
                 slot->Form->NoticeSilentStageEnds();
-                if (!slot->Form->ComponentsRunning())
+                if (!converting(*slot))
                     FinishRow(*slot);
             }
             // A row that ended at its start (an output that exists, skipped) frees its model at once.
@@ -397,7 +417,7 @@ int TBatchConverter::Run() {
                 if (file < 0)
                     break;
                 StartRow(*slot, FFiles[static_cast<size_t>(file)]);
-                if (slot->Form->ComponentsRunning())
+                if (converting(*slot))
                     break;
                 FinishRow(*slot);
             }

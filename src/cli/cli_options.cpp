@@ -219,6 +219,10 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Group("Files");
     table.Flag("--keep-tree", &O::KeepTree,
                "files found in a folder given keep its tree under the output folder");
+    table.Text("--base", &O::Base,
+               "with --keep-tree, files named one by one keep their folders below DIR (default: the longest "
+               "folder common to them)",
+               "DIR");
     table.Choice("--existing", &O::Existing, ExistingOutputItems(),
                  "an output that exists: replaced (default), skipped, or kept beside NAME (2).EXT");
     table.Text("--files-from", &O::FilesFrom, "also the files named in FILE, one a line (- standard input)",

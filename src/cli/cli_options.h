@@ -53,6 +53,8 @@ struct TCliOptions {
     std::optional<std::string> OpusMode, OpusChannels;
     // Files: folders among them, the folder tree kept, existing outputs, a list of names to read
     bool KeepTree = false;
+    // With KeepTree, the folder that files named one by one keep their folders below.
+    std::optional<std::string> Base;
     std::optional<std::string> Existing;
     std::optional<std::string> FilesFrom;
     bool NulSeparated = false;

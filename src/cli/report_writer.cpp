@@ -64,6 +64,9 @@ std::string TReportWriter::TextLine(const TReportEntry& Entry) {
     switch (Entry.Outcome) {
     case TReportOutcome::Done:
         line = "done " + source + " -> " + EscapedForLine(Entry.Output);
+        // A note such as the numbered name a clash within the job gave the file.
+        if (!Entry.Reason.empty())
+            line += " (" + EscapedForLine(Entry.Reason) + ")";
         break;
     case TReportOutcome::Planned:
         line = "would convert " + source + " -> " + EscapedForLine(Entry.Output);

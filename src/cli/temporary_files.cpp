@@ -44,20 +44,29 @@ bool IsNumberedName(const std::string& Candidate, const std::string& Name) {
 }
 
 // The part of a temporary file's name that stands for its output, and its process id; false for any other
-// name.
+// name. The routes name them ".NAME.PID-N-RANDOM.part" (earlier runs ".NAME.PID-N.part").
 bool SplitTemporaryName(const std::string& FileName, std::string& Name, long& Pid) {
     const std::string suffix = ".part";
     if (FileName.size() <= 1 + suffix.size() || FileName[0] != '.' ||
         FileName.compare(FileName.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const std::string body = FileName.substr(1, FileName.size() - 1 - suffix.size());
-    const size_t dash = body.rfind('-');
-    const size_t dot = dash == std::string::npos ? std::string::npos : body.rfind('.', dash);
-    if (dot == std::string::npos || dot == 0 || !AllDigits(body.substr(dash + 1)) ||
-        !AllDigits(body.substr(dot + 1, dash - dot - 1)) || dash - dot - 1 > 9)
+    const size_t dot = body.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::vector<std::string> numbers;
+    for (size_t from = dot + 1;;) {
+        const size_t dash = body.find('-', from);
+        numbers.push_back(body.substr(from, dash == std::string::npos ? std::string::npos : dash - from));
+        if (dash == std::string::npos)
+            break;
+        from = dash + 1;
+    }
+    if (numbers.size() < 2 || numbers.size() > 3 || numbers.front().size() > 9 ||
+        !std::all_of(numbers.begin(), numbers.end(), AllDigits))
         return false;
     Name = body.substr(0, dot);
-    Pid = std::stol(body.substr(dot + 1, dash - dot - 1));
+    Pid = std::stol(numbers.front());
     return true;
 }
 

@@ -35,15 +35,10 @@ void TFLACOut::CheckSetup() {
     CheckFLACLibrary();
 }
 
-void TFLACOut::CheckInput(TAudioInput& Input) {
-    const int32_t bits = Input.BitsPerSample();
-    const int32_t channels = Input.Channels();
-    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || channels < 1 || channels > MaxChannels)
-        throw EAudioException(
-            "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples in one to eight channels; the input "
-            "has " +
-            std::to_string(bits) + "-bit samples in " + std::to_string(channels) +
-            (channels == 1 ? " channel" : " channels"));
+TAcceptedInput TFLACOut::AcceptedInput() const {
+    return {{8, 16, 24, 32},
+            MaxChannels,
+            "The FLAC encoder takes 8-, 16-, 24- or 32-bit samples in one to eight channels"};
 }
 
 void TFLACOut::ConfigureRun(TAudioInput& Input) {

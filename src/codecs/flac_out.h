@@ -26,10 +26,11 @@ public:
     std::vector<std::string>& Comments() noexcept { return FComments; }
     void SetComments(const std::vector<std::string>& Value);
 
-protected:
     // Takes 8- or 16-bit PCM in 1 to 8 channels; anything else is refused before a file is made.
+    TAcceptedInput AcceptedInput() const override;
+
+protected:
     void CheckSetup() override;
-    void CheckInput(TAudioInput& Input) override;
     void ConfigureRun(TAudioInput& Input) override;
     void UndoStart() override;
     bool WriteNextChunk(bool Abort) override;

@@ -33,8 +33,7 @@ std::string GenreForEncoder(const std::string& Genre) {
 
 TMP3Out::TMP3Out(TComponent* AOwner) : TAudioFileOut(AOwner) {
     lame::LoadLameLibrary();
-    if (!Designing())
-        CheckLameLibrary();
+    CheckLameLibrary();
 }
 
 TMP3Out::~TMP3Out() {
@@ -82,10 +81,13 @@ void TMP3Out::CheckSetup() {
         throw EAudioException("File name is not assigned.");
 }
 
+TAcceptedInput TMP3Out::AcceptedInput() const {
+    // The encoder is fed 16-bit samples only.
+    return {{16}, 2, "The MP3 encoder takes mono or stereo input only."};
+}
+
 void TMP3Out::CheckInput(TAudioInput& Input) {
     FChannels = Input.Channels();
-    if (FChannels < 1 || FChannels > 2)
-        throw EAudioException("The MP3 encoder takes mono or stereo input only.");
 }
 
 void TMP3Out::ConfigureRun(TAudioInput& Input) {
@@ -151,17 +153,12 @@ bool TMP3Out::WriteNextChunk(bool Abort) {
 }
 
 void TMP3Out::CloseOutput() {
-    std::exception_ptr error;
-    if (EncoderHandle != nullptr) {
-        try {
-            FinishStream();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
-    ReleaseRun();
-    if (error)
-        std::rethrow_exception(error);
+    FinishThenRelease(
+        [this] {
+            if (EncoderHandle != nullptr)
+                FinishStream();
+        },
+        [this] { ReleaseRun(); });
 }
 
 void TMP3Out::HandTagToEncoder() {

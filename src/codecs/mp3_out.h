@@ -91,6 +91,8 @@ public:
     int32_t VBRMaxBitrate() const noexcept { return FVBRMaxBitrate; }
     void SetVBRMaxBitrate(int32_t Value) { FVBRMaxBitrate = Value; }
 
+    TAcceptedInput AcceptedInput() const override;
+
 protected:
     bool WriteNextChunk(bool Abort) override;
     void CloseOutput() override;

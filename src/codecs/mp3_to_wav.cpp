@@ -294,8 +294,7 @@ void TMADThread::CompleteHeader() {
 }
 
 TMP3ToWav::TMP3ToWav(TComponent* AOwner) : TComponent(AOwner) {
-    if (!Designing())
-        CheckMADLibrary();
+    CheckMADLibrary();
 }
 
 TMP3ToWav::~TMP3ToWav() {

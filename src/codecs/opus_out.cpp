@@ -50,20 +50,16 @@ void TOpusOut::CheckSetup() {
     CheckOpusOutLibraries();
 }
 
-void TOpusOut::CheckInput(TAudioInput& Input) {
-    const int32_t bits = Input.BitsPerSample();
-    const int32_t channels = Input.Channels();
-    if (bits != 16 || channels < 1 || channels > MaxChannels)
-        throw EAudioException(
-            "The Opus encoder takes 16-bit samples in one to eight channels; the input has " +
-            std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+TAcceptedInput TOpusOut::AcceptedInput() const {
     // libopusenc's resampler fails an assertion on rates far below Opus's own, which would end the program:
     // such input goes through the rate converter first.
-    const int32_t rate = Input.SampleRate();
-    if (rate < MinSampleRate || rate > MaxSampleRate)
-        throw EAudioException("The Opus encoder takes sampling rates of " + std::to_string(MinSampleRate) +
-                              " to " + std::to_string(MaxSampleRate) + " Hz; the input has " +
-                              std::to_string(rate) + " Hz");
+    TAcceptedInput accepted{
+        {16}, MaxChannels, "The Opus encoder takes 16-bit samples in one to eight channels"};
+    accepted.MinRate = MinSampleRate;
+    accepted.MaxRate = MaxSampleRate;
+    accepted.RateRefusal = "The Opus encoder takes sampling rates of " + std::to_string(MinSampleRate) +
+                           " to " + std::to_string(MaxSampleRate) + " Hz";
+    return accepted;
 }
 
 void TOpusOut::ConfigureRun(TAudioInput& Input) {

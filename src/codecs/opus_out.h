@@ -37,10 +37,11 @@ public:
     int32_t Serial() const noexcept { return FSerial; }
     void SetSerial(int32_t Value);
 
-protected:
     // Takes 16-bit PCM in 1 to 8 channels at 8000 Hz or more; anything else is refused before a file is made.
+    TAcceptedInput AcceptedInput() const override;
+
+protected:
     void CheckSetup() override;
-    void CheckInput(TAudioInput& Input) override;
     void ConfigureRun(TAudioInput& Input) override;
     void UndoStart() override;
     bool WriteNextChunk(bool Abort) override;

@@ -59,8 +59,7 @@ int64_t ClaimedPcmBytes(int64_t Frames, int32_t Channels, int64_t RawBytes) {
 }
 
 TVorbisIn::TVorbisIn(TComponent* AOwner) : TCodecFileIn(AOwner, "Ogg Vorbis") {
-    if (!Designing())
-        CheckVorbisLibraries();
+    CheckVorbisLibraries();
 }
 
 // Only a component destroyed in the middle of a run is still open here.

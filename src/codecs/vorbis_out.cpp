@@ -43,8 +43,7 @@ int32_t BitrateOfVorbisBitRate(TVorbisBitRate Value) {
 }
 
 TVorbisOut::TVorbisOut(TComponent* AOwner) : TAudioFileOut(AOwner) {
-    if (!Designing())
-        CheckVorbisLibraries();
+    CheckVorbisLibraries();
 }
 
 TVorbisOut::~TVorbisOut() {
@@ -94,14 +93,15 @@ void TVorbisOut::SetFileMode(TFileOutputMode Value) {
         FFileMode = Value;
 }
 
-void TVorbisOut::CheckInput(TAudioInput& Input) {
-    const int32_t bits = Input.BitsPerSample();
-    const int32_t channels = Input.Channels();
+TAcceptedInput TVorbisOut::AcceptedInput() const {
     // Vorbis gives a speaker layout to one to eight channels only.
-    if (bits != 16 || channels < 1 || channels > MaxVorbisMappedChannels)
-        throw EAudioException(
-            "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels; the input has " +
-            std::to_string(bits) + "-bit samples in " + ChannelText(channels));
+    return {{16},
+            MaxVorbisMappedChannels,
+            "The Ogg Vorbis encoder takes 16-bit samples in one to eight channels"};
+}
+
+void TVorbisOut::CheckInput(TAudioInput& Input) {
+    const int32_t channels = Input.Channels();
     if (!VorbisLayoutTakes(channels, Input.ChannelMask())) {
         char mask[16];
         std::snprintf(mask, sizeof mask, "0x%X", Input.ChannelMask());

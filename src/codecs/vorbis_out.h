@@ -63,6 +63,8 @@ public:
     // Stores the value: foAppend writes the new stream after the destination's last byte.
     void SetFileMode(TFileOutputMode Value) override;
 
+    TAcceptedInput AcceptedInput() const override;
+
 protected:
     bool WriteNextChunk(bool Abort) override;
     void CloseOutput() override;

@@ -1,5 +1,6 @@
 #include "fileinfo/flac_file.h"
 
+#include "fileinfo/average_kbps.h"
 #include "fileinfo/flac_frame_scan.h"
 #include "fileinfo/leading_tag.h"
 #include "platform/numbers.h"
@@ -64,11 +65,7 @@ double TFLACfile::PlayTime() const {
 }
 
 int32_t TFLACfile::AverageKbps() const {
-    const double seconds = PlayTime();
-    if (seconds <= 0)
-        return 0;
-    return static_cast<int32_t>(
-        RoundHalfEven(static_cast<double>(FFileLength - FAudioOffset) / seconds / 125));
+    return ::AverageKbps(FFileLength - FAudioOffset, PlayTime());
 }
 
 bool TFLACfile::IsValid() const {

@@ -1,5 +1,6 @@
 #include "fileinfo/ogg_opus.h"
 
+#include "fileinfo/average_kbps.h"
 #include "fileinfo/leading_tag.h"
 #include "fileinfo/ogg_pages.h"
 #include "platform/byte_fields.h"
@@ -59,11 +60,7 @@ double TOggOpus::PlayTime() const {
 }
 
 int32_t TOggOpus::AverageKbps() const {
-    const double seconds = PlayTime();
-    if (seconds <= 0)
-        return 0;
-    return static_cast<int32_t>(
-        RoundHalfEven(static_cast<double>(FFileLength - FLeadingTagSize) / seconds / 125));
+    return ::AverageKbps(FFileLength - FLeadingTagSize, PlayTime());
 }
 
 bool TOggOpus::IsValid() const {

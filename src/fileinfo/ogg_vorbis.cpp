@@ -1,5 +1,6 @@
 #include "fileinfo/ogg_vorbis.h"
 
+#include "fileinfo/average_kbps.h"
 #include "fileinfo/leading_tag.h"
 #include "fileinfo/ogg_pages.h"
 #include "platform/byte_fields.h"
@@ -99,11 +100,7 @@ double TOggVorbis::PlayTime() const {
 }
 
 uint16_t TOggVorbis::AverageKbps() const {
-    const double seconds = PlayTime();
-    if (seconds <= 0)
-        return 0;
-    return static_cast<uint16_t>(
-        RoundHalfEven(static_cast<double>(FFileLength - FLeadingTagSize) / seconds / 125));
+    return static_cast<uint16_t>(::AverageKbps(FFileLength - FLeadingTagSize, PlayTime()));
 }
 
 // Every layout Vorbis defines (one to eight channels) converts, not only mono, stereo and 5.1.

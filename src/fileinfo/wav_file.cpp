@@ -55,7 +55,6 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
     FChannelCount = static_cast<uint8_t>(header.Channels());
     FSampleRate = header.SampleRate();
     FByteRate = header.ByteRate();
-    FBlockAlignment = header.BlockAlign();
     FHeaderLength = static_cast<uint64_t>(header.DataStart);
     FDataBytes = static_cast<uint64_t>(header.DataBytes);
     FDeclaredFileSize = header.DeclaredFileSize();
@@ -65,7 +64,7 @@ bool TWAVfile::ReadFileInfo(const std::string& FileName) {
     case WAVE_FORMAT_ALAW:
     case WAVE_FORMAT_MULAW:
         // Whole frames of the data the file holds; a block align of 0 leaves the byte rate to estimate.
-        FFrameCount = FBlockAlignment == 0 ? 0 : FDataBytes / FBlockAlignment;
+        FFrameCount = header.BlockAlign() == 0 ? 0 : FDataBytes / header.BlockAlign();
         break;
     case WAVE_FORMAT_ADPCM:
     case WAVE_FORMAT_DVI_ADPCM:

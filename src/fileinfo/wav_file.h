@@ -23,7 +23,6 @@ public:
     uint8_t ChannelCount() const { return FChannelCount; }
     uint32_t SampleRate() const { return FSampleRate; }
     uint32_t ByteRate() const { return FByteRate; }
-    uint16_t BlockAlignment() const { return FBlockAlignment; }
     // The whole frames of uncompressed data; for ADPCM the frames the WAV reader delivers ("fact"'s count
     // bounded by the blocks the data holds); for other coded formats the count "fact" (or "ds64") states.
     // 0 when none is known.
@@ -49,7 +48,6 @@ private:
     uint8_t FChannelCount = 0;
     uint32_t FSampleRate = 0;
     uint32_t FByteRate = 0;
-    uint16_t FBlockAlignment = 0;
     uint64_t FFrameCount = 0;
     uint64_t FHeaderLength = 0;
     uint64_t FDataBytes = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/numbers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -121,6 +123,7 @@ void TAudioFileOut::PrepareOutput() {
         // than emptied.
         input.BeginReading();
         FReading = true;
+        AcceptedInput().Check(input.BitsPerSample(), input.Channels(), input.SampleRate());
         CheckInput(input);
         OpenDestination(created);
         ConfigureRun(input);
@@ -133,6 +136,43 @@ void TAudioFileOut::PrepareOutput() {
         }
         throw;
     }
+}
+
+bool TAcceptedInput::TakesBits(int32_t Value) const {
+    return Bits.empty() || std::find(Bits.begin(), Bits.end(), Value) != Bits.end();
+}
+
+bool TAcceptedInput::TakesRate(int32_t Value) const {
+    if (!Rates.empty())
+        return std::find(Rates.begin(), Rates.end(), Value) != Rates.end();
+    return Value > 0 && (MinRate == 0 || Value >= MinRate) && (MaxRate == 0 || Value <= MaxRate);
+}
+
+int32_t TAcceptedInput::NearestRate(int32_t Value) const {
+    if (TakesRate(Value))
+        return Value;
+    if (Rates.empty())
+        return Value < MinRate ? MinRate : MaxRate;
+    int32_t nearest = Rates.front();
+    for (const int32_t rate : Rates) {
+        const int64_t distance = std::abs(int64_t{rate} - Value);
+        const int64_t best = std::abs(int64_t{nearest} - Value);
+        if (distance < best || (distance == best && rate > nearest))
+            nearest = rate;
+    }
+    return nearest;
+}
+
+void TAcceptedInput::Check(int32_t InputBits, int32_t InputChannels, int32_t InputRate) const {
+    if (TakesBits(InputBits) && TakesChannels(InputChannels)) {
+        if (!TakesRate(InputRate))
+            throw EAudioException(RateRefusal + "; the input has " + std::to_string(InputRate) + " Hz");
+        return;
+    }
+    if (!Refusal.empty() && Refusal.back() == '.')
+        throw EAudioException(Refusal);
+    throw EAudioException(Refusal + "; the input has " + std::to_string(InputBits) + "-bit samples in " +
+                          std::to_string(InputChannels) + (InputChannels == 1 ? " channel" : " channels"));
 }
 
 void TAudioFileOut::OpenDestination(bool& Created) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 enum TOutputStatus { osBusy = 0, osSuspended = 1, osIdle = 2 };
 enum TFileOutputMode { foRewrite = 0, foAppend = 1 };
@@ -101,9 +102,41 @@ protected:
     bool FStreamAssigned = false;
 };
 
+// The sample sizes, channel counts and rates an output takes: declared once by the output, checked once by
+// the start of its run, and read by whoever plans what reaches it.
+struct TAcceptedInput {
+    // Empty: any size.
+    std::vector<int32_t> Bits;
+    // 1 to MaxChannels; 0: any count.
+    int32_t MaxChannels = 0;
+    // The refusal's text; unless it ends a sentence, "; the input has B-bit samples in N channels" follows.
+    std::string Refusal;
+
+    // MinRate to MaxRate Hz (0: no bound), or only the listed rates when Rates is not empty.
+    int32_t MinRate = 0;
+    int32_t MaxRate = 0;
+    std::vector<int32_t> Rates;
+    // The rate refusal's text; "; the input has N Hz" follows.
+    std::string RateRefusal;
+
+    bool TakesBits(int32_t Value) const;
+    bool TakesChannels(int32_t Value) const {
+        return Value >= 1 && (MaxChannels == 0 || Value <= MaxChannels);
+    }
+    bool TakesRate(int32_t Value) const;
+    // The rate taken nearest to Value (the higher of two as near): what a rate converter before the output
+    // makes of a rate the output does not take.
+    int32_t NearestRate(int32_t Value) const;
+    // Raises EAudioException with the refusal when the input is not taken.
+    void Check(int32_t InputBits, int32_t InputChannels, int32_t InputRate) const;
+};
+
 class TAudioFileOut : public TAudioStreamedOutput {
 public:
     using TAudioStreamedOutput::TAudioStreamedOutput;
+
+    // What the output takes; by default anything, the output refusing what it cannot write itself.
+    virtual TAcceptedInput AcceptedInput() const { return {}; }
 
     const std::string& FileName() const noexcept { return FFileName; }
     void SetFileName(const std::string& Value) {
@@ -121,8 +154,9 @@ protected:
     void PrepareOutput() final;
     // Before the input's run begins: what needs neither the input nor the destination.
     virtual void CheckSetup() {}
-    // Right after the input's run began (from here UndoStart must end it): refuses what cannot be written.
-    virtual void CheckInput(TAudioInput& Input) = 0;
+    // Right after the input's run began and AcceptedInput was checked (from here UndoStart must end it):
+    // refuses what else cannot be written.
+    virtual void CheckInput(TAudioInput&) {}
     // Opens the destination; sets Created when it made a file that a failed start must not leave behind.
     // By default the assigned stream, else the file FileName created anew (CreateDestination).
     virtual void OpenDestination(bool& Created);
@@ -138,6 +172,25 @@ protected:
     void ReleaseDestination() noexcept;
     // Ends the input's run once, when PrepareOutput began it; may raise, so it comes last in a release.
     void EndInputRun();
+    // Runs Finish, then Release whatever Finish did; the first error of the two goes on. The shape of every
+    // CloseOutput that completes a file before it lets go of it.
+    template <typename TFinish, typename TRelease>
+    static void FinishThenRelease(TFinish&& Finish, TRelease&& Release) {
+        std::exception_ptr error;
+        try {
+            Finish();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            Release();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
     // Reads one chunk into Block behind the part of a frame kept from the last chunk, hands the whole frames
     // at Block's start to Take(Frames) and keeps the rest of a frame for the next call: an input may hand
     // out pieces that end inside a frame. False, taking nothing, when the input has no more data.

@@ -19,9 +19,6 @@ public:
     TComponent* Owner() const { return FOwner; }
     const std::string& Name() const { return FName; }
     void SetName(const std::string& Value) { FName = Value; }
-    // Set only by a form designer; the running program never sets it.
-    bool Designing() const { return FDesigning; }
-    void SetDesigning(bool Value) { FDesigning = Value; }
     const std::vector<TComponent*>& Components() const { return FComponents; }
 
     // Asks for a removal notice when AComponent is destroyed (and sends one the other way too).
@@ -43,7 +40,6 @@ private:
 
     TComponent* FOwner;
     std::string FName;
-    bool FDesigning = false;
     bool FNoticesSent = false;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;

@@ -21,9 +21,6 @@ constexpr int32_t MulWrap32(int32_t A, int32_t B) {
 constexpr int32_t AddWrap32(int32_t A, int32_t B) {
     return static_cast<int32_t>(static_cast<uint32_t>(A) + static_cast<uint32_t>(B));
 }
-constexpr int32_t SubWrap32(int32_t A, int32_t B) {
-    return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B));
-}
 
 // Decimal (or $hex) integer text to int32; raises EConvertError "'<text>' is not a valid integer value".
 int32_t StrToInt(const std::string& Text);

@@ -238,21 +238,13 @@ void TWaveOut::CompleteHeader() {
 }
 
 void TWaveOut::CloseOutput() {
-    std::exception_ptr error;
-    if (FDestination != nullptr) {
-        try {
-            CompleteHeader();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        ReleaseDestination();
-    }
-    try {
-        EndInputRun();
-    } catch (...) {
-        if (!error)
-            error = std::current_exception();
-    }
-    if (error)
-        std::rethrow_exception(error);
+    FinishThenRelease(
+        [this] {
+            if (FDestination != nullptr)
+                CompleteHeader();
+        },
+        [this] {
+            ReleaseDestination();
+            EndInputRun();
+        });
 }

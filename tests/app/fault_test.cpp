@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 struct TTarget {
     const char* Label;
-    TRadioButton TForm1::*Radio;
+    const char* Radio;
     const char* Extension;
 };
 
@@ -39,7 +39,7 @@ enum class TSourceKind { Wav, Mp3, Ogg, Flac, Opus };
 
 class FaultTest : public TJobTest, public ::testing::WithParamInterface<TTarget> {
 protected:
-    FaultTest() { (Form.get()->*GetParam().Radio).Click(); }
+    FaultTest() { Form->FormatRadio(GetParam().Radio).Click(); }
 
     std::string MakeSource(TSourceKind Kind, const std::string& Stem, double Seconds = 0.2) {
         switch (Kind) {
@@ -259,11 +259,9 @@ TEST_P(FaultTest, SourceThatIsTheDestinationUnderAnotherNameIsRefusedAndKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, FaultTest,
-                         ::testing::Values(TTarget{"Wav", &TForm1::WavFormatRadio, ".wav"},
-                                           TTarget{"Mp3", &TForm1::Mp3FormatRadio, ".mp3"},
-                                           TTarget{"Ogg", &TForm1::OggFormatRadio, ".ogg"},
-                                           TTarget{"Flac", &TForm1::FlacFormatRadio, ".flac"},
-                                           TTarget{"Opus", &TForm1::OpusFormatRadio, ".opus"}),
+                         ::testing::Values(TTarget{"Wav", "wav", ".wav"}, TTarget{"Mp3", "mp3", ".mp3"},
+                                           TTarget{"Ogg", "ogg", ".ogg"}, TTarget{"Flac", "flac", ".flac"},
+                                           TTarget{"Opus", "opus", ".opus"}),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
 struct TLibraryCase {

@@ -4,6 +4,7 @@
 #include "job_fixture.h"
 
 #include "app/folder_files.h"
+#include "app/output_paths.h"
 #include "app/settings_file.h"
 
 #include <gmock/gmock.h>
@@ -170,11 +171,12 @@ TEST_F(FolderTest, SkippedRowsShowSkipped) {
 }
 
 // A file of the output's name written by another program while the row converts is not replaced: Skip
-// skips, Keep both (which chose "long (2).wav" when the row started) fails and keeps the intruder.
+// skips; Keep both (which chose "long (2).wav" when the row started) keeps both, its own under the next free
+// name.
 TEST_F(FolderTest, ANameTakenDuringTheConversionIsNotReplaced) {
     const std::string source = MakeWav("long.wav", 2, 44100, 16, 3.0);
-    for (const auto& [item, state, taken] :
-         {std::tuple{1, TRowState::Skipped, "long.wav"}, std::tuple{2, TRowState::Failed, "long (2).wav"}}) {
+    for (const auto& [item, state, taken, files] : {std::tuple{1, TRowState::Skipped, "long.wav", 1u},
+                                                    std::tuple{2, TRowState::Done, "long (2).wav", 3u}}) {
         StartOver();
         if (item == 2)
             Dir.Write("out/long.wav", {'y'});
@@ -191,8 +193,12 @@ TEST_F(FolderTest, ANameTakenDuringTheConversionIsNotReplaced) {
         OnStatus = nullptr;
         EXPECT_TRUE(written);
         EXPECT_EQ(Row(0).State, state) << Row(0).ErrorText;
-        EXPECT_EQ(FilesIn(OutFolder).size(), item == 1 ? 1u : 2u);
+        EXPECT_EQ(FilesIn(OutFolder).size(), files);
         EXPECT_EQ(FileBytes(Out(taken)), std::vector<uint8_t>{'x'});
+        if (item == 2) {
+            EXPECT_EQ(Row(0).ErrorText, "written as long (3).wav");
+            EXPECT_GT(FileBytes(Out("long (3).wav")).size(), 44u);
+        }
     }
 }
 
@@ -237,6 +243,45 @@ TEST_F(FolderTest, AddFolderAsksTheFolderBrowser) {
     Form->JvXPBar1Items5.Click();
     Form->Addfolder1.Click(); // cancelled
     EXPECT_THAT(Paths(), ElementsAre(Music + "/Artist One/Album/cd 2/b.wav"));
+}
+
+} // namespace
+
+namespace {
+
+// One folder reached through a link is one folder: its second row is numbered.
+TEST(ClaimOutputs, SameFileThroughALinkIsNumberedAndTakenNamesAreSkipped) {
+    TScratchDir dir;
+    fs::create_directory(dir.Path("out"));
+    fs::create_directory_symlink(dir.Path("out"), dir.Path("via"));
+    dir.Write("out/x (2).wav", {'x'});
+    EXPECT_EQ(
+        ClaimOutputs({dir.Path("out/x.wav"), dir.Path("via/x.wav"), dir.Path("out/y.wav")}, ".wav", false),
+        (std::vector<std::string>{dir.Path("out/x.wav"), dir.Path("via/x (3).wav"), dir.Path("out/y.wav")}));
+    // "Keep both" numbers a name something holds already, then the next row past it.
+    dir.Write("out/y.wav", {'y'});
+    EXPECT_EQ(ClaimOutputs({dir.Path("out/y.wav"), dir.Path("out/y.wav")}, ".wav", true),
+              (std::vector<std::string>{dir.Path("out/y (2).wav"), dir.Path("out/y (3).wav")}));
+}
+
+// Another process that had this one's process id (another container) left its temporary files under the
+// names this process would number its own with: none of them is written or removed.
+TEST_F(FolderTest, TemporaryFilesOfOtherRunsStayUntouched) {
+    std::vector<std::string> foreign;
+    for (int n = 0; n < 400; ++n)
+        foreign.push_back(
+            Dir.Write("out/.a.wav." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part", {'f'}));
+    Form->WMDropFiles({Music + "/a.wav"});
+    Convert();
+    EXPECT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
+    // A run that fails removes its own temporary file only.
+    Form->WMDropFiles({Dir.Write("music/fake.mp3", std::vector<uint8_t>(5000, 0x55))});
+    Dir.Write("out/.fake.wav." + std::to_string(::getpid()) + "-1.part", {'f'});
+    foreign.push_back(Dir.Path("out/.fake.wav." + std::to_string(::getpid()) + "-1.part"));
+    Convert();
+    for (const std::string& path : foreign)
+        ASSERT_EQ(FileBytes(path), std::vector<uint8_t>{'f'}) << path;
+    EXPECT_EQ(FilesIn(OutFolder).size(), foreign.size() + 1);
 }
 
 } // namespace

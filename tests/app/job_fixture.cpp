@@ -192,40 +192,36 @@ std::string TJobTest::MakeMp3(const std::string& Name, int32_t Channels, int32_t
     return path;
 }
 
-std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
-                              const std::vector<std::string>& Comments) {
-    std::string path = Dir.Path(Name);
+namespace {
+
+// A tone encoded into Path with the project's own encoder of type TEncoder and Comments as its comments.
+template <typename TEncoder>
+std::string Encoded(const std::string& Path, int32_t Channels, int32_t SampleRate, double Seconds,
+                    const std::vector<std::string>& Comments) {
     TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
-    TVorbisOut encoder(nullptr);
+    TEncoder encoder(nullptr);
     encoder.SetComments(Comments);
     encoder.SetInput(&source);
-    encoder.SetFileName(path);
-    EXPECT_EQ(RunToEnd(encoder).Error, "") << Name;
-    return path;
+    encoder.SetFileName(Path);
+    EXPECT_EQ(RunToEnd(encoder).Error, "") << Path;
+    return Path;
+}
+
+} // namespace
+
+std::string TJobTest::MakeOgg(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
+                              const std::vector<std::string>& Comments) {
+    return Encoded<TVorbisOut>(Dir.Path(Name), Channels, SampleRate, Seconds, Comments);
 }
 
 std::string TJobTest::MakeFlac(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                                const std::vector<std::string>& Comments) {
-    std::string path = Dir.Path(Name);
-    TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
-    TFLACOut encoder(nullptr);
-    encoder.SetComments(Comments);
-    encoder.SetInput(&source);
-    encoder.SetFileName(path);
-    RunToEnd(encoder);
-    return path;
+    return Encoded<TFLACOut>(Dir.Path(Name), Channels, SampleRate, Seconds, Comments);
 }
 
 std::string TJobTest::MakeOpus(const std::string& Name, int32_t Channels, int32_t SampleRate, double Seconds,
                                const std::vector<std::string>& Comments) {
-    std::string path = Dir.Path(Name);
-    TPcmSource source(nullptr, Tone(Channels, SampleRate, Seconds), Channels, SampleRate);
-    TOpusOut encoder(nullptr);
-    encoder.SetComments(Comments);
-    encoder.SetInput(&source);
-    encoder.SetFileName(path);
-    RunToEnd(encoder);
-    return path;
+    return Encoded<TOpusOut>(Dir.Path(Name), Channels, SampleRate, Seconds, Comments);
 }
 
 std::string TJobTest::MakeSurroundOgg(const std::string& Name, int32_t Channels, int32_t SampleRate,

@@ -28,16 +28,16 @@ enum class TKind { Wav16, Wav8, Mp3, Ogg, Flac, Opus };
 
 struct TTarget {
     const char* Extension;
-    TRadioButton TForm1::*Radio;
+    const char* Format;
     TDecodedAudio (*Read)(const std::string& Path);
 };
 
 const std::array<TTarget, 5> Targets{{
-    {".wav", &TForm1::WavFormatRadio, ReadWavFile},
-    {".mp3", &TForm1::Mp3FormatRadio, DecodeMp3File},
-    {".ogg", &TForm1::OggFormatRadio, ReadOggFile},
-    {".flac", &TForm1::FlacFormatRadio, ReadFlacFile},
-    {".opus", &TForm1::OpusFormatRadio, ReadOpusFile},
+    {".wav", "wav", ReadWavFile},
+    {".mp3", "mp3", DecodeMp3File},
+    {".ogg", "ogg", ReadOggFile},
+    {".flac", "flac", ReadFlacFile},
+    {".opus", "opus", ReadOpusFile},
 }};
 
 class FlacOpusJobTest : public TJobTest {
@@ -92,7 +92,7 @@ protected:
 
     // Converts the one row with Target chosen; the row's outcome must be Done.
     TDecodedAudio ConvertTo(const TTarget& Target) {
-        (Form.get()->*Target.Radio).Click();
+        Form->FormatRadio(Target.Format).Click();
         Convert();
         EXPECT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
         return Target.Read(Out("source" + std::string(Target.Extension)));
@@ -289,7 +289,7 @@ TEST_F(MissingLibraryJobTest, OnlyTheFilesOfTheMissingLibraryFailWithItsName) {
             AddRow(flac, "a");
             AddRow(opus, "b");
             AddRow(wav, "c");
-            (Form.get()->*target->Radio).Click();
+            Form->FormatRadio(target->Format).Click();
             Convert();
             for (int32_t row = 0; row < 3; ++row) {
                 const bool needsFlac = row == 0 || target == &Targets[3];

@@ -97,7 +97,8 @@ TEST_F(Mp3JobTest, StagingDelivers16BitPcmWhateverTheWavPageSays) {
     EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_NEAR(DecodeMp3File(Out("mono8.mp3")).ZeroCrossingsPerSecond(), 880, 60);
     EXPECT_EQ(Form->WaveOut1->WavType(), wtDVIADPCM);
-    EXPECT_EQ(Form->WantedBits, 8);
+    EXPECT_EQ(Form->RateConverter1->OutSampleRate(), 44100);
+    EXPECT_TRUE(Form->RadioButton4.Checked());
     ExpectNoStagingLeft();
 }
 

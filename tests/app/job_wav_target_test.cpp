@@ -110,10 +110,12 @@ TEST_F(WavJobTest, OutputNameJoinsFolderAndEditedNameWithOneSeparator) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "first");
     AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "second");
     Form->OutputFolderEdit.SetText(OutFolder + "/");
-    Form->CurrentRow = 1;
-    EXPECT_EQ(Form->OutputName(".ogg"), OutFolder + "/second.ogg");
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.wav");
     Form->OutputFolderEdit.SetText(OutFolder);
-    EXPECT_EQ(Form->OutputName(".wav"), OutFolder + "/second.wav");
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.wav");
+    Form->OggFormatRadio.Click();
+    EXPECT_EQ(Form->OutputPathOf(1), OutFolder + "/second.ogg");
+    Form->WavFormatRadio.Click();
 
     Form->OutputFolderEdit.SetText(OutFolder + "/");
     Convert();
@@ -121,11 +123,24 @@ TEST_F(WavJobTest, OutputNameJoinsFolderAndEditedNameWithOneSeparator) {
     EXPECT_TRUE(std::filesystem::exists(Out("second.wav")));
 }
 
-TEST_F(WavJobTest, TwoRowsWithOneNameLeaveTheLaterConversion) {
+// No row of a job writes over another's output: the later one takes the next free name and says so.
+TEST_F(WavJobTest, RowsWithOneOutputGetNamesOfTheirOwn) {
+    Dir.Write("out/same (2).wav", {'x'});
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "same");
     AddRow(MakeWav("b.wav", 1, 44100, 16, 0.05), "same");
+    AddRow(MakeWav("c.wav", 1, 22050, 16, 0.05), "SAME");
     Convert();
-    EXPECT_EQ(ReadWavFile(Out("same.wav")).Channels, 1);
+    EXPECT_EQ(ReadWavFile(Out("same.wav")).Channels, 2);
+    EXPECT_EQ(Row(0).ErrorText, "");
+    // "same (2).wav" was there before the job: it is no free name.
+    EXPECT_EQ(ReadWavFile(Out("same (3).wav")).Channels, 1);
+    EXPECT_EQ(Row(1).State, TRowState::Done);
+    EXPECT_EQ(Row(1).Reason, TRowReason::WrittenAs);
+    EXPECT_EQ(Row(1).ErrorText, "written as same (3).wav");
+    EXPECT_EQ(FileBytes(Out("same (2).wav")), std::vector<uint8_t>{'x'});
+    // Another name on a file system that tells letter cases apart.
+    EXPECT_EQ(ReadWavFile(Out("SAME.wav")).Channels, 1);
+    EXPECT_EQ(Row(2).Reason, TRowReason::None);
 }
 
 TEST_F(WavJobTest, OptionsAreLockedWhileTheJobRunsAndUnlockedAfterIt) {
@@ -225,7 +240,7 @@ TEST_F(WavJobTest, AbortWithoutAJobOnlySetsTheFlagThatTheNextJobClears) {
 struct TOwnSourceCase {
     const char* Label;
     const char* Source;
-    TRadioButton TForm1::*Format;
+    const char* Format;
 };
 
 void PrintTo(const TOwnSourceCase& Case, std::ostream* Out) {
@@ -243,7 +258,7 @@ TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
     const std::vector<uint8_t> before = FileBytes(source);
     // The same folder spelled another way.
     Form->OutputFolderEdit.SetText(std::filesystem::path(source).parent_path().string() + "/./");
-    (Form.get()->*c.Format).Click();
+    Form->FormatRadio(c.Format).Click();
     AddRow(source);
     AddRow(MakeWav("other.wav", 2, 44100, 16, 0.05), "other-out");
     Convert();
@@ -254,9 +269,9 @@ TEST_P(OwnSourceTest, OutputThatWouldBeItsOwnSourceIsRefusedAndTheSourceKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, OwnSourceTest,
-                         ::testing::Values(TOwnSourceCase{"Wav", "song.wav", &TForm1::WavFormatRadio},
-                                           TOwnSourceCase{"Mp3", "song.mp3", &TForm1::Mp3FormatRadio},
-                                           TOwnSourceCase{"Ogg", "song.ogg", &TForm1::OggFormatRadio}),
+                         ::testing::Values(TOwnSourceCase{"Wav", "song.wav", "wav"},
+                                           TOwnSourceCase{"Mp3", "song.mp3", "mp3"},
+                                           TOwnSourceCase{"Ogg", "song.ogg", "ogg"}),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(WavJobTest, OggSourceAt22050IsResampledTo44100) {

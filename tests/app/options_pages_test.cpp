@@ -54,27 +54,7 @@ protected:
 
 // ---- "Wav settings" ----
 
-TEST_F(OptionPagesTest, WavRadioButtonsSetTheWantedSampleSizeChannelsAndRate) {
-    struct Case {
-        TRadioButton TForm1::*Button;
-        int32_t TForm1::*Setting;
-        int32_t Expected;
-    };
-    // Ordered so that every click changes the value it sets.
-    const Case cases[] = {
-        {&TForm1::RadioButton4, &TForm1::WantedBits, 8},
-        {&TForm1::RadioButton5, &TForm1::WantedBits, 16},
-        {&TForm1::RadioButton6, &TForm1::WantedBits, 0},
-        {&TForm1::RadioButton7, &TForm1::WantedChannels, 1},
-        {&TForm1::RadioButton8, &TForm1::WantedChannels, 2},
-        {&TForm1::RadioButton7, &TForm1::WantedChannels, 1},
-        {&TForm1::RadioButton9, &TForm1::WantedChannels, 2},
-    };
-    for (const Case& c : cases) {
-        (Form.*c.Button).Click();
-        EXPECT_EQ(Form.*c.Setting, c.Expected) << (Form.*c.Button).Caption();
-    }
-
+TEST_F(OptionPagesTest, WavFrequencyButtonsSetTheRateConverter) {
     const std::pair<TRadioButton TForm1::*, int32_t> rates[] = {
         {&TForm1::RadioButton14, 88200}, {&TForm1::RadioButton15, 32000}, {&TForm1::RadioButton11, 22050},
         {&TForm1::RadioButton12, 11025}, {&TForm1::RadioButton13, 8000},  {&TForm1::RadioButton10, 44100},

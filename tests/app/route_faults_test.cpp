@@ -33,7 +33,9 @@ TEST_F(RouteFaultTest, OutputThatIsTheSourceOfAnotherRowIsNeverReplaced) {
     EXPECT_EQ(Row(0).State, TRowState::Failed);
     EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_NE(Row(0).ErrorText.find("is the source of the row"), std::string::npos) << Row(0).ErrorText;
-    EXPECT_EQ(Row(1).State, TRowState::Failed); // its own source
+    // The first row claimed its name: the second, its own source's, writes beside it.
+    EXPECT_EQ(Row(1).State, TRowState::Done) << Row(1).ErrorText;
+    EXPECT_EQ(Row(1).ErrorText, "written as song (2).wav");
     EXPECT_EQ(FileBytes(wav), original);
     EXPECT_EQ(Row(2).State, TRowState::Done);
 }
@@ -88,10 +90,8 @@ TEST_F(RouteFaultTest, RenameThatFailsFailsTheRow) {
 }
 
 TEST_F(RouteFaultTest, SourceThatShrinksWhileItIsReadFailsTheRow) {
-    for (TRadioButton TForm1::*target :
-         {&TForm1::WavFormatRadio, &TForm1::Mp3FormatRadio, &TForm1::OggFormatRadio, &TForm1::FlacFormatRadio,
-          &TForm1::OpusFormatRadio}) {
-        (Form.get()->*target).Click();
+    for (const char* target : {"wav", "mp3", "ogg", "flac", "opus"}) {
+        Form->FormatRadio(target).Click();
         Form->RemoveAllRows();
         const std::string source = MakeWav("long.wav", 2, 44100, 16, 3.0);
         AddRow(source);

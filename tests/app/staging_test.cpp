@@ -118,7 +118,7 @@ protected:
 struct TStagedCase {
     const char* Label;
     const char* Source;
-    TRadioButton TForm1::*Format;
+    const char* Format;
     const char* Output;
 };
 
@@ -132,7 +132,7 @@ TEST_P(StagedRouteTest, StagingSpillsIntoAnUnnamedFileAndTheOutputHasTheWholeLen
     const TStagedCase& c = GetParam();
     const std::string name = c.Source;
     AddRow(name == "song.mp3" ? MakeMp3(name, 2, 48000, 2.0) : MakeWav(name, 2, 22050, 16, 2.0));
-    (Form.get()->*c.Format).Click();
+    Form->FormatRadio(c.Format).Click();
     Convert();
     ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
     EXPECT_TRUE(Seen);
@@ -147,13 +147,12 @@ TEST_P(StagedRouteTest, StagingSpillsIntoAnUnnamedFileAndTheOutputHasTheWholeLen
     ExpectOnlyLeft({output});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStagedRoute, StagedRouteTest,
-    ::testing::Values(TStagedCase{"Mp3ToWav", "song.mp3", &TForm1::WavFormatRadio, "song.wav"},
-                      TStagedCase{"Mp3ToOgg", "song.mp3", &TForm1::OggFormatRadio, "song.ogg"},
-                      TStagedCase{"Mp3ToMp3", "song.mp3", &TForm1::Mp3FormatRadio, "song.mp3"},
-                      TStagedCase{"ResampledWavToMp3", "slow.wav", &TForm1::Mp3FormatRadio, "slow.mp3"}),
-    [](const auto& Info) { return std::string(Info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(EveryStagedRoute, StagedRouteTest,
+                         ::testing::Values(TStagedCase{"Mp3ToWav", "song.mp3", "wav", "song.wav"},
+                                           TStagedCase{"Mp3ToOgg", "song.mp3", "ogg", "song.ogg"},
+                                           TStagedCase{"Mp3ToMp3", "song.mp3", "mp3", "song.mp3"},
+                                           TStagedCase{"ResampledWavToMp3", "slow.wav", "mp3", "slow.mp3"}),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(StagingJobTest, AbortedAndFailedRoutesLeaveNoStagingBehind) {
     Form->Mp3FormatRadio.Click();

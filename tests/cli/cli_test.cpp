@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -350,21 +351,49 @@ TEST_F(Cli, BadUsageExitsWithTwo) {
     EXPECT_EQ(RunCli({"--help"}).Status, 0);
 }
 
-// Two sources of one name into one folder: with several jobs they still run one after the other in list
-// order, both are reported done, and the later one's conversion is the file left.
-TEST_F(Cli, RowsWithOneOutputRunInListOrderWhateverTheJobs) {
+// Two sources of one name into one folder: whatever the jobs, neither replaces the other; the later is
+// written under the next free name, and its line says so.
+TEST_F(Cli, RowsWithOneOutputGetNamesOfTheirOwnWhateverTheJobs) {
     std::filesystem::create_directories(Scratch.Path("a"));
     std::filesystem::create_directories(Scratch.Path("b"));
     const std::string first = Scratch.Write("a/song.wav", PcmWav(44100, 2, 44100, 0));
     const std::string second = Scratch.Write("b/song.wav", PcmWav(22050, 1, 44100, 0));
     for (const std::string jobs : {"1", "2", "4"}) {
         SCOPED_TRACE(jobs);
+        std::filesystem::remove_all(Out);
+        std::filesystem::create_directories(Out);
         const TRun run = RunCli({"-q", "-j", jobs, "-o", Out, first, second});
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        EXPECT_EQ(run.Out, "done " + first + " -> " + Out + "/song.wav\ndone " + second + " -> " + Out +
-                               "/song.wav\n");
-        EXPECT_EQ(ReadFile(Out + "/song.wav"), ReadFile(second));
+        // In the order they end: they no longer wait for each other.
+        std::vector<std::string> lines;
+        std::istringstream out(run.Out);
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"done " + first + " -> " + Out + "/song.wav",
+                                                   "done " + second + " -> " + Out +
+                                                       "/song (2).wav (written as song (2).wav)"}));
+        EXPECT_EQ(ReadFile(Out + "/song.wav"), ReadFile(first));
+        EXPECT_EQ(ReadFile(Out + "/song (2).wav"), ReadFile(second));
     }
+}
+
+// Files named one by one keep their folders with --keep-tree: below --base, else below the folder common to
+// them; a file outside the base goes into the output folder itself.
+TEST_F(Cli, KeepTreeForFilesNamedOneByOne) {
+    for (const char* folder : {"lib/x", "lib/y/z", "other"})
+        std::filesystem::create_directories(Scratch.Path(folder));
+    const std::string a = Wav("lib/x/one.wav", 5), b = Wav("lib/y/z/two.wav", 5),
+                      c = Wav("other/three.wav", 5);
+    TRun run = RunCli({"-q", "-j", "1", "--keep-tree", "-o", Out, a, b});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Out,
+              "done " + a + " -> " + Out + "/x/one.wav\ndone " + b + " -> " + Out + "/y/z/two.wav\n");
+    std::filesystem::remove_all(Out);
+    std::filesystem::create_directories(Out);
+    run = RunCli({"-q", "-j", "1", "--keep-tree", "--base", Scratch.Path("lib/y"), "-o", Out, b, c});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Out, "done " + b + " -> " + Out + "/z/two.wav\ndone " + c + " -> " + Out + "/three.wav\n");
 }
 
 TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {

@@ -190,8 +190,8 @@ protected:
 TEST_F(CliModel, ValuesReachTheComponents) {
     Apply({"-f", "wav", "--bits", "8", "--channels", "mono", "--rate", "22050", "--wav-type", "ima"});
     EXPECT_TRUE(Form.WavFormatRadio.Checked());
-    EXPECT_EQ(Form.WantedBits, 8);
-    EXPECT_EQ(Form.WantedChannels, 1);
+    EXPECT_TRUE(Form.RadioButton4.Checked());
+    EXPECT_TRUE(Form.RadioButton7.Checked());
     EXPECT_EQ(Form.RateConverter1->OutSampleRate(), 22050);
     EXPECT_EQ(Form.WaveOut1->WavType(), wtDVIADPCM);
 

@@ -12,9 +12,18 @@ namespace {
 TEST(TemporaryFiles, OnlyTheProgramsOwnNamesForAnOutputCount) {
     long pid = 0;
     const std::pair<std::string, bool> table[] = {
-        {"/o/.a.ogg.123-0.part", true},  {"/o/.a.ogg.123-45.part", true}, {"/o/a.ogg", false},
-        {"/o/.a.ogg.part", false},       {"/o/.a.ogg.12x-0.part", false}, {"/o/.a.ogg.123-.part", false},
-        {"/o/.b.ogg.123-0.part", false}, {"/p/.a.ogg.123-0.part", false}, {"/o/.a.ogg.123-0.partial", false},
+        {"/o/.a.ogg.123-0.part", true},
+        {"/o/.a.ogg.123-45.part", true},
+        {"/o/a.ogg", false},
+        {"/o/.a.ogg.part", false},
+        {"/o/.a.ogg.12x-0.part", false},
+        {"/o/.a.ogg.123-.part", false},
+        {"/o/.b.ogg.123-0.part", false},
+        {"/p/.a.ogg.123-0.part", false},
+        {"/o/.a.ogg.123-0.partial", false},
+        {"/o/.a.ogg.123-4-987654.part", true},
+        {"/o/.a.ogg.123-4-9x.part", false},
+        {"/o/.a.ogg.1-2-3-4.part", false},
     };
     for (const auto& [path, temporary] : table)
         EXPECT_EQ(TemporaryFiles::IsTemporaryFor(path, "/o/a.ogg", pid), temporary) << path;

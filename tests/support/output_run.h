@@ -28,8 +28,8 @@ struct TRunEvents {
 // (and a test failure) when it did not end in time.
 bool RunToEnd(TAudioOutput& Output, TRunEvents& Events);
 
-// How one run ended.
-struct TRunResult {
+// How one run ended; a fixture that ignores it passes silently over a failed encoding.
+struct [[nodiscard]] TRunResult {
     bool Done = false;
     // The message OnThreadException received, "the run did not end" when it hung, empty when none.
     std::string Error;

@@ -1,52 +1,52 @@
-// What the Ogg Vorbis, FLAC and Opus targets share: their one encoding stage (an MP3 source decoded into the
-// staging stream first), the wiring with a "Channels" group's choice, and the Vorbis comments a FLAC or Opus
-// file is given from the row's tag.
+// What a row gives its target: the MP3 encoder's tag with the tag window's per-file rules and its mode, and
+// the Vorbis comments a FLAC or Opus file is given from the row's tag.
 #include "app/form1.h"
 
+#include "app/form2.h"
 #include "app/source_kinds.h"
-#include "converters/audio_converters.h"
-#include "pipeline/audio_output.h"
-#include "wav/wave_in.h"
+#include "codecs/mp3_out.h"
+#include "platform/numbers.h"
 
 #include <array>
 #include <exception>
 #include <utility>
 
-void TForm1::WireWithChannels(TAudioFileIn* Source, TAudioOutput* Output, bool TakesEightBit, bool Mono,
-                              bool Stereo) {
-    TAudioInput* input = Source;
-    if (Mono)
-        input = WithChannels(Source, 1);
-    else if (Stereo)
-        input = WithChannels(Source, 2);
-    Output->SetInput(TakesEightBit ? input : SixteenBit(input));
+const std::string TForm1::ProgramComment = "Made with Quillaphonetix";
+
+void TForm1::KeepMp3Mode(int32_t Channels) {
+    if (!RadioButton16.Checked())
+        return;
+    // More than two channels reach the encoder downmixed to stereo.
+    MP3Out1->SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
 }
 
-void TForm1::AddEncoderStage(const TSourceKind& Kind, const std::string& Path, TAudioFileOut* Output,
-                             const std::function<void(TAudioFileIn*)>& Wire) {
-    TRowRoute& route = *Route;
-    if (Kind.Reader == nullptr) {
-        AddDecodeStage(route, true);
-        AddOutputStage(route, Output, false, [this, Wire] {
-            ReadStaging();
-            Wire(WaveIn1);
-            return true;
-        });
-        return;
+TTagValues TForm1::RowTag(const TSourceKind& Kind) {
+    // Computed afresh for every row, so no rule of one row lands on the next.
+    TTagValues tag = TagWindowValues;
+    if (Form2 != nullptr) {
+        if (Form2->FilenameAsTitleCheckBox.Checked())
+            tag.Title = ListView1.Row(CurrentRow).Name;
+        if (Form2->IncrementTrackCheckBox.Checked())
+            tag.Track = std::to_string(AddWrap32(StrToInt(Form2->TrackEdit.Text()), CurrentRow));
+        if (Form2->CopyFromOriginalCheckBox.Checked())
+            if (const std::optional<TTagValues> own = Kind.ReadTag(CurrentSourcePath))
+                tag = *own;
     }
-    TAudioFileIn* source = Kind.Reader(*this);
-    AddOutputStage(route, Output, false, [this, source, Path, Wire] {
-        if (source == WaveIn1)
-            WaveIn1->AssignInputStream(nullptr);
-        source->SetFileName(Path);
-        Wire(source);
-        Route->FileSource = source;
-        return true;
-    });
+    return tag;
+}
+
+void TForm1::ApplyRowTag(const TSourceKind& Kind) {
+    const TTagValues tag = RowTag(Kind);
+    MP3Out1->SetId3TagTitle(tag.Title);
+    MP3Out1->SetId3TagArtist(tag.Artist);
+    MP3Out1->SetId3TagAlbum(tag.Album);
+    MP3Out1->SetId3TagYear(tag.Year);
+    MP3Out1->SetId3TagTrack(tag.Track);
+    MP3Out1->SetId3TagComment(tag.Comment);
+    MP3Out1->SetId3TagGenre(tag.Genre);
 }
 
 std::vector<std::string> TForm1::RowComments(const TSourceKind& Kind) {
-    const std::string ProgramComment = "Made with Quillaphonetix";
     TTagValues tag;
     try {
         tag = Kind.ReadTag(CurrentSourcePath).value_or(TTagValues{});

@@ -1,0 +1,114 @@
+#include "app/route_plan.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
+    switch (Choice) {
+    case TChannelChoice::Mono:
+        return 1;
+    case TChannelChoice::Stereo:
+        return 2;
+    default:
+        return Channels;
+    }
+}
+
+// Channels and Rate (0: kept) as asked, then Bits; WidenFirst makes 16-bit data before anything else.
+std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int32_t Rate, int32_t Bits,
+                                     bool WidenFirst) {
+    std::vector<TPlannedConverter> chain;
+    int32_t bits = Input.BitsPerSample;
+    // The rate and channel converters take 16-bit data only.
+    const auto widen = [&] {
+        if (bits != 16) {
+            chain.push_back({TConverterKind::Widen, 16});
+            bits = 16;
+        }
+    };
+    if (WidenFirst && Bits == 16)
+        widen();
+    if (Channels < Input.Channels) {
+        widen();
+        chain.push_back({TConverterKind::Remix, Channels});
+    }
+    if (Rate != 0 && Rate != Input.SampleRate) {
+        widen();
+        chain.push_back({TConverterKind::Resample, Rate});
+    }
+    if (Channels > Input.Channels) {
+        widen();
+        chain.push_back({TConverterKind::Remix, Channels});
+    }
+    if (Bits != bits)
+        chain.push_back({TConverterKind::Resize, Bits});
+    return chain;
+}
+
+} // namespace
+
+std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
+                                         const TConversionSettings& Settings) {
+    switch (Rule) {
+    case TChainRule::WavPage: {
+        const int32_t channels = ChosenChannels(Settings.WavChannels, Input.Channels);
+        // "Keep as it is" keeps the source's size unless the rate converter made 16-bit samples of it.
+        int32_t bits = Settings.WavRate != Input.SampleRate ? 16 : Input.BitsPerSample;
+        if (Settings.WavBits == TSizeChoice::Sixteen || Settings.WavCodes16Bit)
+            bits = 16;
+        else if (Settings.WavBits == TSizeChoice::Eight)
+            bits = 8;
+        return Chain(Input, channels, Settings.WavRate, bits, false);
+    }
+    case TChainRule::Staged:
+        return Chain(Input, 2, Target.StagedRate, 16, false);
+    case TChainRule::Encoder: {
+        int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
+        // More channels than the output takes are mixed down to what the channel converter makes.
+        if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
+            channels = std::min(Target.Accepted.MaxChannels, 2);
+        const bool takesSize = channels == Input.Channels && Target.Accepted.TakesBits(Input.BitsPerSample);
+        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true);
+    }
+    default:
+        return {};
+    }
+}
+
+TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
+                     const TConversionSettings& Settings) {
+    TRoutePlan plan;
+    TSignal signal = Source.Signal;
+    bool fromStaging = false;
+    const auto add = [&](TStageRunner Runner, bool ToStaging, TChainRule Rule) {
+        plan.Stages.push_back(
+            {Runner, fromStaging, ToStaging, Rule, PlanChain(Rule, signal, Target, Settings)});
+    };
+    if (Source.Decoded) {
+        // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
+        if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
+            Settings.WavChannels == TChannelChoice::Keep && Settings.WavRate == signal.SampleRate &&
+            Settings.WavPcm) {
+            add(TStageRunner::Decoder, false, TChainRule::None);
+            return plan;
+        }
+        add(TStageRunner::Decoder, true, TChainRule::None);
+        fromStaging = true;
+        signal.BitsPerSample = 16;
+    }
+    if (Target.UsesWavPage) {
+        add(TStageRunner::Target, false, TChainRule::WavPage);
+        return plan;
+    }
+    if (Target.StagedRate != 0 && Source.Wav &&
+        (signal.SampleRate != Target.StagedRate || signal.Channels != 2)) {
+        add(TStageRunner::StagingWriter, true, TChainRule::Staged);
+        fromStaging = true;
+        signal = {Target.StagedRate, 2, 16, 0};
+        add(TStageRunner::Target, false, TChainRule::None);
+        return plan;
+    }
+    add(TStageRunner::Target, false, TChainRule::Encoder);
+    return plan;
+}

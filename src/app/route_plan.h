@@ -1,0 +1,113 @@
+// The planned route of one row: from the source's signal, what its target takes and the settings read once
+// when the row starts, the stages in order and the converters each puts between its input and its output.
+// Pure: nothing here touches a component; the engine wires a plan onto its components.
+#pragma once
+
+#include "pipeline/audio_output.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TSignal {
+    int32_t SampleRate = 0;
+    int32_t Channels = 0;
+    int32_t BitsPerSample = 0;
+    uint32_t ChannelMask = 0;
+    bool operator==(const TSignal&) const = default;
+};
+
+enum class TChannelChoice { Keep, Mono, Stereo };
+enum class TSizeChoice { Keep, Eight, Sixteen };
+
+// The settings a route reads, taken from the option pages once when its row starts.
+struct TConversionSettings {
+    // "Wav settings"
+    TSizeChoice WavBits = TSizeChoice::Keep;
+    TChannelChoice WavChannels = TChannelChoice::Keep;
+    int32_t WavRate = 44100;
+    bool WavPcm = true;
+    // IMA ADPCM codes 16-bit samples.
+    bool WavCodes16Bit = false;
+    // The "Channels" group of the target's own page.
+    TChannelChoice TargetChannels = TChannelChoice::Keep;
+};
+
+// What the plan needs to know of a target.
+struct TTargetPlanning {
+    // The WAV page's rules decide the chain, and a decoded source may be written as it is decoded.
+    bool UsesWavPage = false;
+    // WAV sources at another rate or channel count are first staged as 16-bit stereo PCM at this rate; 0:
+    // none.
+    int32_t StagedRate = 0;
+    TAcceptedInput Accepted;
+};
+
+// What the plan needs to know of a source.
+struct TPlanSource {
+    // As its header announces it (zeros where nothing is known yet).
+    TSignal Signal;
+    // Decoded into a staging stream (or straight into the output) rather than read by a file reader.
+    bool Decoded = false;
+    bool Wav = false;
+};
+
+// The converters in the order data passes them; each is one component of the engine.
+enum class TConverterKind {
+    // 8 to 16 bits, ahead of converters that take 16-bit data only (SampleConverter1).
+    Widen,
+    // To Value channels (MSConverter1).
+    Remix,
+    // To Value Hz (RateConverter1).
+    Resample,
+    // The sample size the output is to get, changed at the end (SampleConverter2).
+    Resize,
+};
+struct TPlannedConverter {
+    TConverterKind Kind;
+    int32_t Value = 0;
+    bool operator==(const TPlannedConverter&) const = default;
+};
+
+// How a stage's converters are decided once its input's real signal is known.
+enum class TChainRule {
+    None,
+    // The WAV page's sample size, channels and rate.
+    WavPage,
+    // 16-bit stereo PCM at the target's StagedRate.
+    Staged,
+    // The target page's channels; 16 bits unless the output takes the size that reaches it.
+    Encoder,
+};
+
+enum class TStageRunner {
+    // The MP3 decoder.
+    Decoder,
+    // The WAV writer making the staging stream for the target.
+    StagingWriter,
+    // The target's output.
+    Target,
+};
+
+struct TPlannedStage {
+    TStageRunner Runner = TStageRunner::Target;
+    // Reads the staging stream the stage before wrote, else the row's own file.
+    bool FromStaging = false;
+    // Writes the staging stream, else the row's output.
+    bool ToStaging = false;
+    TChainRule Rule = TChainRule::None;
+    // As planned for the announced signal; the stage plans again from the signal it finds when it starts.
+    std::vector<TPlannedConverter> Converters;
+};
+
+struct TRoutePlan {
+    std::vector<TPlannedStage> Stages;
+};
+
+// The stages of a row's route.
+TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
+                     const TConversionSettings& Settings);
+
+// The converters of a stage whose input has the signal Input. Fewer channels are made before the rate
+// converter (which then filters fewer), more after it.
+std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
+                                         const TConversionSettings& Settings);

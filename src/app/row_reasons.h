@@ -1,0 +1,26 @@
+// Why a row's route ended as it did, as a type: one value per reason and one table of the texts shown for
+// them (the row's tooltip, the command line's report). Front ends compare reasons, never texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class TRowReason : int32_t {
+    None,
+    NoKind,
+    Aborted,
+    SourceChanged,
+    // A file of the output's name was there, and "If the output exists" keeps it.
+    Exists,
+    OutputIsSource,
+    OutputIsRowSource,
+    FolderNotMade,
+    NotSaved,
+    // A component's or the system's own message.
+    Failure,
+    // Done, under another name than the row's own: another row of the job writes that one.
+    WrittenAs,
+};
+
+// The text of Reason with its blanks filled: First and Second are the paths or messages it names.
+std::string ReasonText(TRowReason Reason, const std::string& First = {}, const std::string& Second = {});

@@ -1,0 +1,178 @@
+// The planned routes, without components: which stages a row gets and which converters each stage puts
+// between its input and its output.
+#include "app/route_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TChain = std::vector<TPlannedConverter>;
+constexpr TConverterKind Widen = TConverterKind::Widen;
+constexpr TConverterKind Remix = TConverterKind::Remix;
+constexpr TConverterKind Resample = TConverterKind::Resample;
+constexpr TConverterKind Resize = TConverterKind::Resize;
+
+const TTargetPlanning WavTarget{true, 0, {}};
+const TTargetPlanning Mp3Target{false, 44100, {{16}, 2, "takes mono or stereo."}};
+const TTargetPlanning FlacTarget{false, 0, {{8, 16}, 8, "takes 8 or 16 bits"}};
+const TTargetPlanning OpusTarget{false, 0, {{16}, 8, "takes 16 bits"}};
+
+TSignal Signal(int32_t Rate, int32_t Channels, int32_t Bits) {
+    return {Rate, Channels, Bits, 0};
+}
+
+struct TStageShape {
+    TStageRunner Runner;
+    bool FromStaging;
+    bool ToStaging;
+    TChain Converters;
+};
+
+struct TPlanCase {
+    const char* Label;
+    TPlanSource Source;
+    TTargetPlanning Target;
+    TConversionSettings Settings;
+    std::vector<TStageShape> Stages;
+};
+
+TConversionSettings Settings(TChannelChoice WavChannels = TChannelChoice::Keep,
+                             TChannelChoice TargetChannels = TChannelChoice::Keep, int32_t WavRate = 44100) {
+    TConversionSettings settings;
+    settings.WavChannels = WavChannels;
+    settings.TargetChannels = TargetChannels;
+    settings.WavRate = WavRate;
+    return settings;
+}
+
+class RoutePlanTest : public ::testing::TestWithParam<TPlanCase> {};
+
+TEST_P(RoutePlanTest, StagesAndConvertersInOrder) {
+    const TPlanCase& c = GetParam();
+    const TRoutePlan plan = PlanRoute(c.Source, c.Target, c.Settings);
+    ASSERT_EQ(plan.Stages.size(), c.Stages.size());
+    for (size_t i = 0; i < c.Stages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan.Stages[i].Runner, c.Stages[i].Runner);
+        EXPECT_EQ(plan.Stages[i].FromStaging, c.Stages[i].FromStaging);
+        EXPECT_EQ(plan.Stages[i].ToStaging, c.Stages[i].ToStaging);
+        EXPECT_EQ(plan.Stages[i].Converters, c.Stages[i].Converters);
+    }
+}
+
+constexpr TStageRunner Decoder = TStageRunner::Decoder;
+constexpr TStageRunner Writer = TStageRunner::StagingWriter;
+constexpr TStageRunner Target = TStageRunner::Target;
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RoutePlanTest,
+    ::testing::Values(
+        // The decoder writes the output itself when nothing is to be converted; else it stages first.
+        TPlanCase{"Mp3ToWavAsDecoded",
+                  {Signal(44100, 2, 16), true, false},
+                  WavTarget,
+                  Settings(),
+                  {{Decoder, false, false, {}}}},
+        TPlanCase{"Mp3ToMonoWav",
+                  {Signal(44100, 2, 16), true, false},
+                  WavTarget,
+                  Settings(TChannelChoice::Mono),
+                  {{Decoder, false, true, {}}, {Target, true, false, {{Remix, 1}}}}},
+        TPlanCase{"Mp3At32000ToWav",
+                  {Signal(32000, 1, 16), true, false},
+                  WavTarget,
+                  Settings(),
+                  {{Decoder, false, true, {}}, {Target, true, false, {{Resample, 44100}}}}},
+        // Fewer channels before the rate converter, more after it.
+        TPlanCase{"StereoToMonoResampled",
+                  {Signal(22050, 2, 16), false, true},
+                  WavTarget,
+                  Settings(TChannelChoice::Mono),
+                  {{Target, false, false, {{Remix, 1}, {Resample, 44100}}}}},
+        TPlanCase{"MonoToStereoResampled",
+                  {Signal(22050, 1, 16), false, true},
+                  WavTarget,
+                  Settings(TChannelChoice::Stereo),
+                  {{Target, false, false, {{Resample, 44100}, {Remix, 2}}}}},
+        // "Keep as it is" keeps 8 bits through the channel converter's 16.
+        TPlanCase{"EightBitMonoToStereo",
+                  {Signal(44100, 1, 8), false, true},
+                  WavTarget,
+                  Settings(TChannelChoice::Stereo),
+                  {{Target, false, false, {{Widen, 16}, {Remix, 2}, {Resize, 8}}}}},
+        // The MP3 target stages WAV sources of another rate or channel count as 44100 Hz stereo.
+        TPlanCase{
+            "MonoWav22050ToMp3",
+            {Signal(22050, 1, 8), false, true},
+            Mp3Target,
+            Settings(TChannelChoice::Keep, TChannelChoice::Stereo),
+            {{Writer, false, true, {{Widen, 16}, {Resample, 44100}, {Remix, 2}}}, {Target, true, false, {}}}},
+        TPlanCase{"EightBitWavToMp3",
+                  {Signal(44100, 2, 8), false, true},
+                  Mp3Target,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Stereo),
+                  {{Target, false, false, {{Widen, 16}}}}},
+        // Other sources reach the encoder at their own rate, as stereo.
+        TPlanCase{"SurroundOggToMp3",
+                  {Signal(48000, 6, 16), false, false},
+                  Mp3Target,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Stereo),
+                  {{Target, false, false, {{Remix, 2}}}}},
+        TPlanCase{"Mp3ToMp3",
+                  {Signal(22050, 1, 16), true, false},
+                  Mp3Target,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Stereo),
+                  {{Decoder, false, true, {}}, {Target, true, false, {{Remix, 2}}}}},
+        // An encoder that takes 8 bits gets them unless a channel change widens them.
+        TPlanCase{"EightBitToFlac",
+                  {Signal(44100, 2, 8), false, true},
+                  FlacTarget,
+                  Settings(),
+                  {{Target, false, false, {}}}},
+        TPlanCase{"EightBitToMonoFlac",
+                  {Signal(44100, 2, 8), false, true},
+                  FlacTarget,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Mono),
+                  {{Target, false, false, {{Widen, 16}, {Remix, 1}}}}},
+        // More channels than the output takes are mixed down.
+        TPlanCase{"NineChannelsToOpus",
+                  {Signal(48000, 9, 16), false, false},
+                  OpusTarget,
+                  Settings(),
+                  {{Target, false, false, {{Remix, 2}}}}},
+        TPlanCase{"EightBitToOpus",
+                  {Signal(44100, 2, 8), false, true},
+                  OpusTarget,
+                  Settings(),
+                  {{Target, false, false, {{Widen, 16}}}}}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST(RoutePlan, WavPageSampleSizeFollowsTheStageThatReachesIt) {
+    struct TCase {
+        TSizeChoice Bits;
+        bool Codes16Bit;
+        TSignal Input;
+        TChain Expected;
+    };
+    for (const TCase& c : {
+             TCase{TSizeChoice::Keep, false, Signal(44100, 2, 8), {}},
+             TCase{TSizeChoice::Eight, false, Signal(44100, 2, 16), {{Resize, 8}}},
+             TCase{TSizeChoice::Sixteen, false, Signal(44100, 2, 8), {{Resize, 16}}},
+             // The rate converter delivers 16 bits, which "Keep as it is" then keeps.
+             TCase{TSizeChoice::Keep, false, Signal(22050, 1, 8), {{Widen, 16}, {Resample, 44100}}},
+             TCase{TSizeChoice::Eight,
+                   false,
+                   Signal(22050, 1, 8),
+                   {{Widen, 16}, {Resample, 44100}, {Resize, 8}}},
+             // IMA ADPCM codes 16-bit samples whatever the page says.
+             TCase{TSizeChoice::Eight, true, Signal(44100, 1, 8), {{Resize, 16}}},
+         }) {
+        TConversionSettings settings;
+        settings.WavBits = c.Bits;
+        settings.WavCodes16Bit = c.Codes16Bit;
+        EXPECT_EQ(PlanChain(TChainRule::WavPage, c.Input, WavTarget, settings), c.Expected)
+            << static_cast<int>(c.Bits) << " " << c.Input.BitsPerSample << " bits at " << c.Input.SampleRate;
+    }
+}
+
+} // namespace
