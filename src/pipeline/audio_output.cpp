@@ -145,7 +145,7 @@ bool TAcceptedInput::TakesBits(int32_t Value) const {
 bool TAcceptedInput::TakesRate(int32_t Value) const {
     if (!Rates.empty())
         return std::find(Rates.begin(), Rates.end(), Value) != Rates.end();
-    return Value > 0 && (MinRate == 0 || Value >= MinRate) && (MaxRate == 0 || Value <= MaxRate);
+    return (MinRate == 0 || Value >= MinRate) && (MaxRate == 0 || Value <= MaxRate);
 }
 
 int32_t TAcceptedInput::NearestRate(int32_t Value) const {

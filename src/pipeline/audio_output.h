@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum TOutputStatus { osBusy = 0, osSuspended = 1, osIdle = 2 };
@@ -105,9 +106,12 @@ protected:
 // The sample sizes, channel counts and rates an output takes: declared once by the output, checked once by
 // the start of its run, and read by whoever plans what reaches it.
 struct TAcceptedInput {
+    TAcceptedInput(std::vector<int32_t> ABits = {}, int32_t AMaxChannels = 0, std::string ARefusal = {})
+        : Bits(std::move(ABits)), MaxChannels(AMaxChannels), Refusal(std::move(ARefusal)) {}
+
     // Empty: any size.
     std::vector<int32_t> Bits;
-    // 1 to MaxChannels; 0: any count.
+    // 1 to MaxChannels; 0: any count (the output refuses what it cannot write itself).
     int32_t MaxChannels = 0;
     // The refusal's text; unless it ends a sentence, "; the input has B-bit samples in N channels" follows.
     std::string Refusal;
@@ -121,7 +125,7 @@ struct TAcceptedInput {
 
     bool TakesBits(int32_t Value) const;
     bool TakesChannels(int32_t Value) const {
-        return Value >= 1 && (MaxChannels == 0 || Value <= MaxChannels);
+        return MaxChannels == 0 || (Value >= 1 && Value <= MaxChannels);
     }
     bool TakesRate(int32_t Value) const;
     // The rate taken nearest to Value (the higher of two as near): what a rate converter before the output

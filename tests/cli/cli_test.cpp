@@ -443,7 +443,7 @@ TEST_F(Cli, HelpDefaultsAreWhatHappens) {
     ASSERT_TRUE(wav.ReadFileInfo(Out + "/wide.wav"));
     EXPECT_EQ(wav.SampleRate(), 44100u);
     // Two channels of two bytes a frame.
-    EXPECT_EQ(wav.BlockAlignment(), 4u);
+    EXPECT_EQ(wav.ByteRate(), 44100u * 4u);
 }
 
 // An output folder that cannot be made or written to fails every file, each reported.
