@@ -264,14 +264,17 @@ void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std
     if (State == TRowState::Done) {
         ++FCommitsPending;
         FCommits.Add([this, commit = route.HandOverCommit(), own = route.RowOutputPath,
-                      alive = std::weak_ptr<bool>(FAlive)]() mutable {
+                      tags = std::move(route.Tags), alive = std::weak_ptr<bool>(FAlive)]() mutable {
             // The temporary file is complete here, before its rename: what is still to be written into the
             // finished file (its tags) belongs in this place.
-            std::string error;
-            const bool written = commit.Run(error);
-            MainThread::Post([this, commit, own, written, error, alive] {
-                if (!alive.expired())
-                    CommitEnded(commit, own, written, error);
+            const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);
+            std::string error = tagged.Error;
+            const bool written = error.empty() ? commit.Run(error) : (commit.Discard(), false);
+            MainThread::Post([this, commit, own, written, error, tagged, alive] {
+                if (alive.expired())
+                    return;
+                CommitEnded(commit, own, written, error);
+                ShowRowTagOutcome(commit.Row, tagged, commit.WritePath, commit.OutputPath);
             });
         });
         return;
@@ -340,7 +343,7 @@ void TForm1::ClaimJobOutputs() {
 std::string TForm1::OutputPathOf(int32_t Row) {
     const FileRow& row = ListView1.Row(Row);
     return TreeOutputPath(OutputFolderEdit.Text(), CheckBox8.Checked() ? row.AddedFrom : std::string(),
-                          row.FullPath, row.Name, TargetExtension());
+                          row.FullPath, RowOutputName(row), TargetExtension());
 }
 
 TExistingOutputs TForm1::ExistingOutputs() const {
@@ -364,7 +367,8 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
     if (!fs::exists(ARoute.OutputPath, error)) {
         // The folders kept from the source's tree are made as they are needed.
         const fs::path folder = fs::path(ARoute.OutputPath).parent_path();
-        if (CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
+        if ((CheckBox8.Checked() || OutputNameMakesFolders()) && !folder.empty() &&
+            !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
             if (error) {
                 EndRoute(TRowState::Failed, TRowReason::FolderNotMade, folder.string(), error.message());

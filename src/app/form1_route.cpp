@@ -98,6 +98,7 @@ void TForm1::LayRoute(const TTargetKind& Target, TAudioFileOut& Output) {
     TRowRoute& route = *Route;
     route.Settings = ReadConversionSettings(Target);
     const TSignal announced = AnnouncedSignal(*kind);
+    route.Tags = RowTags();
     if (Target.PrepareRow != nullptr)
         Target.PrepareRow(*this, Output, *kind, announced);
     const bool wav = kind->Reader != nullptr && kind->Reader(*this) == WaveIn1;

@@ -32,6 +32,8 @@ struct FileRow {
     // the row's tooltip (empty for none).
     TRowReason Reason = TRowReason::None;
     std::string ErrorText;
+    // What a done row's file lacks that its source had (pictures over the limit, tags a format cannot hold).
+    std::vector<std::string> Notes;
 
     // The text of column 0 ("Name") to 5 ("Full path").
     const std::string& ColumnText(int32_t Column) const;
@@ -71,7 +73,8 @@ public:
 
     // The row whose Name the front end is to edit in place, -1 when none.
     int32_t EditingRow = -1;
-    // The user finished editing row Index's Name in place: it becomes the row's output base name.
+    // The user finished editing row Index's Name in place: it becomes the row's output base name, made safe
+    // as one file name ("AC/DC" reads "AC-DC", ".." cannot leave the output folder).
     void EditRowName(int32_t Index, const std::string& Name);
 
     // The user clicked the header of Column (colName ... colFullPath): runs OnColumnClick when enabled.

@@ -80,35 +80,22 @@ TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
 }
 
-void PrepareMp3Row(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal& Announced) {
-    Form.ApplyRowTag(Source);
+void PrepareMp3Row(TForm1& Form, TAudioFileOut&, const TSourceKind&, const TSignal& Announced) {
+    Form.ApplyRowTag();
     Form.KeepMp3Mode(Announced.Channels);
 }
 
-// One comment line per file, named so that players show it; a failed run leaves none behind for the next.
-void PrepareOggRow(TForm1& Form, TAudioFileOut&, const TSourceKind&, const TSignal&) {
-    Form.VorbisOut1->SetComments({"COMMENT=" + TForm1::ProgramComment});
-}
-
-// Set for every row: the encoders forget their comments when a run ends.
-void PrepareFlacRow(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal&) {
-    Form.FLACOut1->SetComments(Form.RowComments(Source));
-}
-
-void PrepareOpusRow(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal&) {
-    Form.OpusOut1->SetComments(Form.RowComments(Source));
-}
 
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
         {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr},
         // The encoder takes WAV sources at 44100 Hz in stereo; others are staged so first.
         {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row},
-        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, PrepareOggRow},
+        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, nullptr},
         // At its own rate and sample size: 16-bit PCM passes unchanged.
-        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow},
+        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr},
         // The encoder resamples to 48000 Hz itself.
-        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow},
+        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, nullptr},
     };
     return kinds;
 }
