@@ -77,29 +77,29 @@ std::string FieldValue(const std::string& Field, const std::string& RowName, con
     return Padded(value, std::min(width, 9));
 }
 
-// The row's name is its source's own file name, or one made safe when the user typed it: only what would
-// make folders, and control characters, go.
-std::string NameText(const std::string& Text) {
-    std::string safe;
-    for (const char c : Text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\')
-            safe += '-';
-        else if (byte < 0x20 || byte == 0x7F)
-            safe += '_';
-        else
-            safe += c;
-    }
-    return safe;
+// The row's name is its source's own file name, or one made safe when the user typed it: only a "/", which
+// would make a folder, goes.
+std::string NameText(std::string Text) {
+    for (char& c : Text)
+        if (c == '/')
+            c = '-';
+    return Text;
 }
 
 // A value inside a name: a "/" in it must not make a folder, and a tag's text may hold characters that
 // other file systems refuse.
 std::string SafeText(const std::string& Text) {
-    std::string safe = NameText(Text);
-    for (char& c : safe)
-        if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
-            c = '_';
+    std::string safe;
+    for (const char c : Text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\')
+            safe += '-';
+        else if (byte < 0x20 || byte == 0x7F ||
+                 std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            safe += '_';
+        else
+            safe += c;
+    }
     return safe;
 }
 
@@ -116,9 +116,10 @@ std::string SafeComponent(const std::string& Text) {
     return name;
 }
 
-// The row's name as a folder or file name: nothing when it would be "." or "..".
+// The row's name as a folder or file name, as long as it is (a name too long is the file system's to
+// refuse): nothing when it would be "." or "..".
 std::string NameComponent(const std::string& Text) {
-    return Text == "." || Text == ".." ? std::string() : Shortened(Text);
+    return Text == "." || Text == ".." ? std::string() : Text;
 }
 
 } // namespace
@@ -133,7 +134,8 @@ std::string SafeFileName(const std::string& Name) {
 std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName,
                                   const TTagModel& Tags) {
     // Each piece is made safe once, before it joins the others: the pattern's own "/" alone makes folders.
-    // A part that is the row's name alone is kept as the file system took it, spaces and dots included.
+    // A part that is the row's name alone is kept as the file system took it, spaces, dots and length
+    // included.
     struct TPart {
         std::string Text;
         bool NameOnly = true;

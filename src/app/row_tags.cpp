@@ -40,9 +40,12 @@ TRowTagOutcome WriteRowTags(const std::string& WritePath, const TRowTags& Tags) 
     TRowTagOutcome outcome{{}, Tags.Notes};
     if (!CanWriteTags(Tags.Format))
         return outcome;
+    // A WAV file without tag fields stays as plain as its source: the program's name alone is no reason
+    // for a LIST chunk.
+    if (Tags.Format == TTagFormat::Wav && Tags.Tags.IsEmpty())
+        return outcome;
     if (Tags.Format == TTagFormat::Wav && IsRf64(WritePath)) {
-        if (!Tags.Tags.IsEmpty())
-            outcome.Notes.push_back("the tags were left out: an RF64 file cannot hold them");
+        outcome.Notes.push_back("the tags were left out: an RF64 file cannot hold them");
         return outcome;
     }
     try {
