@@ -1,6 +1,8 @@
 #include "app/output_name_pattern.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -170,8 +172,13 @@ std::string OutputNameFromPattern(const std::string& Pattern, const std::string&
     std::vector<std::string> components;
     for (const TPart& part : parts)
         components.push_back(part.NameOnly ? NameComponent(part.Text) : SafeComponent(part.Text));
-    // A pattern whose file name came out empty still names the file: by the row's name.
-    if (components.back().empty()) {
+    // A pattern whose file name came out empty, or as bare separators (" - " of two missing fields), still
+    // names the file: by the row's name.
+    const std::string& file = components.back();
+    const bool wordless = std::none_of(file.begin(), file.end(), [](char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) || static_cast<unsigned char>(C) >= 0x80;
+    });
+    if (wordless) {
         components.back() = NameComponent(NameText(RowName));
         if (components.back().empty() && !RowName.empty())
             components.back() = "_";
