@@ -259,7 +259,8 @@ public:
     // (its OutputPath is the name it writes).
     std::string OutputPathOf(int32_t Row);
     // "Output name" (General options), the default pattern when it is empty; the row's output name below
-    // the output folder by it, with folders where it has "/" (form1_output_name.cpp).
+    // the output folder by it, with folders where it has "/", from the source's tag with the tag window's
+    // values and the command line's removals (form1_output_name.cpp).
     std::string OutputNamePattern() const;
     bool OutputNameMakesFolders() const;
     std::string RowOutputName(const FileRow& Row) const;

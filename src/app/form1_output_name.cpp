@@ -3,6 +3,7 @@
 #include "app/form1.h"
 
 #include "app/output_name_pattern.h"
+#include "app/tag_values_view.h"
 #include "fileinfo/tag_reader.h"
 
 #include <exception>
@@ -36,6 +37,11 @@ std::string TForm1::RowOutputName(const FileRow& Row) const {
         } catch (const std::exception&) {
             // A source that cannot be read names its fields "Unknown" or nothing; its route says why.
         }
+        // The tag window's and the command line's values name the file as they tag it; the per-file rules
+        // are the route's.
+        ApplyTagValues(tags, TagWindowValues);
+        for (const std::string& key : RemovedTagFields)
+            tags.Remove(key);
     }
     return OutputNameFromPattern(pattern, Row.Name, tags);
 }

@@ -216,6 +216,7 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         if (Slot.Form->Route)
             file.Output = Slot.Form->Route->OutputPath;
         file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
+        file.Warnings.insert(file.Warnings.end(), row.Notes.begin(), row.Notes.end());
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
