@@ -83,6 +83,7 @@ bool TForm1::RouteRow(int32_t Row) {
     row.State = TRowState::Running;
     row.Reason = TRowReason::None;
     row.ErrorText.clear();
+    row.Notes.clear();
     row.Status.clear();
     ListView1.RowsChanged();
     const TExistingOutputs existing = ExistingOutputs();

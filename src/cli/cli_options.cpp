@@ -287,7 +287,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Text("--genre", &O::Genre, "genre, a name of the tag window's list or any text");
     table.Flag("--filename-as-title", &O::FilenameAsTitle, "each file's name is its title");
     table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
-    table.Flag("--copy-tags", &O::CopyTags, "each source's own tag is copied into MP3 files");
+    table.Flag("--copy-tags", &O::CopyTags, "each source's whole tag is copied into MP3 files");
     table.Flag("--cover-from-folder", &O::CoverFromFolder,
                "a source without a picture gets folder.jpg or cover.jpg beside it as its front cover");
     table.Integer("--max-picture-kb", &O::MaxPictureKb, "pictures larger than N KiB are left out (default: no limit)",
