@@ -13,7 +13,8 @@ bool IsRf64(const std::string& FileName) {
     try {
         TFileStream file(FileName, fmOpenRead);
         std::array<char, 4> id{};
-        return file.Read(id.data(), static_cast<int32_t>(id.size())) == 4 && std::string(id.data(), 4) == "RF64";
+        return file.Read(id.data(), static_cast<int32_t>(id.size())) == 4 &&
+               std::string(id.data(), 4) == "RF64";
     } catch (const std::exception&) {
         return false;
     }

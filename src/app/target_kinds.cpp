@@ -85,7 +85,6 @@ void PrepareMp3Row(TForm1& Form, TAudioFileOut&, const TSourceKind&, const TSign
     Form.KeepMp3Mode(Announced.Channels);
 }
 
-
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
         {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr},

@@ -290,8 +290,9 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Flag("--copy-tags", &O::CopyTags, "each source's whole tag is copied into MP3 files");
     table.Flag("--cover-from-folder", &O::CoverFromFolder,
                "a source without a picture gets folder.jpg or cover.jpg beside it as its front cover");
-    table.Integer("--max-picture-kb", &O::MaxPictureKb, "pictures larger than N KiB are left out (default: no limit)",
-                  "N", Between(1, MaxPictureKb));
+    table.Integer("--max-picture-kb", &O::MaxPictureKb,
+                  "pictures larger than N KiB are left out (default: no limit)", "N",
+                  Between(1, MaxPictureKb));
     table.Flag("--no-encoder-tag", &O::NoEncoderTag, "the program is not named in the ENCODER tag");
 
     table.Group("Ogg Vorbis target", {"ogg"});

@@ -94,8 +94,8 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Tick(Form.CheckBox7, Options.UsesTags());
     // An empty text names a field to remove rather than one to fill.
     const std::vector<std::pair<const std::optional<std::string>*, const char*>> removable{
-        {&Options.Title, "TITLE"},    {&Options.Artist, "ARTIST"},   {&Options.Album, "ALBUM"},
-        {&Options.Year, "DATE"},      {&Options.Track, "TRACKNUMBER"}, {&Options.Comment, "COMMENT"},
+        {&Options.Title, "TITLE"}, {&Options.Artist, "ARTIST"},     {&Options.Album, "ALBUM"},
+        {&Options.Year, "DATE"},   {&Options.Track, "TRACKNUMBER"}, {&Options.Comment, "COMMENT"},
         {&Options.Genre, "GENRE"}};
     for (const auto& [value, key] : removable)
         if (*value && (*value)->empty())

@@ -321,8 +321,9 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     existing->setBuddy(choice);
     auto* name = Placed<QLabel>(Binder, Page, Form.OutputNameCaption, QRect(12, 250, 90, 18));
     auto* pattern = Placed<QLineEdit>(Binder, Page, Form.OutputNameEdit, QRect(106, 246, 338, 25));
-    pattern->setToolTip("{name}, or tag fields in braces such as {artist}/{album}/{tracknumber:02} - {title}; "
-                        "\"/\" makes folders below the output folder");
+    pattern->setToolTip(
+        "{name}, or tag fields in braces such as {artist}/{album}/{tracknumber:02} - {title}; "
+        "\"/\" makes folders below the output folder");
     name->setBuddy(pattern);
     Placed<QCheckBox>(Binder, Page, Form.CoverFromFolderCheckBox, QRect(12, 280, 320, 22))
         ->setToolTip("A source without a picture gets the cover image of its folder");

@@ -118,11 +118,13 @@ TEST_F(TagJobTest, EveryTargetButMp3CarriesTheSourcesTagWithTheTagWindowsValues)
             EXPECT_EQ(tags.Value("MOODSWING"), "calm");
             EXPECT_EQ(tags.Value("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
         }
-        EXPECT_EQ(tags.Pictures, target.Pictures ? std::vector<TTagPicture>{Cover()} : std::vector<TTagPicture>{});
+        EXPECT_EQ(tags.Pictures,
+                  target.Pictures ? std::vector<TTagPicture>{Cover()} : std::vector<TTagPicture>{});
         // Only Ogg Vorbis files carry the program's comment; the others name it in ENCODER alone.
         const std::vector<std::string> comments = tags.Values("COMMENT");
-        EXPECT_EQ(comments, std::string(target.Name) == "ogg" ? std::vector<std::string>{"Made with Quillaphonetix"}
-                                                              : std::vector<std::string>{});
+        EXPECT_EQ(comments, std::string(target.Name) == "ogg"
+                                ? std::vector<std::string>{"Made with Quillaphonetix"}
+                                : std::vector<std::string>{});
         const std::optional<TPeerTags> peer = MutagenTags(output);
         if (!peer || std::string(target.Name) == "wav")
             continue;
