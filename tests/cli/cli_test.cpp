@@ -341,6 +341,26 @@ TEST_F(Cli, TagOptionsNamesAndPictures) {
     tags.Pictures.push_back({TTagPicture::FrontCover, "image/jpeg", "", std::vector<uint8_t>(3000, 0xD8)});
     WriteTags(source, TTagFormat::Flac, tags);
 
+    // Every target carries the source's fields with the option's value in place of its own; MP3 files take
+    // the whole tag only with --copy-tags, which copies the title too.
+    const std::pair<std::string, std::string> targets[] = {{"wav", "New title"},
+                                                           {"ogg", "New title"},
+                                                           {"flac", "New title"},
+                                                           {"opus", "New title"},
+                                                           {"mp3", "Old title"}};
+    for (const auto& [format, title] : targets) {
+        SCOPED_TRACE(format);
+        const std::string folder = Scratch.Path("each");
+        const TRun each =
+            RunCli({"-q", "-f", format, "-o", folder, "--title", "New title", "--copy-tags", source});
+        ASSERT_EQ(each.Status, 0) << each.Out << each.Err;
+        const TTagModel got = ReadTags(folder + "/song." + format);
+        EXPECT_EQ(got.Value("TITLE"), title);
+        EXPECT_EQ(got.Value("ARTIST"), "Band");
+        EXPECT_EQ(got.Value("ENCODER"), "Quillaphonetix");
+        EXPECT_EQ(got.Pictures.size(), format == "wav" ? 0u : 1u);
+    }
+
     TRun run = RunCli({"-f", "opus", "-o", Out, "--title", "", "--comment", "Live", "--name",
                        "{artist}/{album}/{title}", "--no-encoder-tag", "--max-picture-kb", "2", source});
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
