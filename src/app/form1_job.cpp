@@ -366,7 +366,7 @@ bool TForm1::OutputRefused(TRowRoute& ARoute) {
         return true;
     }
     if (!fs::exists(ARoute.OutputPath, error)) {
-        // The folders kept from the source's tree are made as they are needed.
+        // The folders kept from the source's tree, or made by the output name, are made as they are needed.
         const fs::path folder = fs::path(ARoute.OutputPath).parent_path();
         if ((CheckBox8.Checked() || OutputNameMakesFolders()) && !folder.empty() &&
             !fs::is_directory(folder, error)) {

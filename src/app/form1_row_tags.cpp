@@ -1,10 +1,9 @@
 // What a row gives its target: its tag model (the source's tag read once, the tag window's values and
 // per-file rules, the command line's removals, the folder's cover and the picture limit), the MP3 encoder's
-// ID3v1 texts and mode, and the tags written onto the finished file before its rename.
+// ID3v1 texts and mode, and what writing the tags onto the finished file gave the row.
 #include "app/form1.h"
 
 #include "app/form2.h"
-#include "app/source_kinds.h"
 #include "app/tag_values_view.h"
 #include "codecs/mp3_out.h"
 #include "fileinfo/folder_cover.h"
@@ -12,6 +11,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 const std::string TForm1::ProgramComment = "Made with Quillaphonetix";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -39,7 +40,9 @@ TTagFormat TagFormatOfTarget(const std::string& Name) {
 
 TRowTagOutcome WriteRowTags(const std::string& WritePath, const TRowTags& Tags) {
     TRowTagOutcome outcome{{}, Tags.Notes};
-    if (!CanWriteTags(Tags.Format))
+    // An output the user pointed at a device or a pipe has nothing to tag that could be read back.
+    std::error_code error;
+    if (!CanWriteTags(Tags.Format) || !std::filesystem::is_regular_file(WritePath, error))
         return outcome;
     // A WAV file without tag fields stays as plain as its source: the program's name alone is no reason
     // for a LIST chunk.

@@ -29,6 +29,7 @@ struct TRowTagOutcome {
 // The tag container of a target's files, by the target's name ("mp3", "flac" ...).
 TTagFormat TagFormatOfTarget(const std::string& Name);
 
-// Writes Tags onto the finished file at WritePath. A WAV file gets a LIST/INFO chunk only for tag fields;
-// one that grew into RF64, which TagLib cannot tag, keeps its audio untagged with a note.
+// Writes Tags onto the finished file at WritePath, when it is a regular file. A WAV file gets a LIST/INFO
+// chunk only for tag fields; one that grew into RF64, which TagLib cannot tag, keeps its audio untagged with
+// a note.
 TRowTagOutcome WriteRowTags(const std::string& WritePath, const TRowTags& Tags);

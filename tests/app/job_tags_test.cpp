@@ -258,6 +258,8 @@ TEST(RowTagWrite, FailuresAndFilesThatCannotHoldTags) {
     tags.Format = TTagFormat::Flac;
     const std::string junk = dir.Write("junk.flac", std::vector<uint8_t>(64, 0x20));
     EXPECT_THAT(WriteRowTags(junk, tags).Error, HasSubstr("Cannot write the tags of \"" + junk + "\"."));
+    // A device is written as it is.
+    EXPECT_EQ(WriteRowTags("/dev/null", tags).Error, "");
     // An RF64 file keeps its audio, with a note instead of tags.
     std::vector<uint8_t> rf64(64, 0);
     std::copy_n("RF64", 4, rf64.begin());
