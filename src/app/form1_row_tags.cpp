@@ -70,7 +70,12 @@ TRowTags TForm1::RowTags() {
     row.Tags.Set("COMMENT", comments);
     if (CoverFromFolderCheckBox.Checked())
         AddFolderCover(row.Tags, CurrentSourcePath);
-    row.Notes = DropLargePictures(row.Tags, MaxPictureBytes);
+    // A FLAC metadata block holds less than 16 MiB: a larger picture is left out with a note, not silently.
+    constexpr int64_t FlacPictureBytes = (int64_t{1} << 24) - 1024;
+    const bool flac = row.Format == TTagFormat::Flac;
+    row.Notes = DropLargePictures(
+        row.Tags, flac && (MaxPictureBytes <= 0 || MaxPictureBytes > FlacPictureBytes) ? FlacPictureBytes
+                                                                                       : MaxPictureBytes);
     static constexpr std::array<TId3v2Version, 3> versions{TId3v2Version::V23, TId3v2Version::V24,
                                                            TId3v2Version::None};
     row.Options.Id3v2 = versions.at(static_cast<size_t>(std::clamp(Id3v2VersionBox.ItemIndex(), 0, 2)));

@@ -251,6 +251,35 @@ TEST_F(TagJobTest, FolderCoverAndPictureLimit) {
     EXPECT_TRUE(ReadTags(Out("bare.flac")).Pictures.empty());
 }
 
+// An MP3's ID3v2 tag can hold a picture no FLAC block can: the FLAC file is written without it, and the row
+// says so.
+TEST_F(TagJobTest, APictureTheTargetCannotHoldIsLeftOutWithANote) {
+    const std::string source = MakeMp3("huge.mp3", 2, 44100, 0.1);
+    TTagModel tags;
+    tags.Set("TITLE", "Huge");
+    tags.Pictures.push_back(Cover(size_t{1} << 24));
+    WriteTags(source, TTagFormat::Mp3, tags);
+    AddRow(source);
+    Tags->CopyFromOriginalCheckBox.Click();
+    for (TRadioButton* target : {&Form->FlacFormatRadio, &Form->Mp3FormatRadio}) {
+        Choose(*target);
+        ASSERT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
+        const bool flac = target == &Form->FlacFormatRadio;
+        EXPECT_EQ(ReadTags(Out(flac ? "huge.flac" : "huge.mp3")).Pictures.size(), flac ? 0u : 1u);
+        EXPECT_EQ(Row(0).Notes.size(), flac ? 1u : 0u);
+    }
+}
+
+// A failed tag write fails its row, named by its final name rather than the temporary one.
+TEST_F(TagJobTest, ATagWriteFailureFailsTheRowUnderItsFinalName) {
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
+    Form->ShowRowTagOutcome(0, {"Cannot write the tags of \"/o/.a.flac.1.part\". No room.", {}},
+                            "/o/.a.flac.1.part", "/o/a.flac");
+    EXPECT_EQ(Row(0).Status, "Failed");
+    EXPECT_EQ(Row(0).State, TRowState::Failed);
+    EXPECT_EQ(Row(0).ErrorText, "Cannot write the tags of \"/o/a.flac\". No room.");
+}
+
 TEST(RowTagWrite, FailuresAndFilesThatCannotHoldTags) {
     TScratchDir dir;
     TRowTags tags;
