@@ -47,27 +47,27 @@ TRowTags TForm1::RowTags() {
     TRowTags row;
     row.Format = TagFormatOfTarget(target.Name);
     row.EncoderTag = RowTagValues();
-    if (target.Name == "mp3") {
-        // The MP3 carries the tag window's values, or with "Copy from original" the source's whole tag;
-        // its ID3v1 tag holds the same values.
-        const bool copy = Form2 != nullptr && Form2->CopyFromOriginalCheckBox.Checked() && !own.IsEmpty();
-        row.Tags = copy ? own : TagModelOf(row.EncoderTag);
-        for (const std::string& key : RemovedTagFields)
-            row.Tags.Remove(key);
-        if (copy)
-            row.EncoderTag = TagValuesOf(row.Tags);
+    // The MP3 carries the tag window's values, or with "Copy from original" the source's whole tag; its
+    // ID3v1 tag holds the same values. The other targets carry the source's tag with the row's values.
+    const bool mp3 = target.Name == "mp3";
+    const bool copy = mp3 && Form2 != nullptr && Form2->CopyFromOriginalCheckBox.Checked() && !own.IsEmpty();
+    if (mp3 && !copy) {
+        row.Tags = TagModelOf(row.EncoderTag);
     } else {
         row.Tags = own;
-        ApplyTagValues(row.Tags, row.EncoderTag);
-        for (const std::string& key : RemovedTagFields)
-            row.Tags.Remove(key);
+        if (!mp3)
+            ApplyTagValues(row.Tags, row.EncoderTag);
+        // A file converted before carries the program's comment already; only Ogg Vorbis files are given it.
+        std::vector<std::string> comments = row.Tags.Values("COMMENT");
+        comments.erase(std::remove(comments.begin(), comments.end(), ProgramComment), comments.end());
+        row.Tags.Set("COMMENT", comments);
     }
-    // A file converted before carries the program's comment already; only Ogg Vorbis files are given it.
-    std::vector<std::string> comments = row.Tags.Values("COMMENT");
-    comments.erase(std::remove(comments.begin(), comments.end(), ProgramComment), comments.end());
+    for (const std::string& key : RemovedTagFields)
+        row.Tags.Remove(key);
+    if (copy)
+        row.EncoderTag = TagValuesOf(row.Tags);
     if (target.Name == "ogg")
-        comments.push_back(ProgramComment);
-    row.Tags.Set("COMMENT", comments);
+        row.Tags.Add("COMMENT", ProgramComment);
     if (CoverFromFolderCheckBox.Checked())
         AddFolderCover(row.Tags, CurrentSourcePath);
     // A FLAC metadata block holds less than 16 MiB: a larger picture is left out with a note, not silently.
