@@ -54,18 +54,19 @@ protected:
         return log;
     }
 
-    // What the user sees while a job runs: the option pages locked, "Convert" disabled.
+    // What the user sees while a job runs: the option pages in view but locked, "Convert" disabled.
     bool OptionsLocked() {
-        return !Window->Pages->widget(0)->isEnabled() && !Window->Pages->isTabVisible(1) &&
-               !Window->Pages->isTabVisible(2) && !Window->Pages->isTabVisible(3) &&
-               !Window->Pages->isTabVisible(4) && !Window->Pages->isTabVisible(5) &&
-               !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+        for (int page = 0; page < 6; ++page)
+            if (Window->Pages->widget(page)->isEnabled() || !Window->Pages->isTabVisible(page))
+                return false;
+        return !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
     }
 
     bool OptionsUnlocked() {
-        return Window->Pages->widget(0)->isEnabled() && Window->Pages->isTabVisible(1) &&
-               Window->Pages->isTabVisible(2) && Window->Pages->isTabVisible(3) &&
-               Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+        for (int page = 0; page < 6; ++page)
+            if (!Window->Pages->widget(page)->isEnabled() || !Window->Pages->isTabVisible(page))
+                return false;
+        return Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
     }
 
     QString StatusLine() const {
