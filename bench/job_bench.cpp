@@ -43,7 +43,8 @@ const std::vector<std::string>& Library(int64_t Count) {
 std::map<std::pair<std::string, int32_t>, double> Measured;
 
 int32_t FilesAtOnce(int64_t Wanted) {
-    return Wanted > 0 ? static_cast<int32_t>(Wanted) : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return Wanted > 0 ? static_cast<int32_t>(Wanted)
+                      : static_cast<int32_t>(std::thread::hardware_concurrency());
 }
 
 double WallSeconds(std::chrono::steady_clock::time_point Since) {

@@ -94,12 +94,7 @@ TConversionEngine::TConversionEngine(TForm1& AForm) : TComponent(&AForm), Form(A
 TConversionEngine::~TConversionEngine() {
     FAlive.reset();
     StopComponents();
-    // The stopped components end through their normal path, which needs the main thread's calls served.
-    while (AnyBusy()) {
-        MainThread::ProcessMessages();
-        if (AnyBusy())
-            MainThread::WaitForMessages(std::chrono::milliseconds(20));
-    }
+    WaitForComponents();
     DiscardRoute();
     // Freed while the engine still exists: their threads may call into it until they are gone. Outputs
     // first, as the owner would.
@@ -117,6 +112,15 @@ void TConversionEngine::DiscardRoute() {
     if (Route)
         Route->DiscardOutput();
     Route.reset();
+}
+
+void TConversionEngine::WaitForComponents() {
+    // The stopped components end through their normal path, which needs the main thread's calls served.
+    while (AnyBusy()) {
+        MainThread::ProcessMessages();
+        if (AnyBusy())
+            MainThread::WaitForMessages(std::chrono::milliseconds(20));
+    }
 }
 
 bool TConversionEngine::AnyBusy() const {
@@ -157,16 +161,8 @@ void TConversionEngine::WireComponents(bool Reports) {
     // the decoder still counts as decoding until the next stage has been started.
     MP3ToWav1->OnDone = [this, alive](TComponent*, bool Success) {
         MainThread::Send([&] {
-            if (alive.expired())
-                return;
-            if (Success) {
-                StageEnded(MP3ToWav1);
-                return;
-            }
-            // Not one frame was decoded: nothing follows.
-            const std::string failure =
-                "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
-            StageEnded(MP3ToWav1, &failure);
+            if (!alive.expired())
+                DecoderEnded(Success);
         });
     };
     MP3ToWav1->OnProgress = nullptr;
@@ -224,11 +220,7 @@ bool TConversionEngine::RouteRow(int32_t Row) {
         // Marked ended first, so that the wait is for the components alone.
         Route->State = TRowState::Failed;
         StopComponents();
-        while (AnyBusy()) {
-            MainThread::ProcessMessages();
-            if (AnyBusy())
-                MainThread::WaitForMessages(std::chrono::milliseconds(20));
-        }
+        WaitForComponents();
         EndRoute(TRowState::Failed, TRowReason::Failure, message);
         if (OnMessage)
             OnMessage(message);
@@ -264,8 +256,19 @@ double TConversionEngine::RouteFraction() const {
             if (running->Runner == output && output->Busy())
                 stage = std::max(0, output->ProgressPercent()) / 100.0;
     }
-    return std::clamp((static_cast<double>(Route->CurrentStage) + stage) / static_cast<double>(Route->Stages.size()),
+    return std::clamp((static_cast<double>(Route->CurrentStage) + stage) /
+                          static_cast<double>(Route->Stages.size()),
                       0.0, 1.0);
+}
+
+void TConversionEngine::DecoderEnded(bool Success) {
+    if (Success) {
+        StageEnded(MP3ToWav1);
+        return;
+    }
+    // Not one frame was decoded: nothing follows.
+    const std::string failure = "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
+    StageEnded(MP3ToWav1, &failure);
 }
 
 void TConversionEngine::NoticeSilentStageEnds() {
@@ -282,7 +285,8 @@ void TConversionEngine::NoticeSilentStageEnds() {
 // ---- the route's steps ----
 
 void TConversionEngine::StageEnded(TComponent* Runner, const std::string* Failure) {
-    if (Form.FClosing || !Route || Route->Ended() || Route->Stage() == nullptr || Route->Stage()->Runner != Runner)
+    if (Form.FClosing || !Route || Route->Ended() || Route->Stage() == nullptr ||
+        Route->Stage()->Runner != Runner)
         return;
     if (Form.AbortRequested) {
         EndRoute(TRowState::Aborted, TRowReason::Aborted);
@@ -479,26 +483,27 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
     }
     BuildConverterChain(source,
                         PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings));
-    output.SetInput(ChainEnd);
+    output.SetInput(FChainEnd);
     if (!Stage.FromStaging)
         Route->FileSource = source;
     Direct(output, &TAudioFileOut::SetFileName, *Route, Stage.ToStaging, Form.StagingMemoryBound);
     output.StartOutput();
 }
 
-void TConversionEngine::BuildConverterChain(TAudioInput* Source, const std::vector<TPlannedConverter>& Converters) {
-    ChainEnd = Source;
+void TConversionEngine::BuildConverterChain(TAudioInput* Source,
+                                            const std::vector<TPlannedConverter>& Converters) {
+    FChainEnd = Source;
     for (const TPlannedConverter& converter : Converters) {
         switch (converter.Kind) {
         case TConverterKind::Widen:
-            SampleConverter1->SetInput(ChainEnd);
-            ChainEnd = SampleConverter1;
+            SampleConverter1->SetInput(FChainEnd);
+            FChainEnd = SampleConverter1;
             break;
         case TConverterKind::Remix:
             // The count is the converter's own setting and outlives the route: every use sets it.
             MSConverter1->SetOutChannels(converter.Value);
-            MSConverter1->SetInput(ChainEnd);
-            ChainEnd = MSConverter1;
+            MSConverter1->SetInput(FChainEnd);
+            FChainEnd = MSConverter1;
             break;
         case TConverterKind::Resample:
             // The WAV page's frequency is the converter's own; a stage needing another gives it back.
@@ -508,12 +513,12 @@ void TConversionEngine::BuildConverterChain(TAudioInput* Source, const std::vect
                 });
                 RateConverter1->SetOutSampleRate(converter.Value);
             }
-            RateConverter1->SetInput(ChainEnd);
-            ChainEnd = RateConverter1;
+            RateConverter1->SetInput(FChainEnd);
+            FChainEnd = RateConverter1;
             break;
         case TConverterKind::Resize:
-            SampleConverter2->SetInput(ChainEnd);
-            ChainEnd = SampleConverter2;
+            SampleConverter2->SetInput(FChainEnd);
+            FChainEnd = SampleConverter2;
             break;
         }
     }

@@ -64,7 +64,6 @@ public:
     // The route of the row being converted (its staging included); kept after its end until the next row
     // starts or the job ends.
     std::unique_ptr<TRowRoute> Route;
-    TAudioInput* ChainEnd = nullptr;
     // What the engine says while a row fails to start; by default the window's message box.
     std::function<void(const std::string&)> OnMessage;
 
@@ -81,6 +80,8 @@ public:
     // How much of the running row's route is done, 0 to 1; its stages count alike.
     double RouteFraction() const;
     void StopComponents();
+    // The decoder's end of run, on the main thread.
+    void DecoderEnded(bool Success);
     // Hands a stage that ended without telling (the decoder's error path) to the route.
     void NoticeSilentStageEnds();
     // A stage run by Runner ended, well or with Failure: the next stage or the route's end.
@@ -106,6 +107,9 @@ private:
     void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
                   std::string Second = {});
     bool AnyBusy() const;
+    void WaitForComponents();
+    // The last of the chain BuildConverterChain laid, which the stage's output reads.
+    TAudioInput* FChainEnd = nullptr;
     TAudioFileOut& OutputOf(const TTargetKind& Target) const;
     // Calls handed to the main thread check it, so none runs into an engine that is gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "app/commit_queue.h"
-#include "app/conversion_engine.h"
 #include "app/controls.h"
+#include "app/conversion_engine.h"
 #include "app/list_view.h"
 #include "app/option_items.h"
 #include "app/output_paths.h"
@@ -249,11 +249,11 @@ public:
     void JvXPButton1Click();
     void WaitUntilIdle();
     void PauseWithMessages(uint32_t Milliseconds);
-    // The selected target and its output.
+    // The selected target.
     const TTargetKind& SelectedTarget() const;
-    TAudioFileOut* SelectedOutput() const;
     // The option pages' values a route of Engine reads, for Target.
-    TConversionSettings ReadConversionSettings(const TTargetKind& Target, const TConversionEngine& Engine) const;
+    TConversionSettings ReadConversionSettings(const TTargetKind& Target,
+                                               const TConversionEngine& Engine) const;
     // The file row Row's route writes with the selected output format, the row's folders kept under the
     // output folder with "Keep folder structure"; with "Keep both" the route may number it when it starts
     // (its OutputPath is the name it writes).

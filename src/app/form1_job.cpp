@@ -1,29 +1,20 @@
-// The conversion job: the loop over the rows, the wait between them, Abort, each row's route from its start
-// to its outcome, and the outputs' and the MP3 decoder's handlers.
+// The conversion job: the rows handed to the engines, as many at once as "Files at once" says, the wait,
+// Abort, each row's commit and outcome, and the first engine's handlers.
 #include "app/form1.h"
 
 #include "app/output_paths.h"
-#include "app/source_kinds.h"
 
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
 #include "codecs/opus_out.h"
-#include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
-#include "converters/audio_converters.h"
-#include "fileinfo/mp3_stream_info.h"
-#include "platform/exceptions.h"
 #include "platform/main_thread.h"
-#include "wav/wave_in.h"
 #include "wav/wave_out.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
 
 void TForm1::BindJob() {
     JvXPButton4.OnClick = [this] { JvXPButton4Click(); };
@@ -215,7 +206,8 @@ void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bo
     }
     // The route, while it is still the row's, names the file as it was kept.
     for (TConversionEngine* engine : FEngines)
-        if (engine->Route && engine->Route->Row == Commit.Row && engine->Route->WritePath == Commit.WritePath) {
+        if (engine->Route && engine->Route->Row == Commit.Row &&
+            engine->Route->WritePath == Commit.WritePath) {
             engine->Route->OutputPath = Commit.OutputPath;
             engine->Route->State = state;
         }
@@ -313,13 +305,7 @@ void TForm1::OpusOut1Progress() {
 }
 
 void TForm1::MP3ToWav1Done(bool Success) {
-    if (Success) {
-        FEngines.front()->StageEnded(MP3ToWav1);
-        return;
-    }
-    // Not one frame was decoded: nothing follows.
-    const std::string failure = "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
-    FEngines.front()->StageEnded(MP3ToWav1, &failure);
+    FEngines.front()->DecoderEnded(Success);
 }
 
 void TForm1::MP3ToWav1Progress() {

@@ -22,10 +22,6 @@ const TTargetKind& TForm1::SelectedTarget() const {
     return TargetKinds()[static_cast<size_t>(std::max(OutputFormatGroup.ItemIndex(), 0))];
 }
 
-TAudioFileOut* TForm1::SelectedOutput() const {
-    return TargetOutputs[static_cast<size_t>(std::max(OutputFormatGroup.ItemIndex(), 0))];
-}
-
 std::string TForm1::TargetExtension() const {
     return SelectedTarget().Extension();
 }

@@ -376,7 +376,8 @@ int TBatchConverter::Run() {
         // A row's outcome is in once its components are done and its file has its final name.
         const auto converting = [this](const TSlot& Slot) {
             return Slot.Engine->Running() ||
-                   FForm->ListView1.Row(FFiles[static_cast<size_t>(Slot.File)].Row).State == TRowState::Running;
+                   FForm->ListView1.Row(FFiles[static_cast<size_t>(Slot.File)].Row).State ==
+                       TRowState::Running;
         };
         for (const auto& slot : FSlots) {
             if (slot->File >= 0) {

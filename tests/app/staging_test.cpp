@@ -91,7 +91,8 @@ protected:
         // The staging is looked at while its stage runs, at every percentage: spilled, nameless, in the
         // output's folder.
         Form->ListView1.Subscribe([this] {
-            if (Form->Engine().Route && Form->Engine().Route->StagingStream && Form->Engine().Route->StagingStream->Spilled() && !Seen) {
+            if (Form->Engine().Route && Form->Engine().Route->StagingStream &&
+                Form->Engine().Route->StagingStream->Spilled() && !Seen) {
                 Seen = true;
                 UnnamedDuringRun = UnnamedFilesIn(OutFolder);
                 if (Interrupt)

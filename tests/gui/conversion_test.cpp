@@ -224,7 +224,8 @@ TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
 TEST_F(TConversionTest, RowsConvertAtOnceAndTheLineCountsTheRowWrittenAsAnotherName) {
     Form1->FilesAtOnceBox.SetItemIndex(2);
     std::filesystem::create_directories(Scratch.Path("b"));
-    Drop({MakeWav("same.wav", 1, 8000, 1.0), MakeWav("b/same.wav", 1, 8000, 1.0), MakeWav("c.wav", 1, 8000, 1.0)});
+    Drop({MakeWav("same.wav", 1, 8000, 1.0), MakeWav("b/same.wav", 1, 8000, 1.0),
+          MakeWav("c.wav", 1, 8000, 1.0)});
     const TStatusLog log = Convert(Form1->WavFormatRadio);
     for (int row = 0; row < 3; ++row)
         ExpectPercentagesThenDone(log.at(row));
