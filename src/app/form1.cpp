@@ -36,7 +36,6 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     VorbisOut1 = first.VorbisOut1;
     FLACOut1 = first.FLACOut1;
     OpusOut1 = first.OpusOut1;
-    TargetOutputs = first.TargetOutputs;
 
     WireNamedHandlers(true);
     BindJob();
@@ -69,7 +68,6 @@ TForm1::~TForm1() {
     OpusIn1 = nullptr;
     FLACOut1 = nullptr;
     OpusOut1 = nullptr;
-    TargetOutputs.clear();
 }
 
 void TForm1::PrepareEngines(size_t Count) {

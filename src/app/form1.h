@@ -79,8 +79,6 @@ public:
     TOpusIn* OpusIn1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
-    // Every target's output, in the order of the target table (the named ones among them).
-    std::vector<TAudioFileOut*> TargetOutputs;
 
     // ---- job state ----
     // The row whose route started last, and its file: what a target's row preparation reads.
