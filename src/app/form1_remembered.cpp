@@ -109,6 +109,7 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
          {&Form.OutputNameEdit},
          [&Form] { return Form.OutputNameEdit.Text(); },
          [&Form](const std::string& Value) { Form.OutputNameEdit.SetText(Value); }},
+        Choice("filesatonce", Form.FilesAtOnceBox),
         Group("wavbits", Form.BitsGroup),
         Group("wavchannels", Form.WavChannelsGroup),
         Group("wavrate", Form.FrequencyGroup),

@@ -17,36 +17,36 @@
 const std::string TForm1::ProgramComment = "Made with Quillaphonetix";
 const std::string TForm1::EncoderName = "Quillaphonetix";
 
-void TForm1::KeepMp3Mode(int32_t Channels) {
+void TForm1::KeepMp3Mode(TMP3Out& Output, int32_t Channels) {
     if (!RadioButton16.Checked())
         return;
     // More than two channels reach the encoder downmixed to stereo.
-    MP3Out1->SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
+    Output.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
 }
 
-TTagValues TForm1::RowTagValues() {
+TTagValues TForm1::RowTagValues(int32_t Row) {
     // Computed afresh for every row, so no rule of one row lands on the next.
     TTagValues tag = TagWindowValues;
     if (Form2 != nullptr) {
         if (Form2->FilenameAsTitleCheckBox.Checked())
-            tag.Title = ListView1.Row(CurrentRow).Name;
+            tag.Title = ListView1.Row(Row).Name;
         if (Form2->IncrementTrackCheckBox.Checked())
-            tag.Track = std::to_string(AddWrap32(StrToInt(Form2->TrackEdit.Text()), CurrentRow));
+            tag.Track = std::to_string(AddWrap32(StrToInt(Form2->TrackEdit.Text()), Row));
     }
     return tag;
 }
 
-TRowTags TForm1::RowTags() {
+TRowTags TForm1::RowTags(int32_t Row, const std::string& SourcePath) {
     TTagModel own;
     try {
-        own = ReadTags(CurrentSourcePath);
+        own = ReadTags(SourcePath);
     } catch (const std::exception&) {
         // A source that cannot be read has no tag to give; its stage tells why it cannot be converted.
     }
     const TTargetKind& target = SelectedTarget();
     TRowTags row;
     row.Format = TagFormatOfTarget(target.Name);
-    row.EncoderTag = RowTagValues();
+    row.EncoderTag = RowTagValues(Row);
     // The MP3 carries the tag window's values, or with "Copy from original" the source's whole tag; its
     // ID3v1 tag holds the same values. The other targets carry the source's tag with the row's values.
     const bool mp3 = target.Name == "mp3";
@@ -69,7 +69,7 @@ TRowTags TForm1::RowTags() {
     if (target.Name == "ogg")
         row.Tags.Add("COMMENT", ProgramComment);
     if (CoverFromFolderCheckBox.Checked())
-        AddFolderCover(row.Tags, CurrentSourcePath);
+        AddFolderCover(row.Tags, SourcePath);
     // A FLAC metadata block holds less than 16 MiB: a larger picture is left out with a note, not silently.
     constexpr int64_t FlacPictureBytes = (int64_t{1} << 24) - 1024;
     const bool flac = row.Format == TTagFormat::Flac;
@@ -83,15 +83,14 @@ TRowTags TForm1::RowTags() {
     return row;
 }
 
-void TForm1::ApplyRowTag() {
-    const TTagValues& tag = Route->Tags.EncoderTag;
-    MP3Out1->SetId3TagTitle(tag.Title);
-    MP3Out1->SetId3TagArtist(tag.Artist);
-    MP3Out1->SetId3TagAlbum(tag.Album);
-    MP3Out1->SetId3TagYear(tag.Year);
-    MP3Out1->SetId3TagTrack(tag.Track);
-    MP3Out1->SetId3TagComment(tag.Comment);
-    MP3Out1->SetId3TagGenre(tag.Genre);
+void TForm1::ApplyRowTag(TMP3Out& Output, const TTagValues& Tag) {
+    Output.SetId3TagTitle(Tag.Title);
+    Output.SetId3TagArtist(Tag.Artist);
+    Output.SetId3TagAlbum(Tag.Album);
+    Output.SetId3TagYear(Tag.Year);
+    Output.SetId3TagTrack(Tag.Track);
+    Output.SetId3TagComment(Tag.Comment);
+    Output.SetId3TagGenre(Tag.Genre);
 }
 
 void TForm1::ShowRowTagOutcome(int32_t Row, const TRowTagOutcome& Outcome, const std::string& WritePath,
