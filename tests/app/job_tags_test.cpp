@@ -271,6 +271,48 @@ TEST_F(TagJobTest, APictureTheTargetCannotHoldIsLeftOutWithANote) {
 }
 
 // A failed tag write fails its row, named by its final name rather than the temporary one.
+TEST_F(TagJobTest, RowsConvertedAtOnceEachGetTheirOwnTag) {
+    // Two engines: each output's encoder tag, each route's source tag and the per-file rules follow the
+    // row, never the other engine's.
+    Form->FilesAtOnceBox.SetItemIndex(1);
+    Form->Id3v2VersionBox.Select(1); // "2.4"
+    Tags->FilenameAsTitleCheckBox.Click();
+    Tags->IncrementTrackCheckBox.Click();
+    Tags->TrackEdit.Type("5");
+    UseTagWindow();
+    const std::vector<std::string> albums{"First", "Second", "Third", "Fourth"};
+    for (const std::string& album : albums) {
+        TTagModel tags = SourceTag();
+        tags.Set("ALBUM", album);
+        AddRow(TaggedFlac(album + ".flac", tags));
+    }
+    for (TRadioButton* target : {&Form->Mp3FormatRadio, &Form->FlacFormatRadio}) {
+        const std::string extension = target == &Form->Mp3FormatRadio ? ".mp3" : ".flac";
+        SCOPED_TRACE(extension);
+        Choose(*target);
+        EXPECT_EQ(Form->EngineCount(), 2u);
+        for (int32_t row = 0; row < 4; ++row) {
+            ASSERT_EQ(Row(row).Status, "Done") << Row(row).ErrorText;
+            const std::string output = Out(albums[static_cast<size_t>(row)] + extension);
+            const TTagModel tags = ReadTags(output);
+            EXPECT_EQ(tags.Value("TITLE"), albums[static_cast<size_t>(row)]);
+            EXPECT_EQ(tags.Value("TRACKNUMBER"), std::to_string(5 + row));
+            EXPECT_EQ(tags.Value("ENCODER"), "Quillaphonetix");
+            if (extension == ".flac") {
+                EXPECT_EQ(tags.Value("ALBUM"), albums[static_cast<size_t>(row)]);
+                continue;
+            }
+            const std::vector<uint8_t> bytes = FileBytes(output);
+            ASSERT_GT(bytes.size(), 128u);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), std::string("ID3\x04"));
+            TID3v1Tag id3v1;
+            ASSERT_TRUE(id3v1.ReadFileInfo(output));
+            EXPECT_EQ(id3v1.SongName(), albums[static_cast<size_t>(row)]);
+            EXPECT_EQ(id3v1.AlbumTrack(), 5 + row);
+        }
+    }
+}
+
 TEST_F(TagJobTest, ATagWriteFailureFailsTheRowUnderItsFinalName) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
     Form->ShowRowTagOutcome(0, {"Cannot write the tags of \"/o/.a.flac.1.part\". No room.", {}},
