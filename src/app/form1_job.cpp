@@ -175,8 +175,8 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 
 void TForm1::CommitRoute(TRowRoute& Route) {
     ++FCommitsPending;
-    FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath, tags = std::move(Route.Tags),
-                  alive = std::weak_ptr<bool>(FAlive)]() mutable {
+    FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath,
+                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive)]() mutable {
         // The temporary file is complete here, before its rename: what is still to be written into the
         // finished file (its tags) belongs in this place.
         const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);

@@ -30,8 +30,8 @@ struct TTargetKind {
     TChannelChoice (*Channels)(const TForm1& Form) = nullptr;
     // What a row sets on the output before its route starts (the encoder's own tag, mode) from its source's
     // kind, the signal its header announces and the row's tags; null: nothing.
-    void (*PrepareRow)(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal& Announced,
-                       const TRowTags& Tags) = nullptr;
+    void (*PrepareRow)(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source,
+                       const TSignal& Announced, const TRowTags& Tags) = nullptr;
     // Gives To (an output of this format) the page settings From holds, for the window's further engines;
     // null: nothing to copy.
     void (*CopySettings)(const TAudioFileOut& From, TAudioFileOut& To) = nullptr;
