@@ -83,6 +83,7 @@ bool TForm1::RouteRow(int32_t Row) {
     row.State = TRowState::Running;
     row.Reason = TRowReason::None;
     row.ErrorText.clear();
+    row.Warning.clear();
     row.Status.clear();
     ListView1.RowsChanged();
     const TExistingOutputs existing = ExistingOutputs();
@@ -226,12 +227,14 @@ void TForm1::StageEnded(TComponent* Runner, const std::string* Failure) {
         EndRoute(TRowState::Failed, TRowReason::SourceChanged);
         return;
     }
+    if (!StageDeliveredAudio(Runner))
+        return;
     Route->FileSource = nullptr;
     // What the stage needed set differently ends with it.
     Route->RestoreSetAside();
     ++Route->CurrentStage;
     if (Route->Stage() == nullptr) {
-        EndRoute(TRowState::Done);
+        EndRouteWell();
         return;
     }
     try {
@@ -311,6 +314,8 @@ void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, cons
     row.State = State;
     row.Reason = Reason;
     row.ErrorText = Text;
+    if (State != TRowState::Done)
+        row.Warning.clear();
     switch (State) {
     case TRowState::Done:
         row.Status = "Done";
@@ -450,13 +455,10 @@ void TForm1::OpusOut1Progress() {
 }
 
 void TForm1::MP3ToWav1Done(bool Success) {
-    if (Success) {
-        StageEnded(MP3ToWav1);
-        return;
-    }
-    // Not one frame was decoded: nothing follows.
-    const std::string failure = "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
-    StageEnded(MP3ToWav1, &failure);
+    // Not one frame was decoded: the stage's end fails the route.
+    if (!Success && Route && Route->Stage() != nullptr && Route->Stage()->Runner == MP3ToWav1)
+        Route->DecodedNothing = true;
+    StageEnded(MP3ToWav1);
 }
 
 void TForm1::MP3ToWav1Progress() {

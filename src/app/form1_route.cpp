@@ -3,6 +3,7 @@
 #include "app/form1.h"
 
 #include "app/source_kinds.h"
+#include "app/source_sample_size.h"
 #include "codecs/mp3_to_wav.h"
 #include "converters/audio_converters.h"
 #include "fileinfo/mp3_stream_info.h"
@@ -27,7 +28,8 @@ void Direct(TWriter& Writer, void (TNamed::*SetName)(const std::string&), TRowRo
 }
 
 TSignal SignalOf(TAudioInput& Input) {
-    return {Input.SampleRate(), Input.Channels(), Input.BitsPerSample(), Input.ChannelMask()};
+    return {Input.SampleRate(), Input.Channels(), Input.BitsPerSample(), Input.ChannelMask(),
+            DeliversFloat(Input)};
 }
 
 } // namespace
@@ -61,12 +63,14 @@ TConversionSettings TForm1::ReadConversionSettings(const TTargetKind& Target) co
         settings.WavBits = TSizeChoice::Eight;
     else if (RadioButton5.Checked())
         settings.WavBits = TSizeChoice::Sixteen;
+    else if (Bits24Radio.Checked())
+        settings.WavBits = TSizeChoice::TwentyFour;
     if (RadioButton7.Checked())
         settings.WavChannels = TChannelChoice::Mono;
     else if (RadioButton8.Checked())
         settings.WavChannels = TChannelChoice::Stereo;
     // The WAV page's frequency and type live in the components they set.
-    settings.WavRate = RateConverter1->OutSampleRate();
+    settings.WavRate = KeepRateRadio.Checked() ? 0 : RateConverter1->OutSampleRate();
     settings.WavPcm = WaveOut1->WavType() == wtPCM;
     settings.WavCodes16Bit = WaveOut1->WavType() == wtDVIADPCM;
     settings.TargetChannels = Target.Channels != nullptr ? Target.Channels(*this) : TChannelChoice::Keep;
@@ -84,6 +88,8 @@ TSignal TForm1::AnnouncedSignal(const TSourceKind& Kind) {
         if (source == WaveIn1)
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(CurrentSourcePath);
+        // The plan sees the samples as stored; it reduces them where its converters need that.
+        KeepStoredSampleSize(*source, true);
         return SignalOf(*source);
     } catch (const std::exception&) {
         // Its stage says why the file cannot be read when it starts.
@@ -142,6 +148,7 @@ void TForm1::StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Ki
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(Route->SourcePath);
     }
+    KeepStoredSampleSize(*source, true);
     if (Stage.Runner == TStageRunner::StagingWriter) {
         // The staging is PCM whatever the WAV page's type says; its value comes back when the stage ends.
         Route->SetAside([this, type = WaveOut1->WavType()] { WaveOut1->SetWavType(type); });
@@ -150,6 +157,9 @@ void TForm1::StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Ki
     BuildConverterChain(source,
                         PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings));
     output.SetInput(ChainEnd);
+    // The staging is integer PCM; the target's file is float where its chain hands out float.
+    if (&output == WaveOut1)
+        WaveOut1->SetFloatSamples(Stage.Runner == TStageRunner::Target && DeliversFloat(*ChainEnd));
     if (!Stage.FromStaging)
         Route->FileSource = source;
     Direct(output, &TAudioFileOut::SetFileName, *Route, Stage.ToStaging, StagingMemoryBound);
@@ -160,6 +170,9 @@ void TForm1::BuildConverterChain(TAudioInput* Source, const std::vector<TPlanned
     ChainEnd = Source;
     for (const TPlannedConverter& converter : Converters) {
         switch (converter.Kind) {
+        case TConverterKind::Reduce:
+            KeepStoredSampleSize(*Source, false);
+            break;
         case TConverterKind::Widen:
             SampleConverter1->SetInput(ChainEnd);
             ChainEnd = SampleConverter1;
@@ -182,6 +195,7 @@ void TForm1::BuildConverterChain(TAudioInput* Source, const std::vector<TPlanned
             ChainEnd = RateConverter1;
             break;
         case TConverterKind::Resize:
+            SampleConverter2->SetWideSize(converter.Value > 16 ? converter.Value : 0, converter.Float);
             SampleConverter2->SetInput(ChainEnd);
             ChainEnd = SampleConverter2;
             break;

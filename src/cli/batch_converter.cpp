@@ -216,6 +216,8 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         if (Slot.Form->Route)
             file.Output = Slot.Form->Route->OutputPath;
         file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
+        if (!row.Warning.empty())
+            file.Warnings.push_back(row.Warning);
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
