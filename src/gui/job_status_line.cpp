@@ -26,7 +26,7 @@ bool Ended(TRowState State) {
 
 } // namespace
 
-QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted) {
+QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted, int Warned) {
     const QString of = QString(" of %1 %2 ").arg(Files).arg(FilesNoun(Files));
     QStringList parts;
     if (Failed > 0)
@@ -35,10 +35,10 @@ QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted) {
         parts << QString::number(Skipped) + of + "skipped";
     if (Aborted)
         parts << "aborted after " + QString::number(Done) + of.chopped(1);
-    if (parts.isEmpty())
-        return QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done));
-    QString text = parts.join("; ");
+    QString text = parts.isEmpty() ? QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done)) : parts.join("; ");
     text[0] = text[0].toUpper();
+    if (Warned > 0)
+        text += "; " + QString::number(Warned) + (Warned == 1 ? " with a warning" : " with warnings");
     return text;
 }
 
@@ -159,6 +159,7 @@ void TJobStatusLine::Summarize() {
     int failed = 0;
     int skipped = 0;
     bool warned = false;
+    int doneWithWarning = 0;
     bool aborted = Form.AbortRequested;
     const FileRow* firstFailed = nullptr;
     for (const FileRow& row : Form.ListView1.Rows()) {
@@ -170,12 +171,13 @@ void TJobStatusLine::Summarize() {
         skipped += row.State == TRowState::Skipped;
         aborted = aborted || row.State == TRowState::Aborted;
         warned = warned || RowWarned(row);
+        doneWithWarning += row.State == TRowState::Done && !row.Warning.empty();
         if (firstFailed == nullptr && row.State == TRowState::Failed)
             firstFailed = &row;
     }
     // Rows taken by the job and gone at its end were done ("Remove converted files from list").
     done += static_cast<int>(FTaken.size()) - listed;
-    QString text = JobSummary(FJobFiles, done, failed, skipped, aborted);
+    QString text = JobSummary(FJobFiles, done, failed, skipped, aborted, doneWithWarning);
     if (firstFailed != nullptr)
         text += QString(" (first: %1)")
                     .arg(QString::fromStdString(

@@ -252,6 +252,7 @@ TEST(JobSummaryTest, TellsFailuresSkipsAndAbortOfTheJobsFiles) {
         int Files, Done, Failed, Skipped;
         bool Aborted;
         const char* Text;
+        int Warned = 0;
     };
     const Case cases[] = {
         {40, 37, 3, 0, false, "3 of 40 files failed"},
@@ -261,9 +262,12 @@ TEST(JobSummaryTest, TellsFailuresSkipsAndAbortOfTheJobsFiles) {
         {5, 3, 1, 1, false, "1 of 5 files failed; 1 of 5 files skipped"},
         {40, 12, 0, 0, true, "Aborted after 12 of 40 files"},
         {40, 12, 2, 0, true, "2 of 40 files failed; aborted after 12 of 40 files"},
+        // Done with damaged frames skipped.
+        {40, 40, 0, 0, false, "40 files converted; 2 with warnings", 2},
+        {5, 4, 1, 0, false, "1 of 5 files failed; 1 with a warning", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.Aborted), c.Text);
+        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.Aborted, c.Warned), c.Text);
 }
 
 TEST_F(TConversionTest, ARowWhoseRunFailedShowsItsErrorAsTooltip) {
