@@ -145,6 +145,30 @@ TEST_F(ExactJobTest, ASourceDecodingToNothingFails) {
     }
 }
 
+// An MP3 stream of nothing but lame's Info frame: the decoder delivers nothing, and the row fails for it.
+TEST_F(ExactJobTest, AnMp3OfAnInfoFrameAloneFails) {
+    if (FindProgram("lame").empty())
+        GTEST_SKIP() << "lame writes the Info frame";
+    const std::string full = Dir.Path("full.mp3");
+    ASSERT_EQ(RunProgram({FindProgram("lame"), "--quiet", "-b", "128", SoxWav("tone.wav", 44100, 16), full}), 0);
+    std::vector<uint8_t> bytes = FileBytes(full);
+    ASSERT_GT(bytes.size(), 4u);
+    ASSERT_EQ(bytes[0], 0xFF);
+    // MPEG-1 layer III: 144 x bitrate / rate bytes, and the padding byte.
+    constexpr std::array<int32_t, 15> Kbps{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    constexpr std::array<int32_t, 3> Rates{44100, 48000, 32000};
+    const size_t length = static_cast<size_t>(144000 * Kbps.at(bytes[2] >> 4) / Rates.at((bytes[2] >> 2) & 3) +
+                                              ((bytes[2] >> 1) & 1));
+    bytes.resize(length);
+    const std::string infoOnly = Dir.Write("info_only.mp3", bytes);
+    AddRow(infoOnly);
+    Convert();
+    EXPECT_EQ(Row(0).State, TRowState::Failed);
+    EXPECT_EQ(Row(0).Reason, TRowReason::NoAudio);
+    EXPECT_EQ(Row(0).ErrorText, "no audio could be decoded from " + infoOnly);
+    EXPECT_TRUE(OutputFolderEmpty());
+}
+
 // Sizes wider than 16 bits and float samples reach a target that takes them as they are stored.
 TEST_F(ExactJobTest, WideAndFloatSamplesAreKeptBitForBit) {
     struct TCase {
