@@ -69,7 +69,7 @@ protected:
 // FailOnDamage the row fails for it and leaves no file.
 TEST_F(ExactJobTest, DamagedFramesWarnOrFailTheRow) {
     const std::string noise = Dir.Path("noise.wav");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
                           "whitenoise", "gain", "-6"}),
               0);
     const std::string clean = Dir.Path("clean.flac");

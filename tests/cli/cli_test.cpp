@@ -463,7 +463,7 @@ TEST_F(Cli, HelpDefaultsAreWhatHappens) {
 TEST_F(Cli, DamagedFramesWarnOrFailWithStrict) {
     const std::string noise = Scratch.Path("noise.wav");
     const std::string clean = Scratch.Path("clean.flac");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
                           "whitenoise", "gain", "-6"}),
               0);
     ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", clean, noise}), 0);
