@@ -23,7 +23,8 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
     const bool resamples = Rate != 0 && Rate != Input.SampleRate;
     int32_t bits = Input.BitsPerSample;
     bool isFloat = Input.Float;
-    if ((bits > 16 || isFloat) && (Channels != Input.Channels || resamples || Bits != bits || Float != isFloat)) {
+    if ((bits > 16 || isFloat) &&
+        (Channels != Input.Channels || resamples || Bits != bits || Float != isFloat)) {
         chain.push_back({TConverterKind::Reduce, 16});
         bits = 16;
         isFloat = false;
@@ -106,8 +107,7 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
         if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
             Settings.WavChannels == TChannelChoice::Keep &&
-            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) &&
-            Settings.WavPcm) {
+            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) && Settings.WavPcm) {
             add(TStageRunner::Decoder, false, TChainRule::None);
             return plan;
         }

@@ -35,7 +35,8 @@ QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted, i
         parts << QString::number(Skipped) + of + "skipped";
     if (Aborted)
         parts << "aborted after " + QString::number(Done) + of.chopped(1);
-    QString text = parts.isEmpty() ? QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done)) : parts.join("; ");
+    QString text =
+        parts.isEmpty() ? QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done)) : parts.join("; ");
     text[0] = text[0].toUpper();
     if (Warned > 0)
         text += "; " + QString::number(Warned) + (Warned == 1 ? " with a warning" : " with warnings");

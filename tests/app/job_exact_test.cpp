@@ -46,9 +46,9 @@ protected:
     std::string SoxWav(const std::string& Name, int32_t Rate, int32_t Bits,
                        const char* Encoding = "signed-integer", double Seconds = 0.5) {
         const std::string path = Dir.Path(Name);
-        EXPECT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", std::to_string(Rate), "-b", std::to_string(Bits),
-                              "-e", Encoding, "-c", "2", path, "synth", std::to_string(Seconds), "sine",
-                              "1000", "sine", "1234", "gain", "-3"}),
+        EXPECT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", std::to_string(Rate), "-b",
+                              std::to_string(Bits), "-e", Encoding, "-c", "2", path, "synth",
+                              std::to_string(Seconds), "sine", "1000", "sine", "1234", "gain", "-3"}),
                   0);
         return path;
     }
@@ -69,8 +69,8 @@ protected:
 // FailOnDamage the row fails for it and leaves no file.
 TEST_F(ExactJobTest, DamagedFramesWarnOrFailTheRow) {
     const std::string noise = Dir.Path("noise.wav");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
-                          "whitenoise", "gain", "-6"}),
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
+                          "synth", "2", "whitenoise", "gain", "-6"}),
               0);
     const std::string clean = Dir.Path("clean.flac");
     ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", clean, noise}), 0);
@@ -150,15 +150,16 @@ TEST_F(ExactJobTest, AnMp3OfAnInfoFrameAloneFails) {
     if (FindProgram("lame").empty())
         GTEST_SKIP() << "lame writes the Info frame";
     const std::string full = Dir.Path("full.mp3");
-    ASSERT_EQ(RunProgram({FindProgram("lame"), "--quiet", "-b", "128", SoxWav("tone.wav", 44100, 16), full}), 0);
+    ASSERT_EQ(RunProgram({FindProgram("lame"), "--quiet", "-b", "128", SoxWav("tone.wav", 44100, 16), full}),
+              0);
     std::vector<uint8_t> bytes = FileBytes(full);
     ASSERT_GT(bytes.size(), 4u);
     ASSERT_EQ(bytes[0], 0xFF);
     // MPEG-1 layer III: 144 x bitrate / rate bytes, and the padding byte.
     constexpr std::array<int32_t, 15> Kbps{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     constexpr std::array<int32_t, 3> Rates{44100, 48000, 32000};
-    const size_t length = static_cast<size_t>(144000 * Kbps.at(bytes[2] >> 4) / Rates.at((bytes[2] >> 2) & 3) +
-                                              ((bytes[2] >> 1) & 1));
+    const size_t length = static_cast<size_t>(
+        144000 * Kbps.at(bytes[2] >> 4) / Rates.at((bytes[2] >> 2) & 3) + ((bytes[2] >> 1) & 1));
     bytes.resize(length);
     const std::string infoOnly = Dir.Write("info_only.mp3", bytes);
     AddRow(infoOnly);
@@ -177,10 +178,9 @@ TEST_F(ExactJobTest, WideAndFloatSamplesAreKeptBitForBit) {
         const char* Encoding;
         bool ToFlac;
     };
-    for (const TCase& c : {TCase{"int24.wav", 24, "signed-integer", false},
-                           TCase{"int32.wav", 32, "signed-integer", false},
-                           TCase{"float.wav", 32, "floating-point", false},
-                           TCase{"wav24.wav", 24, "signed-integer", true}}) {
+    for (const TCase& c :
+         {TCase{"int24.wav", 24, "signed-integer", false}, TCase{"int32.wav", 32, "signed-integer", false},
+          TCase{"float.wav", 32, "floating-point", false}, TCase{"wav24.wav", 24, "signed-integer", true}}) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(OutFolder);
         std::filesystem::create_directory(OutFolder);
@@ -230,13 +230,14 @@ TEST_F(ExactJobTest, AddedWavPageValuesConvert) {
         uint32_t ExpectedRate;
     };
     TForm1& f = *Form;
-    for (const TCase& c : {TCase{"24 bits", wav16, &f.Bits24Radio, &f.KeepRateRadio, 24, 22050},
-                           TCase{"keep rate", wav16, &f.RadioButton6, &f.KeepRateRadio, 16, 22050},
-                           TCase{"48000", wav16, &f.RadioButton6, &f.Rate48000Radio, 16, 48000},
-                           TCase{"96000", wav16, &f.RadioButton6, &f.Rate96000Radio, 16, 96000},
-                           TCase{"192000", wav16, &f.RadioButton6, &f.Rate192000Radio, 16, 192000},
-                           TCase{"24 to 16", wav24, &f.RadioButton5, &f.KeepRateRadio, 16, 48000},
-                           TCase{"24 kept through 44100", wav24, &f.RadioButton6, &f.RadioButton10, 24, 44100}}) {
+    for (const TCase& c :
+         {TCase{"24 bits", wav16, &f.Bits24Radio, &f.KeepRateRadio, 24, 22050},
+          TCase{"keep rate", wav16, &f.RadioButton6, &f.KeepRateRadio, 16, 22050},
+          TCase{"48000", wav16, &f.RadioButton6, &f.Rate48000Radio, 16, 48000},
+          TCase{"96000", wav16, &f.RadioButton6, &f.Rate96000Radio, 16, 96000},
+          TCase{"192000", wav16, &f.RadioButton6, &f.Rate192000Radio, 16, 192000},
+          TCase{"24 to 16", wav24, &f.RadioButton5, &f.KeepRateRadio, 16, 48000},
+          TCase{"24 kept through 44100", wav24, &f.RadioButton6, &f.RadioButton10, 24, 44100}}) {
         SCOPED_TRACE(c.Label);
         Form->ListView1.Rows().clear();
         c.Bits->Click();

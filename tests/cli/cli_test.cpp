@@ -23,8 +23,8 @@
 #include <map>
 #include <optional>
 #include <poll.h>
-#include <regex>
 #include <pty.h>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -422,8 +422,9 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
                            missing + "\". No such file or directory\n" + "skipped " + folder +
                            ": no .wav, .mp3, .ogg, .flac or .opus file below it\n" + "skipped " + fakeMp3 +
                            ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
-                           ": not an Ogg Vorbis stream\n" + "skipped " + rateless + ": " + "a header that gives a sampling rate of 0 Hz" +
-                           "\n" + "done " + good + " -> " + Out + "/good.wav\n");
+                           ": not an Ogg Vorbis stream\n" + "skipped " + rateless + ": " +
+                           "a header that gives a sampling rate of 0 Hz" + "\n" + "done " + good + " -> " +
+                           Out + "/good.wav\n");
 }
 
 // What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
@@ -463,8 +464,8 @@ TEST_F(Cli, HelpDefaultsAreWhatHappens) {
 TEST_F(Cli, DamagedFramesWarnOrFailWithStrict) {
     const std::string noise = Scratch.Path("noise.wav");
     const std::string clean = Scratch.Path("clean.flac");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise, "synth", "2",
-                          "whitenoise", "gain", "-6"}),
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
+                          "synth", "2", "whitenoise", "gain", "-6"}),
               0);
     ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", clean, noise}), 0);
     std::vector<uint8_t> bytes = ReadFile(clean);
@@ -483,7 +484,8 @@ TEST_F(Cli, DamagedFramesWarnOrFailWithStrict) {
 
     run = RunCli({"-q", "-o", Out, damaged});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "done " + damaged + " -> " + Out + "/damaged.wav\nwarning " + damaged + ": " + warning + "\n");
+    EXPECT_EQ(run.Out,
+              "done " + damaged + " -> " + Out + "/damaged.wav\nwarning " + damaged + ": " + warning + "\n");
     run = RunCli({"-q", "--report", "jsonl", "-o", Out, damaged});
     EXPECT_NE(run.Out.find("\"outcome\":\"done\""), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("\"warnings\":[\"" + warning + "\"]"), std::string::npos) << run.Out;

@@ -101,7 +101,8 @@ TEST(SampleConverterWide, SixteenBitsBecomeWiderSamplesExactly) {
             for (size_t b = 0; b < width; ++b)
                 value |= static_cast<int32_t>(out[i * width + b]) << (8 * b);
             // Shifted back, the sample is the 16-bit one.
-            ASSERT_EQ(static_cast<int16_t>(static_cast<uint32_t>(value) >> (8 * (width - 2))), samples[i]) << i;
+            ASSERT_EQ(static_cast<int16_t>(static_cast<uint32_t>(value) >> (8 * (width - 2))), samples[i])
+                << i;
             ASSERT_EQ(value & ((1 << (8 * (width - 2))) - 1), 0) << i;
         }
     }
