@@ -332,7 +332,7 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
 void TMainWindow::BuildWavPage(QWidget* Page) {
     RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 130));
     RadioGroupBox(Binder, Page, Form.WavChannelsGroup, QRect(154, 6, 138, 106));
-    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(154, 118, 292, 136), 2);
+    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(154, 118, 292, 142), 2);
     Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 148, 138, 26));
 }
 
