@@ -327,6 +327,10 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* choice = Placed<QComboBox>(Binder, Page, Form.ComboBox7, QRect(206, 114, 140, 26));
     choice->setToolTip("Replace the file, skip the row, or write the new one beside it as \"name (2)\"");
     existing->setBuddy(choice);
+    auto* atOnce = Placed<QLabel>(Binder, Page, Form.FilesAtOnceCaption, QRect(206, 150, 238, 18));
+    auto* count = Placed<QComboBox>(Binder, Page, Form.FilesAtOnceBox, QRect(206, 170, 70, 26));
+    count->setToolTip("How many files are converted at the same time");
+    atOnce->setBuddy(count);
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
