@@ -63,30 +63,58 @@ protected:
             GTEST_SKIP() << "sox and flac check the samples";
     }
     bool OutputFolderEmpty() const { return std::filesystem::is_empty(OutFolder); }
+    // Two seconds of noise, 88200 frames.
+    std::string CleanFlac(const std::string& Name) {
+        const std::string noise = Dir.Path(Name + ".noise.wav");
+        EXPECT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
+                              "synth", "2", "whitenoise", "gain", "-6"}),
+                  0);
+        const std::string path = Dir.Path(Name);
+        EXPECT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", path, noise}), 0);
+        return path;
+    }
+    // Clean with damaged bytes in its middle.
+    std::string DamagedFlac(const std::string& Clean, const std::string& Name) {
+        std::vector<uint8_t> bytes = FileBytes(Clean);
+        for (size_t i = 0; i < 400; ++i)
+            bytes[bytes.size() / 2 + i] ^= 0xA5;
+        return Dir.Write(Name, bytes);
+    }
+    // The row's warning for the frames the FLAC reader skips in Path; empty when it skips none.
+    static std::string DamageWarning(const std::string& Path) {
+        TFLACIn probe(nullptr);
+        probe.SetFileName(Path);
+        probe.BeginReading();
+        std::array<uint8_t, 65536> buffer{};
+        while (probe.ReadData(buffer.data(), static_cast<int32_t>(buffer.size())) > 0) {
+        }
+        probe.EndReading();
+        return probe.DamagedFrames() > 0 ? DamagedFramesText(probe.DamagedFrames()) : std::string();
+    }
+    // An Ogg Vorbis file whose audio pages are all damaged: it announces audio and gives none.
+    std::string UndecodableOgg(const std::string& Name) {
+        std::vector<uint8_t> bytes = FileBytes(MakeOgg(Name, 2, 44100, 1.0));
+        for (size_t at = 0; at + 27 <= bytes.size() && std::memcmp(&bytes[at], "OggS", 4) == 0;) {
+            int64_t granule = 0;
+            std::memcpy(&granule, &bytes[at + 6], sizeof granule);
+            size_t length = 27 + bytes[at + 26];
+            for (size_t i = 0; i < bytes[at + 26]; ++i)
+                length += bytes[at + 27 + i];
+            if (granule > 0)
+                bytes[at + length - 1] ^= 0x55;
+            at += length;
+        }
+        return Dir.Write(Name, bytes);
+    }
 };
 
 // A FLAC with damaged bytes in its middle: done with the count in its tooltip and the outcomes' report; with
 // FailOnDamage the row fails for it and leaves no file.
 TEST_F(ExactJobTest, DamagedFramesWarnOrFailTheRow) {
-    const std::string noise = Dir.Path("noise.wav");
-    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
-                          "synth", "2", "whitenoise", "gain", "-6"}),
-              0);
-    const std::string clean = Dir.Path("clean.flac");
-    ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", clean, noise}), 0);
-    std::vector<uint8_t> bytes = FileBytes(clean);
-    for (size_t i = 0; i < 400; ++i)
-        bytes[bytes.size() / 2 + i] ^= 0xA5;
-    const std::string damaged = Dir.Write("damaged.flac", bytes);
-    TFLACIn probe(nullptr);
-    probe.SetFileName(damaged);
-    probe.BeginReading();
-    std::array<uint8_t, 65536> buffer{};
-    while (probe.ReadData(buffer.data(), static_cast<int32_t>(buffer.size())) > 0) {
-    }
-    probe.EndReading();
-    ASSERT_GT(probe.DamagedFrames(), 0);
-    const std::string warning = DamagedFramesText(probe.DamagedFrames());
+    const std::string clean = CleanFlac("clean.flac");
+    const std::string damaged = DamagedFlac(clean, "damaged.flac");
+    const std::string warning = DamageWarning(damaged);
+    ASSERT_FALSE(warning.empty());
 
     Form->FailOnDamage = true;
     AddRow(damaged);
@@ -121,18 +149,7 @@ TEST(DamagedFramesText, CountsInWords) {
 // An Ogg Vorbis file whose audio pages are all damaged announces audio and gives none: failed for it, with
 // no file left, to every target.
 TEST_F(ExactJobTest, ASourceDecodingToNothingFails) {
-    std::vector<uint8_t> bytes = FileBytes(MakeOgg("all.ogg", 2, 44100, 1.0));
-    for (size_t at = 0; at + 27 <= bytes.size() && std::memcmp(&bytes[at], "OggS", 4) == 0;) {
-        int64_t granule = 0;
-        std::memcpy(&granule, &bytes[at + 6], sizeof granule);
-        size_t length = 27 + bytes[at + 26];
-        for (size_t i = 0; i < bytes[at + 26]; ++i)
-            length += bytes[at + 27 + i];
-        if (granule > 0)
-            bytes[at + length - 1] ^= 0x55;
-        at += length;
-    }
-    const std::string damaged = Dir.Write("all.ogg", bytes);
+    const std::string damaged = UndecodableOgg("all.ogg");
     AddRow(damaged);
     for (const char* format : {"wav", "flac", "opus"}) {
         SCOPED_TRACE(format);
@@ -260,6 +277,44 @@ TEST_F(ExactJobTest, AddedWavPageValuesConvert) {
                 ASSERT_EQ(out.Data[i * width + width - 1], in.Data[2 * i + 1]) << i;
             }
         }
+    }
+}
+
+// Two engines at once, each row with its own damage count, its own failure and its own sizes: the wide and
+// float samples kept by whichever engine converts them, a clean row after a damaged one on the same engine
+// without its warning.
+TEST_F(ExactJobTest, TwoEnginesKeepEachRowsAudioAndDamageApart) {
+    Form->FilesAtOnceBox.SetItemIndex(1);
+    Form->KeepRateRadio.Click();
+    const std::string clean = CleanFlac("clean.flac");
+    const std::string damaged = DamagedFlac(clean, "damaged.flac");
+    const std::string warning = DamageWarning(damaged);
+    ASSERT_FALSE(warning.empty());
+    const std::string nothing = UndecodableOgg("nothing.ogg");
+    const std::string int24 = SoxWav("int24.wav", 48000, 24);
+    const std::string floats = SoxWav("float.wav", 96000, 32, "floating-point");
+    for (const std::string& path : {damaged, nothing, int24, floats, clean})
+        AddRow(path);
+    Convert();
+    EXPECT_EQ(Form->EngineCount(), 2u);
+
+    EXPECT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
+    EXPECT_EQ(Row(0).Warning, warning);
+    EXPECT_EQ(ReadWavFile(Out("damaged.wav")).Frames(), 88200);
+    EXPECT_EQ(Row(1).State, TRowState::Failed);
+    EXPECT_EQ(Row(1).Reason, TRowReason::NoAudio);
+    EXPECT_FALSE(std::filesystem::exists(Out("nothing.wav")));
+    for (int32_t row : {2, 3, 4}) {
+        SCOPED_TRACE(Row(row).Name);
+        EXPECT_EQ(Row(row).State, TRowState::Done) << Row(row).ErrorText;
+        EXPECT_TRUE(Row(row).Warning.empty());
+        const TWavData in = WavData(Row(row).FullPath.ends_with(".flac") ? FlacDecoded(clean, "clean.in.wav")
+                                                                         : Row(row).FullPath);
+        const TWavData out = WavData(Out(Row(row).Name + ".wav"));
+        EXPECT_EQ(out.Info.FormatTag(), in.Info.FormatTag());
+        EXPECT_EQ(BitsOf(out.Info), BitsOf(in.Info));
+        EXPECT_EQ(out.Info.SampleRate(), in.Info.SampleRate());
+        EXPECT_TRUE(out.Data == in.Data);
     }
 }
 
