@@ -107,9 +107,8 @@ void TForm1::ShowRowTagOutcome(int32_t Row, const TRowTagOutcome& Outcome, const
         return;
     }
     FileRow& row = ListView1.Row(Row);
-    row.Notes = Outcome.Notes;
     for (const std::string& note : Outcome.Notes)
-        row.ErrorText += (row.ErrorText.empty() ? "" : "; ") + note;
+        row.Warning += (row.Warning.empty() ? "" : "; ") + note;
     if (!Outcome.Notes.empty())
         ListView1.RowsChanged();
 }

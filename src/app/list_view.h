@@ -32,8 +32,8 @@ struct FileRow {
     // the row's tooltip (empty for none).
     TRowReason Reason = TRowReason::None;
     std::string ErrorText;
-    // What a done row's file lacks that its source had (pictures over the limit, tags a format cannot hold).
-    std::vector<std::string> Notes;
+    // What a route that ended done tells besides ("2 damaged frames skipped"); empty for nothing.
+    std::string Warning;
 
     // The text of column 0 ("Name") to 5 ("Full path").
     const std::string& ColumnText(int32_t Column) const;

@@ -193,7 +193,8 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         if (Slot.Engine->Route)
             file.Output = Slot.Engine->Route->OutputPath;
         file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
-        file.Warnings.insert(file.Warnings.end(), row.Notes.begin(), row.Notes.end());
+        if (!row.Warning.empty())
+            file.Warnings.push_back(row.Warning);
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;

@@ -3,6 +3,7 @@
 // safe row names, the folder's cover and the picture limit; read back with the program's reader and mutagen.
 #include "job_fixture.h"
 
+#include "app/row_outcomes.h"
 #include "app/row_tags.h"
 #include "fileinfo/id3v1_tag.h"
 #include "fileinfo/tag_reader.h"
@@ -239,11 +240,12 @@ TEST_F(TagJobTest, FolderCoverAndPictureLimit) {
     const TTagModel covered = ReadTags(Out("bare.opus"));
     ASSERT_EQ(covered.Pictures.size(), 1u);
     EXPECT_EQ(covered.Pictures[0].Data, jpeg);
-    EXPECT_TRUE(Row(0).Notes.empty());
+    EXPECT_TRUE(Row(0).Warning.empty());
     // The 3000-byte cover is over the limit: left out, and the row says so.
     EXPECT_TRUE(ReadTags(Out("large.opus")).Pictures.empty());
-    ASSERT_EQ(Row(1).Notes.size(), 1u);
-    EXPECT_THAT(Row(1).ErrorText, HasSubstr(Row(1).Notes[0]));
+    EXPECT_THAT(Row(1).Warning, HasSubstr("Picture left out: 3 KiB"));
+    EXPECT_TRUE(RowWarned(Row(1)));
+    EXPECT_EQ(RowOutcomeText(Row(1)), Row(1).Warning);
     // Off by default: without the box a bare source stays bare.
     Form->CoverFromFolderCheckBox.Click();
     Form->ListView1.Rows().resize(1);
@@ -266,11 +268,10 @@ TEST_F(TagJobTest, APictureTheTargetCannotHoldIsLeftOutWithANote) {
         ASSERT_EQ(Row(0).Status, "Done") << Row(0).ErrorText;
         const bool flac = target == &Form->FlacFormatRadio;
         EXPECT_EQ(ReadTags(Out(flac ? "huge.flac" : "huge.mp3")).Pictures.size(), flac ? 0u : 1u);
-        EXPECT_EQ(Row(0).Notes.size(), flac ? 1u : 0u);
+        EXPECT_EQ(Row(0).Warning.starts_with("Picture left out"), flac) << Row(0).Warning;
     }
 }
 
-// A failed tag write fails its row, named by its final name rather than the temporary one.
 TEST_F(TagJobTest, RowsConvertedAtOnceEachGetTheirOwnTag) {
     // Two engines: each output's encoder tag, each route's source tag and the per-file rules follow the
     // row, never the other engine's.
@@ -313,6 +314,7 @@ TEST_F(TagJobTest, RowsConvertedAtOnceEachGetTheirOwnTag) {
     }
 }
 
+// A failed tag write fails its row, named by its final name rather than the temporary one.
 TEST_F(TagJobTest, ATagWriteFailureFailsTheRowUnderItsFinalName) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
     Form->ShowRowTagOutcome(0, {"Cannot write the tags of \"/o/.a.flac.1.part\". No room.", {}},
