@@ -357,9 +357,10 @@ bool TConversionEngine::OutputRefused(TRowRoute& ARoute) {
         return true;
     }
     if (!fs::exists(ARoute.OutputPath, error)) {
-        // The folders kept from the source's tree are made as they are needed.
+        // The folders kept from the source's tree, or made by the output name, are made as they are needed.
         const fs::path folder = fs::path(ARoute.OutputPath).parent_path();
-        if (Form.CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
+        if ((Form.CheckBox8.Checked() || Form.OutputNameMakesFolders()) && !folder.empty() &&
+            !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
             if (error) {
                 EndRoute(TRowState::Failed, TRowReason::FolderNotMade, folder.string(), error.message());
@@ -436,8 +437,9 @@ void TConversionEngine::LayRoute(const TTargetKind& Target, TAudioFileOut& Outpu
     TRowRoute& route = *Route;
     route.Settings = Form.ReadConversionSettings(Target, *this);
     const TSignal announced = AnnouncedSignal(*kind);
+    route.Tags = Form.RowTags(route.Row, route.SourcePath);
     if (Target.PrepareRow != nullptr)
-        Target.PrepareRow(Form, Output, *kind, announced);
+        Target.PrepareRow(Form, Output, *kind, announced, route.Tags);
     const bool wav = kind->Reader != nullptr && kind->Reader(*this) == WaveIn1;
     route.Plan =
         PlanRoute({announced, kind->Reader == nullptr, wav}, Target.Planning(Output), route.Settings);

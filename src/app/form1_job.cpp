@@ -176,14 +176,17 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 void TForm1::CommitRoute(TRowRoute& Route) {
     ++FCommitsPending;
     FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath,
-                  alive = std::weak_ptr<bool>(FAlive)]() mutable {
+                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive)]() mutable {
         // The temporary file is complete here, before its rename: what is still to be written into the
         // finished file (its tags) belongs in this place.
-        std::string error;
-        const bool written = commit.Run(error);
-        MainThread::Post([this, commit, own, written, error, alive] {
-            if (!alive.expired())
-                CommitEnded(commit, own, written, error);
+        const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);
+        std::string error = tagged.Error;
+        const bool written = error.empty() ? commit.Run(error) : (commit.Discard(), false);
+        MainThread::Post([this, commit, own, written, error, tagged, alive] {
+            if (alive.expired())
+                return;
+            CommitEnded(commit, own, written, error);
+            ShowRowTagOutcome(commit.Row, tagged, commit.WritePath, commit.OutputPath);
         });
     });
 }
@@ -252,7 +255,7 @@ void TForm1::ClaimJobOutputs() {
 std::string TForm1::OutputPathOf(int32_t Row) {
     const FileRow& row = ListView1.Row(Row);
     return TreeOutputPath(OutputFolderEdit.Text(), CheckBox8.Checked() ? row.AddedFrom : std::string(),
-                          row.FullPath, row.Name, TargetExtension());
+                          row.FullPath, RowOutputName(row), TargetExtension());
 }
 
 TExistingOutputs TForm1::ExistingOutputs() const {

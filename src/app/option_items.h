@@ -31,6 +31,8 @@ const TOptionItems& WavTypeItems();
 const TOptionItems& Mp3BitrateItems();
 const TOptionItems& Mp3SampleRateItems();
 const TOptionItems& Mp3ChannelItems();
+// "ID3v2 version" in the order of TId3v2Version's written versions, then none.
+const TOptionItems& Id3v2VersionItems();
 // "Ogg settings": position i stands for the TVorbisBitRate of ordinal i.
 const TOptionItems& OggBitrateItems();
 const TOptionItems& OggChannelItems();

@@ -6,18 +6,13 @@
 #include "codecs/vorbis_in.h"
 #include "fileinfo/channel_layout_name.h"
 #include "fileinfo/flac_file.h"
-#include "fileinfo/id3v1_tag.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
-#include "fileinfo/vorbis_comment_tag.h"
 #include "fileinfo/wav_file.h"
-#include "fileinfo/wav_info_tag.h"
-#include "platform/latin1_text.h"
 #include "wav/wave_in.h"
 
 #include <array>
-#include <map>
 
 namespace {
 
@@ -35,23 +30,6 @@ TSourceHeader WavHeader(const std::string& Path) {
             "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
                 info.ChannelLayoutName(),
             {}};
-}
-
-// INAM, IART, IPRD, ICRD, ICMT, IGNR and ITRK onto the seven fields. INFO texts carry no character set:
-// UTF-8 where they read as such, else the older programs' Latin-1.
-std::optional<TTagValues> WavTag(const std::string& Path) {
-    const std::map<std::string, std::string> texts = ReadWavInfoTexts(Path);
-    const auto text = [&](const char* Id) {
-        const auto found = texts.find(Id);
-        if (found == texts.end())
-            return std::string();
-        return IsUtf8(found->second) ? found->second : Latin1ToUtf8(found->second);
-    };
-    TTagValues tag{text("INAM"), text("IART"), text("IPRD"), text("ICRD"),
-                   text("ITRK"), text("ICMT"), text("IGNR")};
-    if (tag == TTagValues{})
-        return std::nullopt;
-    return tag;
 }
 
 TSourceHeader OggHeader(const std::string& Path) {
@@ -78,27 +56,6 @@ TSourceHeader Mp3Header(const std::string& Path) {
         header.Description = "Mp3 " + std::to_string(info.BitRate()) + "kb " +
                              std::to_string(info.SampleRate()) + "Hz " + ChannelModeText(info.IsMono());
     return header;
-}
-
-// TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
-// without any of them is no tag.
-std::optional<TTagValues> VorbisCommentsTag(const std::string& Path) {
-    TVorbisCommentTag comments;
-    if (!comments.ReadFileInfo(Path))
-        return std::nullopt;
-    TTagValues tag{comments.Title(),       comments.Artist(),  comments.Album(), comments.Date(),
-                   comments.TrackNumber(), comments.Comment(), comments.Genre()};
-    if (tag == TTagValues{})
-        return std::nullopt;
-    return tag;
-}
-
-std::optional<TTagValues> Mp3Tag(const std::string& Path) {
-    TID3v1Tag tag;
-    if (!tag.ReadFileInfo(Path))
-        return std::nullopt;
-    return TTagValues{tag.SongName(), tag.Artist(), tag.Album(), tag.Year(), std::to_string(tag.AlbumTrack()),
-                      tag.Comment(),  tag.Genre()};
 }
 
 TSourceHeader FlacHeader(const std::string& Path) {
@@ -138,13 +95,12 @@ TAudioFileIn* OpusReader(TConversionEngine& Engine) {
     return Engine.OpusIn1;
 }
 
-// FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
 const std::array<TSourceKind, 5> Kinds{{
-    {".wav", WaveReader, WavHeader, WavTag},
-    {".ogg", VorbisReader, OggHeader, VorbisCommentsTag},
-    {".mp3", nullptr, Mp3Header, Mp3Tag},
-    {".flac", FlacReader, FlacHeader, VorbisCommentsTag},
-    {".opus", OpusReader, OpusHeader, VorbisCommentsTag},
+    {".wav", WaveReader, WavHeader},
+    {".ogg", VorbisReader, OggHeader},
+    {".mp3", nullptr, Mp3Header},
+    {".flac", FlacReader, FlacHeader},
+    {".opus", OpusReader, OpusHeader},
 }};
 
 } // namespace

@@ -1,9 +1,7 @@
 // The kinds of source file the program converts, one entry per extension: the window's component that
-// reads its audio, the file list's length and description, and the tag "Copy from original" takes from it.
+// reads its audio, and the file list's length and description. Every kind's tag is read by ReadTags.
 // The file list and the three targets look a file up here; a new kind is one more entry.
 #pragma once
-
-#include "app/tag_values.h"
 
 #include <optional>
 #include <string>
@@ -26,8 +24,6 @@ struct TSourceKind {
     TAudioFileIn* (*Reader)(TConversionEngine& Engine);
     // What the file list shows of the file, from one read of its header.
     struct TSourceHeader (*ReadHeader)(const std::string& Path);
-    // The file's own tag; nothing when it holds none.
-    std::optional<TTagValues> (*ReadTag)(const std::string& Path);
 };
 
 // Why the file list does not keep a file of this header: its own refusal, or that it is too short to convert.

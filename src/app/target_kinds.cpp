@@ -80,24 +80,11 @@ TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
 }
 
-void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal& Announced) {
+void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind&, const TSignal& Announced,
+                   const TRowTags& Tags) {
     auto& mp3 = static_cast<TMP3Out&>(Output);
-    Form.ApplyRowTag(mp3, Source);
+    TForm1::ApplyRowTag(mp3, Tags.EncoderTag);
     Form.KeepMp3Mode(mp3, Announced.Channels);
-}
-
-// One comment line per file, named so that players show it; a failed run leaves none behind for the next.
-void PrepareOggRow(TForm1&, TAudioFileOut& Output, const TSourceKind&, const TSignal&) {
-    static_cast<TVorbisOut&>(Output).SetComments({"COMMENT=" + TForm1::ProgramComment});
-}
-
-// Set for every row: the encoders forget their comments when a run ends.
-void PrepareFlacRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
-    static_cast<TFLACOut&>(Output).SetComments(Form.RowComments(Source));
-}
-
-void PrepareOpusRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
-    static_cast<TOpusOut&>(Output).SetComments(Form.RowComments(Source));
 }
 
 // The page settings one engine's output takes from another's (per-row values are set by PrepareRow).
@@ -150,11 +137,11 @@ std::vector<TTargetKind>& Table() {
         {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings},
         // The encoder takes WAV sources at 44100 Hz in stereo; others are staged so first.
         {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row, CopyMp3Settings},
-        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, PrepareOggRow, CopyVorbisSettings},
+        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, nullptr, CopyVorbisSettings},
         // At its own rate and sample size: 16-bit PCM passes unchanged.
-        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow, CopyFlacSettings},
+        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr, CopyFlacSettings},
         // The encoder resamples to 48000 Hz itself.
-        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow, CopyOpusSettings},
+        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, nullptr, CopyOpusSettings},
     };
     return kinds;
 }

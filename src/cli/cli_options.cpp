@@ -231,6 +231,10 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
                "FILE");
     table.Last().TakesPath = true;
     table.Flag("-0,--null", &O::NulSeparated, "the names of --files-from end with NUL characters, not lines");
+    table.Text("--name", &O::Name,
+               "each output's name below the output folder: {name} the file's, tag fields in braces "
+               "({artist}/{album}/{tracknumber:02} - {title}), \"/\" making folders (default {name})",
+               "PATTERN");
 
     table.Group("WAV target", {"wav"});
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(),
@@ -275,8 +279,9 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Flag("--crc", &O::Crc, "adds CRCs");
     table.Flag("--no-original", &O::NoOriginal, "clears the original flag");
     table.Flag("--vbr-header", &O::VbrHeader, "writes a VBR header");
+    table.Choice("--id3v2", &O::Id3v2, Id3v2VersionItems(), "ID3v2 tag version, or none (default 2.3)");
 
-    table.Group("Tags of MP3, FLAC and Opus files (any text given turns tags on)", {"mp3", "flac", "opus"});
+    table.Group("Tags (any text given turns tags on; an empty one removes the field)");
     table.Text("--title", &O::Title, "title");
     table.Text("--artist", &O::Artist, "artist");
     table.Text("--album", &O::Album, "album");
@@ -286,7 +291,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Text("--genre", &O::Genre, "genre, a name of the tag window's list or any text");
     table.Flag("--filename-as-title", &O::FilenameAsTitle, "each file's name is its title");
     table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
-    table.Flag("--copy-tags", &O::CopyTags, "each source's own tag is copied into MP3 files");
+    table.Flag("--copy-tags", &O::CopyTags, "each source's whole tag is copied into MP3 files");
+    table.Flag("--cover-from-folder", &O::CoverFromFolder,
+               "a source without a picture gets folder.jpg or cover.jpg beside it as its front cover");
+    table.Integer("--max-picture-kb", &O::MaxPictureKb,
+                  "pictures larger than N KiB are left out (default: no limit)", "N",
+                  Between(1, MaxPictureKb));
+    table.Flag("--no-encoder-tag", &O::NoEncoderTag, "the program is not named in the ENCODER tag");
 
     table.Group("Ogg Vorbis target", {"ogg"});
     table.Number("--ogg-quality", &O::OggQuality, LowestOggQuality, HighestOggQuality,
@@ -301,7 +312,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
 
-    // FLAC and Opus files carry the source's tag, each field the tag options give in place of its own.
+    // Every target but MP3 carries the source's tag, each field the tag options give in place of its own.
     table.Group("FLAC target", {"flac"});
     table.Number("--flac-level", &O::FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
                  "compression level, 0 fastest to 8 smallest (default 5)");

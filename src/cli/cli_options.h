@@ -45,6 +45,9 @@ struct TCliOptions {
     // Tag window; any text given turns "Use tags" on.
     std::optional<std::string> Title, Artist, Album, Year, Track, Comment, Genre;
     bool FilenameAsTitle = false, IncrementTrack = false, CopyTags = false;
+    std::optional<std::string> Id3v2;
+    bool CoverFromFolder = false, NoEncoderTag = false;
+    std::optional<int32_t> MaxPictureKb;
     // Ogg page
     std::optional<int32_t> OggQuality;
     std::optional<std::string> OggNominal, OggMax, OggMin, OggChannels;
@@ -57,6 +60,8 @@ struct TCliOptions {
     std::optional<std::string> Base;
     std::optional<std::string> Existing;
     std::optional<std::string> FilesFrom;
+    // The "Output name" pattern.
+    std::optional<std::string> Name;
     bool NulSeparated = false;
     // Where the defaults come from: a settings file, "window" for the window's own; none when not given.
     std::optional<std::string> Settings;
@@ -75,6 +80,9 @@ struct TCliOptions {
 
     bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
 };
+
+// The largest --max-picture-kb: 1 GiB.
+constexpr int32_t MaxPictureKb = 1 << 20;
 
 // Raises TUsageError for an unknown or ambiguous option, a missing or malformed value, an option of another
 // format than the one chosen, or neither a file nor a list. Long options may be shortened to any prefix

@@ -331,6 +331,14 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* count = Placed<QComboBox>(Binder, Page, Form.FilesAtOnceBox, QRect(206, 170, 70, 26));
     count->setToolTip("How many files are converted at the same time");
     atOnce->setBuddy(count);
+    auto* name = Placed<QLabel>(Binder, Page, Form.OutputNameCaption, QRect(12, 250, 90, 18));
+    auto* pattern = Placed<QLineEdit>(Binder, Page, Form.OutputNameEdit, QRect(106, 246, 338, 25));
+    pattern->setToolTip(
+        "{name}, or tag fields in braces such as {artist}/{album}/{tracknumber:02} - {title}; "
+        "\"/\" makes folders below the output folder");
+    name->setBuddy(pattern);
+    Placed<QCheckBox>(Binder, Page, Form.CoverFromFolderCheckBox, QRect(12, 280, 320, 22))
+        ->setToolTip("A source without a picture gets the cover image of its folder");
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
@@ -360,12 +368,22 @@ void TMainWindow::BuildMp3Page(QWidget* Page) {
     SpinRow(Form, Binder, range, 1, Form.VBRMaxCaption, Form.VBRMaxLabel, Form.SpinButton4);
 
     auto* tags = new QGroupBox("Mp3 tags", Page);
-    tags->setGeometry(152, 166, 296, 54);
-    auto* row = new QHBoxLayout(tags);
-    row->setContentsMargins(8, 4, 8, 6);
+    tags->setGeometry(152, 166, 296, 84);
+    auto* rows = new QVBoxLayout(tags);
+    rows->setContentsMargins(8, 4, 8, 6);
+    auto* row = new QHBoxLayout;
     row->addWidget(Bound(Binder, new QCheckBox, Form.CheckBox7));
     row->addStretch();
     row->addWidget(Bound(Binder, new QPushButton, Form.Button2));
+    rows->addLayout(row);
+    auto* version = new QHBoxLayout;
+    auto* caption = Bound(Binder, new QLabel, Form.Id3v2VersionCaption);
+    auto* box = Bound(Binder, new QComboBox, Form.Id3v2VersionBox);
+    caption->setBuddy(box);
+    version->addWidget(caption);
+    version->addStretch();
+    version->addWidget(box);
+    rows->addLayout(version);
 }
 
 void TMainWindow::BuildOggPage(QWidget* Page) {

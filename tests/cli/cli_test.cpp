@@ -4,6 +4,8 @@
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/tag_reader.h"
+#include "fileinfo/tag_writer.h"
 #include "fileinfo/wav_file.h"
 #include "support/external_program.h"
 #include "support/scratch_files.h"
@@ -329,6 +331,61 @@ TEST_F(Cli, Mp3OptionsAndTags) {
     EXPECT_EQ(tag.substr(3, 7), "A title");
     EXPECT_EQ(static_cast<uint8_t>(tag[126]), 7);
     EXPECT_EQ(static_cast<uint8_t>(tag[127]), 40); // AlternRock
+}
+
+// The tag options on a tagged source: an empty one removes its field, the name pattern reads the tag, the
+// program left out of ENCODER, a picture over the limit left out with a warning, and ID3v2 left out of MP3s.
+TEST_F(Cli, TagOptionsNamesAndPictures) {
+    const std::string source = Scratch.Path("src/song.flac");
+    ASSERT_EQ(RunCli({"-q", "-f", "flac", "-o", Scratch.Path("src"), Wav("song.wav")}).Status, 0);
+    TTagModel tags;
+    tags.Set("TITLE", "Old title");
+    tags.Set("ARTIST", "Band");
+    tags.Set("ALBUM", "Disc");
+    tags.Pictures.push_back({TTagPicture::FrontCover, "image/jpeg", "", std::vector<uint8_t>(3000, 0xD8)});
+    WriteTags(source, TTagFormat::Flac, tags);
+
+    // Every target carries the source's fields with the option's value in place of its own; MP3 files take
+    // the whole tag only with --copy-tags, which copies the title too.
+    const std::pair<std::string, std::string> targets[] = {{"wav", "New title"},
+                                                           {"ogg", "New title"},
+                                                           {"flac", "New title"},
+                                                           {"opus", "New title"},
+                                                           {"mp3", "Old title"}};
+    for (const auto& [format, title] : targets) {
+        SCOPED_TRACE(format);
+        const std::string folder = Scratch.Path("each");
+        const TRun each =
+            RunCli({"-q", "-f", format, "-o", folder, "--title", "New title", "--copy-tags", source});
+        ASSERT_EQ(each.Status, 0) << each.Out << each.Err;
+        const TTagModel got = ReadTags(folder + "/song." + format);
+        EXPECT_EQ(got.Value("TITLE"), title);
+        EXPECT_EQ(got.Value("ARTIST"), "Band");
+        EXPECT_EQ(got.Value("ENCODER"), "Quillaphonetix");
+        EXPECT_EQ(got.Pictures.size(), format == "wav" ? 0u : 1u);
+    }
+
+    TRun run = RunCli({"-f", "opus", "-o", Out, "--title", "", "--comment", "Live", "--name",
+                       "{artist}/{album}/{title}", "--no-encoder-tag", "--max-picture-kb", "2", source});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::string opus = Out + "/Band/Disc/song.opus";
+    EXPECT_NE(run.Out.find("done " + source + " -> " + opus), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("warning " + source + ": "), std::string::npos) << run.Out;
+    const TTagModel written = ReadTags(opus);
+    EXPECT_FALSE(written.Has("TITLE"));
+    EXPECT_FALSE(written.Has("ENCODER"));
+    EXPECT_EQ(written.Value("ARTIST"), "Band");
+    EXPECT_EQ(written.Value("COMMENT"), "Live");
+    EXPECT_TRUE(written.Pictures.empty());
+
+    run = RunCli({"-q", "-f", "mp3", "-o", Out, "--id3v2", "none", "--artist", "Typed", source});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::vector<uint8_t> mp3 = ReadFile(Out + "/song.mp3");
+    ASSERT_GT(mp3.size(), 128u);
+    EXPECT_NE(std::string(mp3.begin(), mp3.begin() + 3), "ID3");
+    const std::string id3v1(mp3.end() - 128, mp3.end());
+    EXPECT_EQ(id3v1.substr(0, 3), "TAG");
+    EXPECT_EQ(id3v1.substr(33, 5), "Typed");
 }
 
 TEST_F(Cli, BadUsageExitsWithTwo) {

@@ -271,6 +271,11 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     auto* folder = Widget<QLineEdit>(f.OutputFolderEdit);
     folder->selectAll();
     QTest::keyClicks(folder, "/typed/folder");
+    auto* pattern = Widget<QLineEdit>(f.OutputNameEdit);
+    pattern->selectAll();
+    QTest::keyClicks(pattern, "{artist}/{title}");
+    Widget<QCheckBox>(f.CoverFromFolderCheckBox)->click();
+    f.Id3v2VersionBox.Select(1);
     Window->setGeometry(QRect(40, 30, Window->minimumWidth() + 20, 600));
     Window->close();
 
@@ -300,6 +305,9 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(next.VorbisOut1->MinimumBitrate(), bbr64);
     EXPECT_TRUE(next.OggMonoRadio.Checked());
     EXPECT_EQ(next.OutputFolderEdit.Text(), "/typed/folder");
+    EXPECT_EQ(next.OutputNameEdit.Text(), "{artist}/{title}");
+    EXPECT_TRUE(next.CoverFromFolderCheckBox.Checked());
+    EXPECT_EQ(next.Id3v2VersionBox.ItemIndex(), 1);
     ASSERT_TRUE(next.RememberedWindowRect.has_value());
     EXPECT_EQ(next.RememberedWindowRect->Left, 40);
     EXPECT_EQ(next.RememberedWindowRect->Width, Window->minimumWidth() + 20);
@@ -318,6 +326,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(older.FilesAtOnce(), DefaultFilesAtOnce());
     EXPECT_EQ(older.QualityLabel.Caption(), "5");
     EXPECT_EQ(older.JvTrackBar1.Position(), 20);
+    EXPECT_EQ(older.OutputNameEdit.Text(), "{name}");
+    EXPECT_EQ(older.Id3v2VersionBox.ItemIndex(), 0);
     EXPECT_FALSE(older.RememberedWindowRect.has_value());
     EXPECT_TRUE(Services.Messages.empty());
 }
