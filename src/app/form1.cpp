@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
@@ -19,14 +20,19 @@
 TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AOwner), Services(AServices) {
     SetName("Form1");
 
-    // The FLAC and Opus components check their libraries when a run begins: without them only files of
-    // their kinds fail.
+    // The FLAC, Opus and FFmpeg components check their libraries when a run begins: without them only files
+    // of their kinds fail.
     WaveIn1 = new TWaveIn(this);
     VorbisIn1 = new TVorbisIn(this);
     FLACIn1 = new TFLACIn(this);
     OpusIn1 = new TOpusIn(this);
+    FFmpegIn1 = new TFFmpegIn(this);
     for (const auto& [reader, name] : std::initializer_list<std::pair<TAudioFileIn*, const char*>>{
-             {WaveIn1, "WaveIn1"}, {VorbisIn1, "VorbisIn1"}, {FLACIn1, "FLACIn1"}, {OpusIn1, "OpusIn1"}}) {
+             {WaveIn1, "WaveIn1"},
+             {VorbisIn1, "VorbisIn1"},
+             {FLACIn1, "FLACIn1"},
+             {OpusIn1, "OpusIn1"},
+             {FFmpegIn1, "FFmpegIn1"}}) {
         reader->SetName(name);
         reader->SetStartSample(0);
         reader->SetEndSample(-1);
@@ -89,7 +95,7 @@ TForm1::~TForm1() {
     TargetOutputs.clear();
     for (TComponent* component :
          std::initializer_list<TComponent*>{MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
-                                            MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+                                            MP3ToWav1, FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
     WaveIn1 = nullptr;
     VorbisIn1 = nullptr;
@@ -103,8 +109,10 @@ TForm1::~TForm1() {
     VorbisOut1 = nullptr;
     FLACIn1 = nullptr;
     OpusIn1 = nullptr;
+    FFmpegIn1 = nullptr;
     FLACOut1 = nullptr;
     OpusOut1 = nullptr;
+    M4AOut1 = nullptr;
 }
 
 void TForm1::WireComponents() {

@@ -130,6 +130,7 @@ void TForm1::LockOptions(bool Locked) {
     TabSheet4.SetTabVisible(!Locked);
     TabSheet7.SetTabVisible(!Locked);
     TabSheet8.SetTabVisible(!Locked);
+    TabSheet9.SetTabVisible(!Locked);
     JvXPButton4.SetEnabled(!Locked);
     JvXPBar1Items2.SetEnabled(!Locked);
 }

@@ -68,8 +68,11 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
         // More channels than the output takes are mixed down to what the channel converter makes.
         if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
             channels = std::min(Target.Accepted.MaxChannels, 2);
-        const bool takesSize = channels == Input.Channels && Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true);
+        // A rate the output does not take is converted to the nearest one it does.
+        const int32_t rate = Target.Accepted.NearestRate(Input.SampleRate);
+        const bool takesSize = channels == Input.Channels && rate == Input.SampleRate &&
+                               Target.Accepted.TakesBits(Input.BitsPerSample);
+        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, true);
     }
     default:
         return {};

@@ -1,6 +1,9 @@
 #include "app/source_kinds.h"
 
 #include "app/form1.h"
+#include "app/tag_values_view.h"
+#include "codecs/ffmpeg_file_info.h"
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/opus_in.h"
 #include "codecs/vorbis_in.h"
@@ -10,13 +13,16 @@
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/tag_reader.h"
 #include "fileinfo/vorbis_comment_tag.h"
 #include "fileinfo/wav_file.h"
 #include "fileinfo/wav_info_tag.h"
 #include "platform/latin1_text.h"
 #include "wav/wave_in.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -122,6 +128,21 @@ TSourceHeader OpusHeader(const std::string& Path) {
             {}};
 }
 
+TSourceHeader FFmpegHeader(const std::string& Path) {
+    TFFmpegFileInfo info;
+    if (!info.ReadFileInfo(Path) || !info.IsValid())
+        return {std::nullopt, {}, info.RefusalReason()};
+    return {info.PlayTime(), info.Description(), {}};
+}
+
+// MP4, ASF, APE, WavPack and AIFF tags, as TagLib reads them; other containers give none.
+std::optional<TTagValues> ModelTag(const std::string& Path) {
+    const TTagValues tag = TagValuesOf(ReadTags(Path));
+    if (tag == TTagValues{})
+        return std::nullopt;
+    return tag;
+}
+
 TAudioFileIn* WaveReader(TForm1& Form) {
     return Form.WaveIn1;
 }
@@ -138,13 +159,37 @@ TAudioFileIn* OpusReader(TForm1& Form) {
     return Form.OpusIn1;
 }
 
+TAudioFileIn* FFmpegReader(TForm1& Form) {
+    return Form.FFmpegIn1;
+}
+
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
-const std::array<TSourceKind, 5> Kinds{{
+// Every other kind is read by FFmpeg's libraries.
+const std::array<TSourceKind, 24> Kinds{{
     {".wav", WaveReader, WavHeader, WavTag},
     {".ogg", VorbisReader, OggHeader, VorbisCommentsTag},
     {".mp3", nullptr, Mp3Header, Mp3Tag},
     {".flac", FlacReader, FlacHeader, VorbisCommentsTag},
     {".opus", OpusReader, OpusHeader, VorbisCommentsTag},
+    {".m4a", FFmpegReader, FFmpegHeader, ModelTag},
+    {".mp4", FFmpegReader, FFmpegHeader, ModelTag},
+    {".aac", FFmpegReader, FFmpegHeader, ModelTag},
+    {".alac", FFmpegReader, FFmpegHeader, ModelTag},
+    {".aif", FFmpegReader, FFmpegHeader, ModelTag},
+    {".aiff", FFmpegReader, FFmpegHeader, ModelTag},
+    {".aifc", FFmpegReader, FFmpegHeader, ModelTag},
+    {".wv", FFmpegReader, FFmpegHeader, ModelTag},
+    {".ape", FFmpegReader, FFmpegHeader, ModelTag},
+    {".wma", FFmpegReader, FFmpegHeader, ModelTag},
+    {".mp2", FFmpegReader, FFmpegHeader, ModelTag},
+    {".mpc", FFmpegReader, FFmpegHeader, ModelTag},
+    {".tta", FFmpegReader, FFmpegHeader, ModelTag},
+    {".caf", FFmpegReader, FFmpegHeader, ModelTag},
+    {".w64", FFmpegReader, FFmpegHeader, ModelTag},
+    {".mka", FFmpegReader, FFmpegHeader, ModelTag},
+    {".webm", FFmpegReader, FFmpegHeader, ModelTag},
+    {".ac3", FFmpegReader, FFmpegHeader, ModelTag},
+    {".dts", FFmpegReader, FFmpegHeader, ModelTag},
 }};
 
 } // namespace
@@ -160,9 +205,19 @@ const TSourceKind* SourceKindOf(const std::string& Path) {
     const size_t dot = Path.find_last_of('.');
     if (dot == std::string::npos || (name != std::string::npos && dot < name))
         return nullptr;
-    const std::string extension = Path.substr(dot);
+    // Cameras and other systems' programs name files "LOUD.WAV" or "Song.Mp3".
+    std::string extension = Path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
     for (const TSourceKind& kind : Kinds)
         if (extension == kind.Extension)
             return &kind;
     return nullptr;
+}
+
+std::vector<const TSourceKind*> SourceKinds() {
+    std::vector<const TSourceKind*> kinds;
+    for (const TSourceKind& kind : Kinds)
+        kinds.push_back(&kind);
+    return kinds;
 }

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
@@ -61,6 +62,15 @@ TAudioFileOut* CreateOpusOut(TForm1& Form) {
     return Form.OpusOut1;
 }
 
+TAudioFileOut* CreateM4AOut(TForm1& Form) {
+    Form.M4AOut1 = new TM4AOut(&Form);
+    Form.M4AOut1->SetName("M4AOut1");
+    Form.M4AOut1->SetSuspendWhenIdle(true);
+    Form.M4AOut1->SetFileMode(foRewrite);
+    Form.M4AOut1->SetBitrate(DefaultM4aBitrate);
+    return Form.M4AOut1;
+}
+
 TChannelChoice Choice(const TRadioButton& Mono, const TRadioButton& Stereo) {
     if (Mono.Checked())
         return TChannelChoice::Mono;
@@ -78,6 +88,10 @@ TChannelChoice OggChannels(const TForm1& Form) {
 
 TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
+}
+
+TChannelChoice M4aChannels(const TForm1& Form) {
+    return Choice(Form.M4aMonoRadio, Form.M4aStereoRadio);
 }
 
 void PrepareMp3Row(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal& Announced) {
@@ -109,6 +123,8 @@ std::vector<TTargetKind>& Table() {
         {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow},
         // The encoder resamples to 48000 Hz itself.
         {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow},
+        // Rates the encoder does not take are resampled to the nearest it does.
+        {"m4a", "M4a", CreateM4AOut, false, 0, M4aChannels, nullptr},
     };
     return kinds;
 }

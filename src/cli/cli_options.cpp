@@ -311,6 +311,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Choice("--opus-channels", &O::OpusChannels, OpusChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
 
+    table.Group("M4A (AAC) target", {"m4a"});
+    table.Number("--aac-bitrate", &O::AacBitrate, LowestM4aBitrate, HighestM4aBitrate,
+                 "bitrate in kbit/s for all channels together (default 192)");
+    table.Last().Kind = "bitrate";
+    table.Choice("--m4a-channels", &O::M4aChannels, M4aChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
+
     app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
     return app;
 }
@@ -396,7 +403,8 @@ std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
         {"mp3", "MP3", "an"},
         {"ogg", "Ogg Vorbis", "an"},
         {"flac", "FLAC", "a"},
-        {"opus", "Opus", "an"}};
+        {"opus", "Opus", "an"},
+        {"m4a", "M4A", "an"}};
     for (const auto& [name, title, article] : titles)
         if (name == Format)
             return WithArticle ? article + " " + title : title;
@@ -506,7 +514,7 @@ std::string HelpText() {
     constexpr size_t column = 30;
     std::string text = "Usage: " + std::string(ProgramName) + " [OPTIONS] FILE|FOLDER...\n" +
                        Wrapped("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files, and every other format "
-                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC or Opus files in one folder, "
+                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC, Opus or M4A files in one folder, "
                                "with the options of the Quillaphonetix window.",
                                0, 0, width) +
                        "\n";
@@ -532,7 +540,9 @@ std::string HelpText() {
         text += Wrapped(help, column, column, width) + "\n";
     }
     const std::string footer[] = {
-        "A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it but the output folder. "
+        "A folder stands for every file below it of a format the program reads (any letter case of .wav, "
+        ".mp3, .ogg, .flac, .opus, .m4a, .aiff, .wv, .ape, .wma ...) but the output folder; a folder that "
+        "cannot be read is skipped with its reason. "
         "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped "
         "IN: "
         "OUT exists\" with --existing skip) or \"failed IN: REASON\"; standard error ends with a summary "
