@@ -96,6 +96,7 @@ void AppendFilesBelow(const std::string& Folder, TAddition& Addition) {
         Addition.LeftOut.push_back({root, NothingBelowReason});
 }
 
+// Header receives what the file's header said, for the reason of a row that is dropped.
 FileRow FilledRow(const std::string& Path, TSourceHeader& Header) {
     FileRow row;
     const std::string name = FileNamePart(Path);
@@ -105,13 +106,12 @@ FileRow FilledRow(const std::string& Path, TSourceHeader& Header) {
     row.Name = name.substr(0, name.size() > extension ? name.size() - extension : 0);
     // One read of the header gives the length and the format.
     Header = kind != nullptr ? kind->ReadHeader(Path) : TSourceHeader{};
-    const TSourceHeader& header = Header;
-    const int32_t seconds = header.PlayTime ? WholeSeconds(*header.PlayTime) : 0;
+    const int32_t seconds = Header.PlayTime ? WholeSeconds(*Header.PlayTime) : 0;
     const int32_t minutes = seconds / 60;
     const int32_t rest = seconds - 60 * minutes;
     row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
     row.SizeText = std::to_string(TForm1::FileSizeKb(Path)) + " kb";
-    row.FormatText = header.Description;
+    row.FormatText = Header.Description;
     row.FullPath = Path;
     return row;
 }
