@@ -22,7 +22,8 @@ struct TWalk {
 
     void Refuse(const std::string& Path, int Error) {
         if (Unreadable != nullptr)
-            Unreadable->push_back({Path, std::string("the folder cannot be read (") + std::strerror(Error) + ")"});
+            Unreadable->push_back(
+                {Path, std::string("the folder cannot be read (") + std::strerror(Error) + ")"});
     }
 };
 

@@ -27,12 +27,12 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     FLACIn1 = new TFLACIn(this);
     OpusIn1 = new TOpusIn(this);
     FFmpegIn1 = new TFFmpegIn(this);
-    for (const auto& [reader, name] : std::initializer_list<std::pair<TAudioFileIn*, const char*>>{
-             {WaveIn1, "WaveIn1"},
-             {VorbisIn1, "VorbisIn1"},
-             {FLACIn1, "FLACIn1"},
-             {OpusIn1, "OpusIn1"},
-             {FFmpegIn1, "FFmpegIn1"}}) {
+    for (const auto& [reader, name] :
+         std::initializer_list<std::pair<TAudioFileIn*, const char*>>{{WaveIn1, "WaveIn1"},
+                                                                      {VorbisIn1, "VorbisIn1"},
+                                                                      {FLACIn1, "FLACIn1"},
+                                                                      {OpusIn1, "OpusIn1"},
+                                                                      {FFmpegIn1, "FFmpegIn1"}}) {
         reader->SetName(name);
         reader->SetStartSample(0);
         reader->SetEndSample(-1);

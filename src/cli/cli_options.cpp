@@ -399,12 +399,9 @@ std::vector<std::string> Normalized(const std::vector<std::string>& Arguments) {
 // How a format is called in a message, and the article it takes.
 std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
     static const std::vector<std::tuple<std::string, std::string, std::string>> titles{
-        {"wav", "WAV", "a"},
-        {"mp3", "MP3", "an"},
-        {"ogg", "Ogg Vorbis", "an"},
-        {"flac", "FLAC", "a"},
-        {"opus", "Opus", "an"},
-        {"m4a", "M4A", "an"}};
+        {"wav", "WAV", "a"},   {"mp3", "MP3", "an"},   {"ogg", "Ogg Vorbis", "an"},
+        {"flac", "FLAC", "a"}, {"opus", "Opus", "an"}, {"m4a", "M4A", "an"},
+    };
     for (const auto& [name, title, article] : titles)
         if (name == Format)
             return WithArticle ? article + " " + title : title;
@@ -514,8 +511,8 @@ std::string HelpText() {
     constexpr size_t column = 30;
     std::string text = "Usage: " + std::string(ProgramName) + " [OPTIONS] FILE|FOLDER...\n" +
                        Wrapped("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files, and every other format "
-                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC, Opus or M4A files in one folder, "
-                               "with the options of the Quillaphonetix window.",
+                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC, Opus or M4A files in one "
+                               "folder, with the options of the Quillaphonetix window.",
                                0, 0, width) +
                        "\n";
     std::string group;

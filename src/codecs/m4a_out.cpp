@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int32_t MaxChannels = 8;
-constexpr const char* ChannelsRefusal = "The AAC encoder takes 16-bit samples in one to six or eight channels";
+constexpr const char* ChannelsRefusal =
+    "The AAC encoder takes 16-bit samples in one to six or eight channels";
 
 std::string ChannelText(int32_t Count) {
     return std::to_string(Count) + (Count == 1 ? " channel" : " channels");
@@ -64,8 +65,8 @@ TAcceptedInput TM4AOut::AcceptedInput() const {
         return accepted;
     }
     const AVCodec* codec = LibAVCodec::avcodec_find_encoder_by_name("aac");
-    for (const int* rate = codec != nullptr ? codec->supported_samplerates : nullptr; rate != nullptr && *rate != 0;
-         ++rate)
+    for (const int* rate = codec != nullptr ? codec->supported_samplerates : nullptr;
+         rate != nullptr && *rate != 0; ++rate)
         accepted.Rates.push_back(*rate);
     accepted.RateRefusal = "The AAC encoder takes " + RatesText(accepted.Rates) + " Hz";
     return accepted;

@@ -1,7 +1,7 @@
 #include "wav/acm.h"
 
-#include "codecs/bindings/mad_fixed.h"
 #include "codecs/bindings/codec_libraries.h"
+#include "codecs/bindings/mad_fixed.h"
 #include "codecs/bindings/mad_library.h"
 #include "fileinfo/mpeg_vbr_header.h"
 #include "wav/riff_chunks.h"

@@ -232,8 +232,9 @@ TEST_F(FileListTest, DroppedEmptyFoldersTextFilesAndKnownFilesAddNothingAndSaySo
     EXPECT_THAT(Names(), ElementsAre("known"));
     ASSERT_EQ(Services.Messages.size(), 1u);
     EXPECT_EQ(Services.Messages[0],
-              "These were not added:\n" + Dir.Path("album") + ": no file of a format the program reads below it\n" +
-                  Dir.Path("album.wav") + ": no file of a format the program reads below it\n" + text +
+              "These were not added:\n" + Dir.Path("album") +
+                  ": no file of a format the program reads below it\n" + Dir.Path("album.wav") +
+                  ": no file of a format the program reads below it\n" + text +
                   ": not of a format the program reads\n" + textAsWav +
                   ": no audio data, or its header cannot be used\n" + known + ": listed twice");
 }

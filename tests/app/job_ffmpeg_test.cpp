@@ -28,7 +28,8 @@ protected:
     std::string Make(const std::string& Name, const std::vector<std::string>& Arguments) {
         const std::string source = MakeWav(Name + ".source.wav", 2, 44100, 16, 1.0);
         const std::string target = Dir.Path(Name);
-        std::vector<std::string> command{FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
+        std::vector<std::string> command{
+            FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         command.push_back(target);
         EXPECT_EQ(RunProgram(command), 0) << "ffmpeg could not make " << Name;
@@ -38,7 +39,8 @@ protected:
 
     // ffmpeg's own decoding of Path.
     TDecodedAudio FFmpegDecode(const std::string& Path) {
-        const std::string decoded = Dir.Path(std::filesystem::path(Path).filename().string() + ".decoded.wav");
+        const std::string decoded =
+            Dir.Path(std::filesystem::path(Path).filename().string() + ".decoded.wav");
         EXPECT_EQ(RunProgram({FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", Path, "-c:a",
                               "pcm_s16le", decoded}),
                   0);
@@ -132,8 +134,11 @@ TEST_F(FFmpegJobTest, RatesTheEncoderDoesNotTakeAreConvertedToTheNearestItDoes) 
         const char* Format;
         int32_t Written;
     };
-    const TCase cases[] = {{4000, "opus", 48000}, {50, "opus", 48000}, {4000, "m4a", 7350},
-                           {7700, "m4a", 8000},   {50000, "m4a", 48000}};
+    const TCase cases[] = {{4000, "opus", 48000},
+                           {50, "opus", 48000},
+                           {4000, "m4a", 7350},
+                           {7700, "m4a", 8000},
+                           {50000, "m4a", 48000}};
     for (const TCase& c : cases) {
         const std::string label = std::to_string(c.Rate) + " Hz to " + c.Format;
         Form->ListView1.Rows().clear();

@@ -18,7 +18,8 @@ const TTargetPlanning FlacTarget{false, 0, {{8, 16}, 8, "takes 8 or 16 bits"}};
 const TTargetPlanning OpusTarget{false, 0, {{16}, 8, "takes 16 bits"}};
 
 // Outputs that declare the rates they take: a bounded range and a list.
-TTargetPlanning WithRates(TTargetPlanning Target, int32_t MinRate, int32_t MaxRate, std::vector<int32_t> Rates) {
+TTargetPlanning WithRates(TTargetPlanning Target, int32_t MinRate, int32_t MaxRate,
+                          std::vector<int32_t> Rates) {
     Target.Accepted.MinRate = MinRate;
     Target.Accepted.MaxRate = MaxRate;
     Target.Accepted.Rates = std::move(Rates);

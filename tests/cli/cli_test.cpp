@@ -408,10 +408,10 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     const std::string fakeOgg = Scratch.Write("fake.ogg", std::vector<uint8_t>(4096, 'x'));
     const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "skipped " + text + ": not of a format the program reads\n" + "skipped " +
-                           good + ": listed twice\n" + "skipped " + shortWav +
-                           ": shorter than half a second\n" + "skipped " + missing + ": Cannot open file \"" +
-                           missing + "\". No such file or directory\n" + "skipped " + folder +
+    EXPECT_EQ(run.Out, "skipped " + text + ": not of a format the program reads\n" + "skipped " + good +
+                           ": listed twice\n" + "skipped " + shortWav + ": shorter than half a second\n" +
+                           "skipped " + missing + ": Cannot open file \"" + missing +
+                           "\". No such file or directory\n" + "skipped " + folder +
                            ": no file of a format the program reads below it\n" + "skipped " + fakeMp3 +
                            ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
                            ": not an Ogg Vorbis stream\n" + "done " + good + " -> " + Out + "/good.wav\n");
@@ -457,10 +457,10 @@ TEST_F(Cli, M4aTargetWithItsBitrate) {
         const TRun run = RunCli({"-q", "-f", "m4a", "--aac-bitrate", std::to_string(kbps), "-o", Out, wav});
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/tone.m4a\n");
-        const TRun probe = RunCli({"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                                   "-show_entries", "format=duration,bit_rate", "-of", "default=nw=1",
-                                   Out + "/tone.m4a"},
-                                  {}, ffprobe);
+        const TRun probe =
+            RunCli({"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-show_entries",
+                    "format=duration,bit_rate", "-of", "default=nw=1", Out + "/tone.m4a"},
+                   {}, ffprobe);
         EXPECT_NE(probe.Out.find("codec_name=aac\nsample_rate=44100\nchannels=2\n"), std::string::npos)
             << probe.Out;
         EXPECT_NE(probe.Out.find("duration=2.0000"), std::string::npos) << probe.Out;
