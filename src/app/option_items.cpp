@@ -3,6 +3,7 @@
 #include "app/target_kinds.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -34,8 +35,22 @@ const TOptionItems& ExistingOutputItems() {
     return items;
 }
 
+const TOptionItems& FilesAtOnceItems() {
+    static const TOptionItems items = [] {
+        TOptionItems counts;
+        for (int32_t count = 1; count <= 64; ++count)
+            counts.push_back({std::to_string(count), std::to_string(count)});
+        return counts;
+    }();
+    return items;
+}
+
+int32_t DefaultFilesAtOnce() {
+    return std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 64);
+}
+
 const TOptionItems& BitsPerSampleItems() {
-    static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}};
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}, {"24", "24"}};
     return items;
 }
 
@@ -45,7 +60,14 @@ const TOptionItems& WavChannelItems() {
 }
 
 const TOptionItems& SamplingFrequencyItems() {
-    static const TOptionItems items = Plain({"88200", "44100", "32000", "22050", "11025", "8000"});
+    // Added choices come last, so that a remembered position keeps its meaning.
+    static const TOptionItems items = [] {
+        TOptionItems list = Plain({"88200", "44100", "32000", "22050", "11025", "8000"});
+        list.push_back({KeepAsItIs, "keep"});
+        for (const TOptionItem& item : Plain({"48000", "96000", "192000"}))
+            list.push_back(item);
+        return list;
+    }();
     return items;
 }
 

@@ -15,11 +15,20 @@ int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
     }
 }
 
-// Channels and Rate (0: kept) as asked, then Bits; WidenFirst makes 16-bit data before anything else.
+// Channels and Rate (0: kept) as asked, then Bits (Float: 32-bit float); WidenFirst makes 16-bit data
+// before anything else. Samples wider than 16 bits pass only to an output that takes them as they are.
 std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int32_t Rate, int32_t Bits,
-                                     bool WidenFirst) {
+                                     bool Float, bool WidenFirst) {
     std::vector<TPlannedConverter> chain;
+    const bool resamples = Rate != 0 && Rate != Input.SampleRate;
     int32_t bits = Input.BitsPerSample;
+    bool isFloat = Input.Float;
+    if ((bits > 16 || isFloat) &&
+        (Channels != Input.Channels || resamples || Bits != bits || Float != isFloat)) {
+        chain.push_back({TConverterKind::Reduce, 16});
+        bits = 16;
+        isFloat = false;
+    }
     // The rate and channel converters take 16-bit data only.
     const auto widen = [&] {
         if (bits != 16) {
@@ -33,7 +42,7 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
         widen();
         chain.push_back({TConverterKind::Remix, Channels});
     }
-    if (Rate != 0 && Rate != Input.SampleRate) {
+    if (resamples) {
         widen();
         chain.push_back({TConverterKind::Resample, Rate});
     }
@@ -41,8 +50,8 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
         widen();
         chain.push_back({TConverterKind::Remix, Channels});
     }
-    if (Bits != bits)
-        chain.push_back({TConverterKind::Resize, Bits});
+    if (Bits != bits || Float != isFloat)
+        chain.push_back({TConverterKind::Resize, Bits, Float});
     return chain;
 }
 
@@ -53,26 +62,34 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
     switch (Rule) {
     case TChainRule::WavPage: {
         const int32_t channels = ChosenChannels(Settings.WavChannels, Input.Channels);
-        // "Keep as it is" keeps the source's size unless the rate converter made 16-bit samples of it.
-        int32_t bits = Settings.WavRate != Input.SampleRate ? 16 : Input.BitsPerSample;
+        const bool resamples = Settings.WavRate != 0 && Settings.WavRate != Input.SampleRate;
+        // "Keep as it is" keeps the source's size, but 8 bits only where the rate converter did not make
+        // 16-bit samples of them.
+        int32_t bits = resamples && Input.BitsPerSample < 16 ? 16 : Input.BitsPerSample;
+        bool isFloat = Input.Float;
         if (Settings.WavBits == TSizeChoice::Sixteen || Settings.WavCodes16Bit)
             bits = 16;
         else if (Settings.WavBits == TSizeChoice::Eight)
             bits = 8;
-        return Chain(Input, channels, Settings.WavRate, bits, false);
+        else if (Settings.WavBits == TSizeChoice::TwentyFour)
+            bits = 24;
+        if (bits != Input.BitsPerSample)
+            isFloat = false;
+        return Chain(Input, channels, Settings.WavRate, bits, isFloat, false);
     }
     case TChainRule::Staged:
-        return Chain(Input, 2, Target.StagedRate, 16, false);
+        return Chain(Input, 2, Target.StagedRate, 16, false, false);
     case TChainRule::Encoder: {
         int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
         // More channels than the output takes are mixed down to what the channel converter makes.
         if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
             channels = std::min(Target.Accepted.MaxChannels, 2);
-        // A rate the output does not take is converted to the nearest one it does.
+        // A rate the output does not take is converted to the nearest one it does; an encoder takes float
+        // samples as 16-bit ones.
         const int32_t rate = Target.Accepted.NearestRate(Input.SampleRate);
-        const bool takesSize = channels == Input.Channels && rate == Input.SampleRate &&
+        const bool takesSize = channels == Input.Channels && rate == Input.SampleRate && !Input.Float &&
                                Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, true);
+        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, false, true);
     }
     default:
         return {};
@@ -91,8 +108,8 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
     if (Source.Decoded) {
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
         if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
-            Settings.WavChannels == TChannelChoice::Keep && Settings.WavRate == signal.SampleRate &&
-            Settings.WavPcm) {
+            Settings.WavChannels == TChannelChoice::Keep &&
+            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) && Settings.WavPcm) {
             add(TStageRunner::Decoder, false, TChainRule::None);
             return plan;
         }

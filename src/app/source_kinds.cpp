@@ -1,6 +1,6 @@
 #include "app/source_kinds.h"
 
-#include "app/form1.h"
+#include "app/conversion_engine.h"
 #include "app/tag_values_view.h"
 #include "codecs/ffmpeg_file_info.h"
 #include "codecs/ffmpeg_in.h"
@@ -36,7 +36,7 @@ TSourceHeader WavHeader(const std::string& Path) {
     TWAVfile info;
     info.ReadFileInfo(Path);
     if (!info.IsValid())
-        return {};
+        return {std::nullopt, {}, info.RefusalReason()};
     return {info.PlayTime(),
             "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
                 info.ChannelLayoutName(),
@@ -143,24 +143,24 @@ std::optional<TTagValues> ModelTag(const std::string& Path) {
     return tag;
 }
 
-TAudioFileIn* WaveReader(TForm1& Form) {
-    return Form.WaveIn1;
+TAudioFileIn* WaveReader(TConversionEngine& Engine) {
+    return Engine.WaveIn1;
 }
 
-TAudioFileIn* VorbisReader(TForm1& Form) {
-    return Form.VorbisIn1;
+TAudioFileIn* VorbisReader(TConversionEngine& Engine) {
+    return Engine.VorbisIn1;
 }
 
-TAudioFileIn* FlacReader(TForm1& Form) {
-    return Form.FLACIn1;
+TAudioFileIn* FlacReader(TConversionEngine& Engine) {
+    return Engine.FLACIn1;
 }
 
-TAudioFileIn* OpusReader(TForm1& Form) {
-    return Form.OpusIn1;
+TAudioFileIn* OpusReader(TConversionEngine& Engine) {
+    return Engine.OpusIn1;
 }
 
-TAudioFileIn* FFmpegReader(TForm1& Form) {
-    return Form.FFmpegIn1;
+TAudioFileIn* FFmpegReader(TConversionEngine& Engine) {
+    return Engine.FFmpegIn1;
 }
 
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.

@@ -56,14 +56,22 @@ QVBoxLayout* Column(QGroupBox* Box) {
     return static_cast<QVBoxLayout*>(Box->layout());
 }
 
-// A group box with one radio button for each button of the model's group.
-QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, const QRect& Where) {
+// A group box with one radio button for each button of the model's group, in Columns columns filled one
+// after the other.
+QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, const QRect& Where,
+                         int Columns = 1) {
     QGroupBox* box = GroupBox(Parent, Where);
     Binder.Bind(box, Group);
-    for (TRadioButton* button : Group.Buttons()) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    Column(box)->addLayout(grid);
+    const int count = static_cast<int>(Group.Buttons().size());
+    const int rows = (count + Columns - 1) / Columns;
+    for (int i = 0; i < count; ++i) {
         auto* radio = new QRadioButton(box);
-        Column(box)->addWidget(radio);
-        Binder.Bind(radio, *button);
+        grid->addWidget(radio, i % rows, i / rows);
+        Binder.Bind(radio, *Group.Buttons()[static_cast<size_t>(i)]);
     }
     Column(box)->addStretch();
     return box;
@@ -320,13 +328,17 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* choice = Placed<QComboBox>(Binder, Page, Form.ComboBox7, QRect(206, 114, 140, 26));
     choice->setToolTip("Replace the file, skip the row, or write the new one beside it as \"name (2)\"");
     existing->setBuddy(choice);
+    auto* atOnce = Placed<QLabel>(Binder, Page, Form.FilesAtOnceCaption, QRect(206, 150, 238, 18));
+    auto* count = Placed<QComboBox>(Binder, Page, Form.FilesAtOnceBox, QRect(206, 170, 70, 26));
+    count->setToolTip("How many files are converted at the same time");
+    atOnce->setBuddy(count);
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
-    RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 106));
+    RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 130));
     RadioGroupBox(Binder, Page, Form.WavChannelsGroup, QRect(154, 6, 138, 106));
-    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(300, 6, 146, 178));
-    Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 124, 138, 26));
+    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(154, 118, 292, 142), 2);
+    Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 148, 138, 26));
 }
 
 void TMainWindow::BuildMp3Page(QWidget* Page) {

@@ -35,6 +35,9 @@ const std::string DialogFilter =
     "Wav|*.wav|Flac|*.flac|Opus|*.opus|M4a|*.m4a;*.mp4;*.aac;*.alac|Aiff|*.aif;*.aiff;*.aifc|"
     "Other formats|*.wv;*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts";
 
+// What a ".wav" file of a few bytes of text is refused for.
+const std::string NoWavHeader = "no RIFF WAVE header in its first 8192 bytes";
+
 class FileListTest : public ::testing::Test {
 protected:
     TFakePlatformServices Services;
@@ -199,8 +202,7 @@ TEST_F(FileListTest, DialogAddsTheChosenFilesInOrderAndDropsUnusableOnes) {
     ExpectIconsFollowTheirFiles();
     // One message for the add, a line for each file it left out.
     ASSERT_EQ(Services.Messages.size(), 1u);
-    EXPECT_EQ(Services.Messages[0], "These were not added:\n" + text +
-                                        ": no audio data, or its header cannot be used\n" + shortOne +
+    EXPECT_EQ(Services.Messages[0], "These were not added:\n" + text + ": " + NoWavHeader + "\n" + shortOne +
                                         ": shorter than half a second\n" + second + ": listed twice");
 
     // The pop-up's "Add file" is the same dialog.
@@ -231,12 +233,12 @@ TEST_F(FileListTest, DroppedEmptyFoldersTextFilesAndKnownFilesAddNothingAndSaySo
     Form.WMDropFiles({Dir.Path("album"), Dir.Path("album.wav"), text, textAsWav, known});
     EXPECT_THAT(Names(), ElementsAre("known"));
     ASSERT_EQ(Services.Messages.size(), 1u);
-    EXPECT_EQ(Services.Messages[0],
-              "These were not added:\n" + Dir.Path("album") +
-                  ": no file of a format the program reads below it\n" + Dir.Path("album.wav") +
-                  ": no file of a format the program reads below it\n" + text +
-                  ": not of a format the program reads\n" + textAsWav +
-                  ": no audio data, or its header cannot be used\n" + known + ": listed twice");
+    EXPECT_EQ(Services.Messages[0], "These were not added:\n" + Dir.Path("album") +
+                                        ": no file of a format the program reads below it\n" +
+                                        Dir.Path("album.wav") +
+                                        ": no file of a format the program reads below it\n" + text +
+                                        ": not of a format the program reads\n" + textAsWav + ": " +
+                                        NoWavHeader + "\n" + known + ": listed twice");
 }
 
 TEST_F(FileListTest, AFolderAddsItsFilesOfEveryCaseAndTellsOnlyOfThoseItCouldNotUse) {
@@ -278,7 +280,7 @@ TEST_F(FileListTest, AReaderErrorLeavesNoRowForTheFileAndTheAddGoesOn) {
     const std::string after = TimedWav("after.wav", 2);
     Form.WMDropFiles({before, unusable, Dir.Path("gone.ogg"), after});
     ASSERT_EQ(Services.Messages.size(), 1u);
-    EXPECT_THAT(Services.Messages[0], HasSubstr(unusable + ": no audio data"));
+    EXPECT_THAT(Services.Messages[0], HasSubstr(unusable + ": " + NoWavHeader));
     EXPECT_THAT(Services.Messages[0], HasSubstr(Dir.Path("gone.ogg") + ": Cannot open file"));
     EXPECT_THAT(Names(), ElementsAre("before", "after"));
     ExpectIconsFollowTheirFiles();
