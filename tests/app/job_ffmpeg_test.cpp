@@ -1,6 +1,7 @@
 // The conversion job with the formats FFmpeg's libraries read and the M4A target: a library of every such
 // kind, named in any letter case, added through the file list and converted, one source to every target,
-// rates an encoder does not take converted first, and a missing FFmpeg library failing only its rows.
+// rates an encoder does not take converted first, two engines at once, and a missing FFmpeg library failing
+// only its rows.
 #include "job_fixture.h"
 
 #include "codecs/bindings/avcodec_library.h"
@@ -150,6 +151,33 @@ TEST_F(FFmpegJobTest, RatesTheEncoderDoesNotTakeAreConvertedToTheNearestItDoes) 
         // ffmpeg ends an AAC file with its last frame whole.
         EXPECT_NEAR(static_cast<double>(out.Frames()) / out.SampleRate, 1.0, 1024.0 / c.Written + 0.01)
             << label;
+    }
+}
+
+// Two engines at once: each reads FFmpeg's kinds with its own reader and writes M4A with the page's bitrate
+// and channels, not its output's default.
+TEST_F(FFmpegJobTest, TwoEnginesReadFFmpegKindsAndWriteM4aWithThePagesSettings) {
+    Form->FilesAtOnceBox.SetItemIndex(1);
+    Form->M4aBitrateTrackBar.Move(64);
+    Form->M4aMonoRadio.Click();
+    const std::vector<std::string> sources{Make("first.M4A", {"-c:a", "aac", "-f", "ipod"}),
+                                           Make("second.WV", {"-c:a", "wavpack", "-f", "wv"}),
+                                           Make("third.Ac3", {"-c:a", "ac3", "-f", "ac3"}),
+                                           Make("fourth.mka", {"-c:a", "flac", "-f", "matroska"})};
+    for (const std::string& source : sources)
+        AddRow(source);
+    ConvertTo("m4a");
+    EXPECT_EQ(Form->EngineCount(), 2u);
+    for (int32_t i = 0; i < Form->ListView1.Count(); ++i) {
+        SCOPED_TRACE(Row(i).FullPath);
+        ASSERT_EQ(Row(i).State, TRowState::Done) << Row(i).ErrorText;
+        const std::string written = Out(Row(i).Name + ".m4a");
+        const TDecodedAudio out = FFmpegDecode(written);
+        EXPECT_EQ(out.Channels, 1);
+        EXPECT_NEAR(static_cast<double>(out.Frames()) / out.SampleRate, 1.0, 0.05);
+        EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880.0, 40.0);
+        // The default 192 kbit/s would write about three times as much.
+        EXPECT_LT(std::filesystem::file_size(written), 64000 / 8 * 3 / 2);
     }
 }
 
