@@ -44,6 +44,8 @@ class TVorbisOut;
 class TFLACIn;
 class TFLACOut;
 class TOpusIn;
+class TFFmpegIn;
+class TM4AOut;
 class TOpusOut;
 class TForm2;
 
@@ -78,8 +80,10 @@ public:
     TVorbisOut* VorbisOut1 = nullptr;
     TFLACIn* FLACIn1 = nullptr;
     TOpusIn* OpusIn1 = nullptr;
+    TFFmpegIn* FFmpegIn1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
+    TM4AOut* M4AOut1 = nullptr;
 
     // ---- job state ----
     // The row whose route started last, and its file: what a target's row preparation reads.
@@ -110,6 +114,7 @@ public:
     TTabSheet TabSheet6{" Online  Advertissement "};
     TTabSheet TabSheet7{"Flac settings"};
     TTabSheet TabSheet8{"Opus settings"};
+    TTabSheet TabSheet9{"M4a settings"};
 
     // "General options"
     TEdit OutputFolderEdit;
@@ -122,6 +127,7 @@ public:
     TRadioButton& OggFormatRadio = FormatRadio("ogg");
     TRadioButton& FlacFormatRadio = FormatRadio("flac");
     TRadioButton& OpusFormatRadio = FormatRadio("opus");
+    TRadioButton& M4aFormatRadio = FormatRadio("m4a");
     TRadioButton& FormatRadio(const std::string& Name) const;
     // Each group's buttons take their captions from its item list, in its order.
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
@@ -218,6 +224,14 @@ public:
     TRadioButton OpusKeepRadio{OpusChannelsGroup, OpusChannelItems()[0].Caption, true};
     TRadioButton OpusMonoRadio{OpusChannelsGroup, OpusChannelItems()[1].Caption};
     TRadioButton OpusStereoRadio{OpusChannelsGroup, OpusChannelItems()[2].Caption};
+
+    // "M4a settings": the AAC encoder's bitrate for all channels together.
+    TTrackBar M4aBitrateTrackBar{LowestM4aBitrate, HighestM4aBitrate, DefaultM4aBitrate, 32};
+    TLabel M4aBitrateLabel{"192 kbit/s"};
+    TRadioGroup M4aChannelsGroup{"Channels"};
+    TRadioButton M4aKeepRadio{M4aChannelsGroup, M4aChannelItems()[0].Caption, true};
+    TRadioButton M4aMonoRadio{M4aChannelsGroup, M4aChannelItems()[1].Caption};
+    TRadioButton M4aStereoRadio{M4aChannelsGroup, M4aChannelItems()[2].Caption};
 
     // "About" and the advertisement page
     TLabel AboutText;
@@ -424,6 +438,7 @@ public:
     void OpusCvbrRadioClick();
     void OpusCbrRadioClick();
     void OpusChannelsClick();
+    void M4aBitrateTrackBarChanged();
     // Whether the FLAC and Opus pages' values are written to the settings file when they change (the
     // window's front end turns it on; a command line's options are for its own run only).
     bool RemembersFormatSettings = false;

@@ -1,6 +1,6 @@
 // The settings the main window remembers in the settings file besides the output folder chosen with its
 // button, "Keep folder structure", "If the output exists" and the FLAC and Opus pages: the output format,
-// the Wav, Mp3 and Ogg pages, a typed output folder, "Remove converted files from list", "Output name", the
+// the Wav, Mp3, Ogg and M4a pages, a typed output folder, "Remove converted files from list", "Output name", the
 // folder's cover, "Use tags", and the window's place. Each value is stored as its control's caption, item
 // text or number, so that a settings file of an older version (without these keys) or a value no control
 // offers leaves the default.
@@ -132,6 +132,8 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
         Choice("oggmaximum", Form.ComboBox4),
         Choice("oggminimum", Form.ComboBox6),
         Group("oggchannels", Form.OggChannelsGroup),
+        Slider("m4abitrate", Form.M4aBitrateTrackBar),
+        Group("m4achannels", Form.M4aChannelsGroup),
         {OutputFolderKey,
          {&Form.OutputFolderEdit},
          [&Form] { return Form.OutputFolderEdit.Text(); },

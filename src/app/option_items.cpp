@@ -133,6 +133,10 @@ const TOptionItems& OpusChannelItems() {
     return items;
 }
 
+const TOptionItems& M4aChannelItems() {
+    return OpusChannelItems();
+}
+
 std::vector<std::string> Captions(const TOptionItems& Items) {
     std::vector<std::string> captions;
     for (const TOptionItem& item : Items)

@@ -41,6 +41,8 @@ const TOptionItems& FlacLevelItems();
 // "Opus settings": the modes in the order of TOpusBitrateMode.
 const TOptionItems& OpusModeItems();
 const TOptionItems& OpusChannelItems();
+// "M4a settings": the channels as on the Opus page.
+const TOptionItems& M4aChannelItems();
 
 std::vector<std::string> Captions(const TOptionItems& Items);
 // Position of the item named Name, -1 when none is.
@@ -55,4 +57,8 @@ constexpr int32_t HighestOggQuality = 100;
 constexpr int32_t LowestOpusBitrate = 6;
 constexpr int32_t HighestOpusBitrate = 510;
 constexpr int32_t DefaultOpusBitrate = 128;
+// The M4a bitrate slider's range in kbit/s, and where it starts.
+constexpr int32_t LowestM4aBitrate = 32;
+constexpr int32_t HighestM4aBitrate = 320;
+constexpr int32_t DefaultM4aBitrate = 192;
 constexpr int32_t DefaultFlacLevel = 5;

@@ -1,6 +1,9 @@
 #include "app/source_kinds.h"
 
 #include "app/conversion_engine.h"
+#include "app/tag_values_view.h"
+#include "codecs/ffmpeg_file_info.h"
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/opus_in.h"
 #include "codecs/vorbis_in.h"
@@ -12,7 +15,10 @@
 #include "fileinfo/wav_file.h"
 #include "wav/wave_in.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 
 namespace {
 
@@ -79,6 +85,13 @@ TSourceHeader OpusHeader(const std::string& Path) {
             {}};
 }
 
+TSourceHeader FFmpegHeader(const std::string& Path) {
+    TFFmpegFileInfo info;
+    if (!info.ReadFileInfo(Path) || !info.IsValid())
+        return {std::nullopt, {}, info.RefusalReason()};
+    return {info.PlayTime(), info.Description(), {}};
+}
+
 TAudioFileIn* WaveReader(TConversionEngine& Engine) {
     return Engine.WaveIn1;
 }
@@ -95,12 +108,37 @@ TAudioFileIn* OpusReader(TConversionEngine& Engine) {
     return Engine.OpusIn1;
 }
 
-const std::array<TSourceKind, 5> Kinds{{
+TAudioFileIn* FFmpegReader(TConversionEngine& Engine) {
+    return Engine.FFmpegIn1;
+}
+
+// FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
+// Every other kind is read by FFmpeg's libraries.
+const std::array<TSourceKind, 24> Kinds{{
     {".wav", WaveReader, WavHeader},
     {".ogg", VorbisReader, OggHeader},
     {".mp3", nullptr, Mp3Header},
     {".flac", FlacReader, FlacHeader},
     {".opus", OpusReader, OpusHeader},
+    {".m4a", FFmpegReader, FFmpegHeader},
+    {".mp4", FFmpegReader, FFmpegHeader},
+    {".aac", FFmpegReader, FFmpegHeader},
+    {".alac", FFmpegReader, FFmpegHeader},
+    {".aif", FFmpegReader, FFmpegHeader},
+    {".aiff", FFmpegReader, FFmpegHeader},
+    {".aifc", FFmpegReader, FFmpegHeader},
+    {".wv", FFmpegReader, FFmpegHeader},
+    {".ape", FFmpegReader, FFmpegHeader},
+    {".wma", FFmpegReader, FFmpegHeader},
+    {".mp2", FFmpegReader, FFmpegHeader},
+    {".mpc", FFmpegReader, FFmpegHeader},
+    {".tta", FFmpegReader, FFmpegHeader},
+    {".caf", FFmpegReader, FFmpegHeader},
+    {".w64", FFmpegReader, FFmpegHeader},
+    {".mka", FFmpegReader, FFmpegHeader},
+    {".webm", FFmpegReader, FFmpegHeader},
+    {".ac3", FFmpegReader, FFmpegHeader},
+    {".dts", FFmpegReader, FFmpegHeader},
 }};
 
 } // namespace
@@ -116,9 +154,19 @@ const TSourceKind* SourceKindOf(const std::string& Path) {
     const size_t dot = Path.find_last_of('.');
     if (dot == std::string::npos || (name != std::string::npos && dot < name))
         return nullptr;
-    const std::string extension = Path.substr(dot);
+    // Cameras and other systems' programs name files "LOUD.WAV" or "Song.Mp3".
+    std::string extension = Path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
     for (const TSourceKind& kind : Kinds)
         if (extension == kind.Extension)
             return &kind;
     return nullptr;
+}
+
+std::vector<const TSourceKind*> SourceKinds() {
+    std::vector<const TSourceKind*> kinds;
+    for (const TSourceKind& kind : Kinds)
+        kinds.push_back(&kind);
+    return kinds;
 }

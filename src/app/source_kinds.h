@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class TConversionEngine;
 class TAudioFileIn;
@@ -19,6 +20,7 @@ struct TSourceHeader {
 };
 
 struct TSourceKind {
+    // Lower case.
     const char* Extension;
     // The engine's reader of this kind; null for a kind that is decoded into a staging stream first.
     TAudioFileIn* (*Reader)(TConversionEngine& Engine);
@@ -29,5 +31,8 @@ struct TSourceKind {
 // Why the file list does not keep a file of this header: its own refusal, or that it is too short to convert.
 std::string RefusalOf(const TSourceHeader& Header);
 
-// The kind of Path by its extension, compared exactly; null for a file of no kind the program reads.
+// Every kind, in the order of the table.
+std::vector<const TSourceKind*> SourceKinds();
+
+// The kind of Path by its extension in any letter case; null for a file of no kind the program reads.
 const TSourceKind* SourceKindOf(const std::string& Path);

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
@@ -61,6 +62,15 @@ TAudioFileOut* CreateOpusOut(TComponent& Owner) {
     return output;
 }
 
+TAudioFileOut* CreateM4AOut(TComponent& Owner) {
+    auto* output = new TM4AOut(&Owner);
+    output->SetName("M4AOut1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetBitrate(DefaultM4aBitrate);
+    return output;
+}
+
 TChannelChoice Choice(const TRadioButton& Mono, const TRadioButton& Stereo) {
     if (Mono.Checked())
         return TChannelChoice::Mono;
@@ -78,6 +88,10 @@ TChannelChoice OggChannels(const TForm1& Form) {
 
 TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
+}
+
+TChannelChoice M4aChannels(const TForm1& Form) {
+    return Choice(Form.M4aMonoRadio, Form.M4aStereoRadio);
 }
 
 void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind&, const TSignal& Announced,
@@ -132,6 +146,10 @@ void CopyOpusSettings(const TAudioFileOut& From, TAudioFileOut& To) {
     to.SetBitrateMode(from.BitrateMode());
 }
 
+void CopyM4aSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    static_cast<TM4AOut&>(To).SetBitrate(static_cast<const TM4AOut&>(From).Bitrate());
+}
+
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
         {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings},
@@ -142,6 +160,8 @@ std::vector<TTargetKind>& Table() {
         {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr, CopyFlacSettings},
         // The encoder resamples to 48000 Hz itself.
         {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, nullptr, CopyOpusSettings},
+        // Rates the encoder does not take are resampled to the nearest it does.
+        {"m4a", "M4a", CreateM4AOut, false, 0, M4aChannels, nullptr, CopyM4aSettings},
     };
     return kinds;
 }

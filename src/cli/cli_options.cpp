@@ -326,6 +326,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Choice("--opus-channels", &O::OpusChannels, OpusChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
 
+    table.Group("M4A (AAC) target", {"m4a"});
+    table.Number("--aac-bitrate", &O::AacBitrate, LowestM4aBitrate, HighestM4aBitrate,
+                 "bitrate in kbit/s for all channels together (default 192)");
+    table.Last().Kind = "bitrate";
+    table.Choice("--m4a-channels", &O::M4aChannels, M4aChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
+
     app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
     return app;
 }
@@ -407,11 +414,9 @@ std::vector<std::string> Normalized(const std::vector<std::string>& Arguments) {
 // How a format is called in a message, and the article it takes.
 std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
     static const std::vector<std::tuple<std::string, std::string, std::string>> titles{
-        {"wav", "WAV", "a"},
-        {"mp3", "MP3", "an"},
-        {"ogg", "Ogg Vorbis", "an"},
-        {"flac", "FLAC", "a"},
-        {"opus", "Opus", "an"}};
+        {"wav", "WAV", "a"},   {"mp3", "MP3", "an"},   {"ogg", "Ogg Vorbis", "an"},
+        {"flac", "FLAC", "a"}, {"opus", "Opus", "an"}, {"m4a", "M4A", "an"},
+    };
     for (const auto& [name, title, article] : titles)
         if (name == Format)
             return WithArticle ? article + " " + title : title;
@@ -521,8 +526,8 @@ std::string HelpText() {
     constexpr size_t column = 30;
     std::string text = "Usage: " + std::string(ProgramName) + " [OPTIONS] FILE|FOLDER...\n" +
                        Wrapped("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files, and every other format "
-                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC or Opus files in one folder, "
-                               "with the options of the Quillaphonetix window.",
+                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC, Opus or M4A files in one "
+                               "folder, with the options of the Quillaphonetix window.",
                                0, 0, width) +
                        "\n";
     std::string group;
@@ -547,7 +552,9 @@ std::string HelpText() {
         text += Wrapped(help, column, column, width) + "\n";
     }
     const std::string footer[] = {
-        "A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it but the output folder. "
+        "A folder stands for every file below it of a format the program reads (any letter case of .wav, "
+        ".mp3, .ogg, .flac, .opus, .m4a, .aiff, .wv, .ape, .wma ...) but the output folder; a folder that "
+        "cannot be read is skipped with its reason. "
         "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped "
         "IN: "
         "OUT exists\" with --existing skip) or \"failed IN: REASON\"; standard error ends with a summary "

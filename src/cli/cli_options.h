@@ -54,6 +54,9 @@ struct TCliOptions {
     // FLAC and Opus pages
     std::optional<int32_t> FlacLevel, OpusBitrate;
     std::optional<std::string> OpusMode, OpusChannels;
+    // M4a page
+    std::optional<int32_t> AacBitrate;
+    std::optional<std::string> M4aChannels;
     // Files: folders among them, the folder tree kept, existing outputs, a list of names to read
     bool KeepTree = false;
     // With KeepTree, the folder that files named one by one keep their folders below.

@@ -120,4 +120,7 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
         Form.OpusBitrateTrackBar.Move(*Options.OpusBitrate);
     Choose(Form.OpusModeGroup, OpusModeItems(), Options.OpusMode);
     Choose(Form.OpusChannelsGroup, OpusChannelItems(), Options.OpusChannels);
+    if (Options.AacBitrate)
+        Form.M4aBitrateTrackBar.Move(*Options.AacBitrate);
+    Choose(Form.M4aChannelsGroup, M4aChannelItems(), Options.M4aChannels);
 }

@@ -150,6 +150,7 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildOggPage(AddPage(Form.TabSheet4));
     BuildFlacPage(AddPage(Form.TabSheet7));
     BuildOpusPage(AddPage(Form.TabSheet8));
+    BuildM4aPage(AddPage(Form.TabSheet9));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
     // Placed by hand, each page tells its scroll area how much room its controls take.
@@ -426,20 +427,29 @@ void TMainWindow::BuildFlacPage(QWidget* Page) {
     level->addWidget(Bound(Binder, new QLabel, Form.FlacLevelFastCaption), 1, 0, 1, 2);
 }
 
-void TMainWindow::BuildOpusPage(QWidget* Page) {
+void TMainWindow::BitrateBox(QWidget* Page, TTrackBar& Slider, TLabel& Value, const char* Widest) {
     auto* bitrate = new QGroupBox("Bitrate", Page);
     bitrate->setGeometry(6, 4, 442, 76);
     auto* row = new QHBoxLayout(bitrate);
     row->setContentsMargins(10, 4, 10, 6);
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setTickPosition(QSlider::TicksBelow);
-    row->addWidget(Bound(Binder, slider, Form.OpusBitrateTrackBar), 1);
-    auto* value = Bound(Binder, new QLabel, Form.OpusBitrateLabel);
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("510 kbit/s") + 8);
+    row->addWidget(Bound(Binder, slider, Slider), 1);
+    auto* value = Bound(Binder, new QLabel, Value);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(Widest) + 8);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
+}
+
+void TMainWindow::BuildOpusPage(QWidget* Page) {
+    BitrateBox(Page, Form.OpusBitrateTrackBar, Form.OpusBitrateLabel, "510 kbit/s");
     RadioGroupBox(Binder, Page, Form.OpusModeGroup, QRect(6, 86, 172, 106));
     RadioGroupBox(Binder, Page, Form.OpusChannelsGroup, QRect(184, 86, 172, 106));
+}
+
+void TMainWindow::BuildM4aPage(QWidget* Page) {
+    BitrateBox(Page, Form.M4aBitrateTrackBar, Form.M4aBitrateLabel, "320 kbit/s");
+    RadioGroupBox(Binder, Page, Form.M4aChannelsGroup, QRect(6, 86, 172, 106));
 }
 
 void TMainWindow::BuildAboutPage(QWidget* Page) {

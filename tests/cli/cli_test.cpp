@@ -473,15 +473,69 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     const TRun run =
         RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg, rateless});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3, .ogg, .flac or .opus file\n" + "skipped " +
-                           good + ": listed twice\n" + "skipped " + shortWav +
-                           ": shorter than half a second\n" + "skipped " + missing + ": Cannot open file \"" +
-                           missing + "\". No such file or directory\n" + "skipped " + folder +
-                           ": no .wav, .mp3, .ogg, .flac or .opus file below it\n" + "skipped " + fakeMp3 +
+    EXPECT_EQ(run.Out, "skipped " + text + ": not of a format the program reads\n" + "skipped " + good +
+                           ": listed twice\n" + "skipped " + shortWav + ": shorter than half a second\n" +
+                           "skipped " + missing + ": Cannot open file \"" + missing +
+                           "\". No such file or directory\n" + "skipped " + folder +
+                           ": no file of a format the program reads below it\n" + "skipped " + fakeMp3 +
                            ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
                            ": not an Ogg Vorbis stream\n" + "skipped " + rateless + ": " +
                            "a header that gives a sampling rate of 0 Hz" + "\n" + "done " + good + " -> " +
                            Out + "/good.wav\n");
+}
+
+// Names in any letter case are the same kinds; a walk passes over files of other kinds without a word but
+// says which folder it could not read, and that makes the run's status 1.
+TEST_F(Cli, AnyLetterCaseIsReadAndAFolderThatCannotBeReadIsSkipped) {
+    const std::string library = Scratch.Path("library");
+    std::filesystem::create_directories(library + "/locked");
+    const std::string loud = Wav("library/LOUD.WAV", 5), quiet = Wav("library/Quiet.Wav", 5);
+    Wav("library/locked/hidden.wav", 5);
+    Scratch.Write("library/cover.JPG", {0xff, 0xd8});
+    std::filesystem::permissions(library + "/locked", std::filesystem::perms::none);
+    std::vector<std::string> arguments{"-q", "-j", "1", "-o", Out, library};
+    std::string program = QPX_CLI_PROGRAM;
+    // The superuser reads every folder: the run goes on as nobody.
+    if (::geteuid() == 0) {
+        const std::string setpriv = FindProgram("setpriv");
+        if (setpriv.empty())
+            GTEST_SKIP() << "setpriv is not installed";
+        std::filesystem::permissions(Scratch.Path(""), std::filesystem::perms::all);
+        std::filesystem::permissions(Out, std::filesystem::perms::all);
+        arguments.insert(arguments.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", QPX_CLI_PROGRAM});
+        program = setpriv;
+    }
+    const TRun run = RunCli(arguments, {}, program);
+    std::filesystem::permissions(library + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Out, "skipped " + library + "/locked: the folder cannot be read (Permission denied)\n" +
+                           "done " + loud + " -> " + Out + "/LOUD.wav\n" + "done " + quiet + " -> " + Out +
+                           "/Quiet.wav\n");
+}
+
+// The M4A target with its bitrate: ffprobe reads the file back with the source's length.
+TEST_F(Cli, M4aTargetWithItsBitrate) {
+    const std::string ffprobe = FindProgram("ffprobe");
+    if (ffprobe.empty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    const std::string wav = Wav("tone.wav", 20);
+    for (const int32_t kbps : {64, 256}) {
+        const TRun run = RunCli({"-q", "-f", "m4a", "--aac-bitrate", std::to_string(kbps), "-o", Out, wav});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/tone.m4a\n");
+        const TRun probe =
+            RunCli({"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-show_entries",
+                    "format=duration,bit_rate", "-of", "default=nw=1", Out + "/tone.m4a"},
+                   {}, ffprobe);
+        EXPECT_NE(probe.Out.find("codec_name=aac\nsample_rate=44100\nchannels=2\n"), std::string::npos)
+            << probe.Out;
+        EXPECT_NE(probe.Out.find("duration=2.0000"), std::string::npos) << probe.Out;
+        const size_t rate = probe.Out.find("bit_rate=");
+        ASSERT_NE(rate, std::string::npos) << probe.Out;
+        EXPECT_NEAR(std::stod(probe.Out.substr(rate + 9)) / 1000, kbps, kbps * 0.2) << probe.Out;
+        std::filesystem::remove(Out + "/tone.m4a");
+    }
 }
 
 // What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
@@ -711,7 +765,7 @@ TEST_F(Cli, FoldersConvertIntoTheirTreeAndExistingOutputsAreHandledAsAsked) {
     const TRun flat = RunCli({"-q", "-j", "1", "-o", Scratch.Path("flat"), music, Scratch.Path("empty")});
     EXPECT_EQ(flat.Status, 1);
     EXPECT_NE(flat.Out.find("skipped " + Scratch.Path("empty") +
-                            ": no .wav, .mp3, .ogg, .flac or .opus file below it"),
+                            ": no file of a format the program reads below it"),
               std::string::npos)
         << flat.Out;
     EXPECT_TRUE(std::filesystem::exists(Scratch.Path("flat/a side.wav")));

@@ -3,6 +3,7 @@
 // job's progress, the output folder opened, closing during a job asked first, and what the desktop is told.
 #include "window_fixture.h"
 
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/vorbis_out.h"
 #include "gui/desktop_feedback.h"
@@ -268,6 +269,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     f.ComboBox4.Select(11);
     f.ComboBox6.Select(4);
     Widget<QRadioButton>(f.OggMonoRadio)->click();
+    Widget<QSlider>(f.M4aBitrateTrackBar)->setValue(256);
+    Widget<QRadioButton>(f.M4aMonoRadio)->click();
     auto* folder = Widget<QLineEdit>(f.OutputFolderEdit);
     folder->selectAll();
     QTest::keyClicks(folder, "/typed/folder");
@@ -304,6 +307,9 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(next.ComboBox6.ItemIndex(), 4);
     EXPECT_EQ(next.VorbisOut1->MinimumBitrate(), bbr64);
     EXPECT_TRUE(next.OggMonoRadio.Checked());
+    EXPECT_EQ(next.M4aBitrateLabel.Caption(), "256 kbit/s");
+    EXPECT_EQ(next.M4AOut1->Bitrate(), 256);
+    EXPECT_TRUE(next.M4aMonoRadio.Checked());
     EXPECT_EQ(next.OutputFolderEdit.Text(), "/typed/folder");
     EXPECT_EQ(next.OutputNameEdit.Text(), "{artist}/{title}");
     EXPECT_TRUE(next.CoverFromFolderCheckBox.Checked());
@@ -328,6 +334,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(older.JvTrackBar1.Position(), 20);
     EXPECT_EQ(older.OutputNameEdit.Text(), "{name}");
     EXPECT_EQ(older.Id3v2VersionBox.ItemIndex(), 0);
+    EXPECT_EQ(older.M4AOut1->Bitrate(), 192);
+    EXPECT_TRUE(older.M4aKeepRadio.Checked());
     EXPECT_FALSE(older.RememberedWindowRect.has_value());
     EXPECT_TRUE(Services.Messages.empty());
 }
