@@ -329,7 +329,8 @@ void TConversionEngine::StageEnded(TComponent* Runner, const std::string* Failur
     }
 }
 
-void TConversionEngine::EndRoute(TRowState State, TRowReason Reason, std::string First, std::string Second) {
+void TConversionEngine::EndRoute(TRowState State, TRowReason Reason, std::string First,
+                                 const std::string& Second) {
     TRowRoute& route = *Route;
     if (route.Closed)
         return;

@@ -114,7 +114,7 @@ private:
     // Ends the route with State for Reason (First and Second fill its text's blanks): its output handed
     // to the commit queue or removed, its row given the outcome.
     void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
-                  std::string Second = {});
+                  const std::string& Second = {});
     bool AnyBusy() const;
     void WaitForComponents();
     // The last of the chain BuildConverterChain laid, which the stage's output reads.

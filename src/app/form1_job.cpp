@@ -248,6 +248,7 @@ void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, cons
 
 void TForm1::ClaimJobOutputs() {
     std::vector<std::string> outputs;
+    outputs.reserve(static_cast<size_t>(ListView1.Count()));
     for (int32_t row = 0; row < ListView1.Count(); ++row)
         outputs.push_back(OutputPathOf(row));
     JobOutputs = ClaimOutputs(outputs, TargetExtension(), ExistingOutputs() == TExistingOutputs::KeepBoth);

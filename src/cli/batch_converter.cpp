@@ -280,6 +280,8 @@ void TBatchConverter::ShowProgress(bool Clear) {
 void TBatchConverter::PrepareOutputs(std::vector<size_t>& Queue) {
     std::vector<size_t> kept;
     std::vector<std::string> outputs;
+    kept.reserve(Queue.size());
+    outputs.reserve(Queue.size());
     for (const size_t index : Queue) {
         TFileResult& file = FFiles[index];
         file.Reason = TooLongNameError(file.Target);
