@@ -9,6 +9,7 @@
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
+#include "converters/loudness_meter.h"
 #include "platform/main_thread.h"
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
@@ -51,6 +52,9 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     MSConverter1->SetName("MSConverter1");
     MSConverter1->SetMode(msmMonoToBoth);
 
+    LoudnessMeter1 = new TLoudnessMeter(this);
+    LoudnessMeter1->SetName("LoudnessMeter1");
+
     for (const TTargetKind& kind : TargetKinds())
         TargetOutputs.push_back(kind.CreateOutput(*this));
 
@@ -59,6 +63,7 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     BindFileList();
     BindOptionPages();
     BindExtras();
+    BindReplayGain();
 }
 
 TForm1::~TForm1() {
@@ -88,7 +93,7 @@ TForm1::~TForm1() {
         TComponent::Free(*output);
     TargetOutputs.clear();
     for (TComponent* component :
-         std::initializer_list<TComponent*>{MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
+         std::initializer_list<TComponent*>{LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
                                             MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
     WaveIn1 = nullptr;
@@ -98,6 +103,7 @@ TForm1::~TForm1() {
     SampleConverter1 = nullptr;
     SampleConverter2 = nullptr;
     MSConverter1 = nullptr;
+    LoudnessMeter1 = nullptr;
     WaveOut1 = nullptr;
     MP3Out1 = nullptr;
     VorbisOut1 = nullptr;

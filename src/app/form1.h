@@ -16,6 +16,7 @@
 #include "app/row_route.h"
 #include "app/tag_values.h"
 #include "app/target_kinds.h"
+#include "converters/replay_gain.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 
@@ -43,6 +44,8 @@ class TFLACOut;
 class TOpusIn;
 class TOpusOut;
 class TForm2;
+class TLoudnessMeter;
+class TAlbumGains;
 
 class TForm1 : public TComponent {
 public:
@@ -70,6 +73,7 @@ public:
     TSampleConverter* SampleConverter1 = nullptr;
     TSampleConverter* SampleConverter2 = nullptr;
     TMSConverter* MSConverter1 = nullptr;
+    TLoudnessMeter* LoudnessMeter1 = nullptr;
     TWaveOut* WaveOut1 = nullptr;
     TMP3Out* MP3Out1 = nullptr;
     TVorbisOut* VorbisOut1 = nullptr;
@@ -122,6 +126,8 @@ public:
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
     TComboBox ComboBox7{Captions(ExistingOutputItems()), 0};
+    TLabel ReplayGainCaption{"ReplayGain"};
+    TComboBox ReplayGainBox{Captions(ReplayGainItems()), 0};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};
@@ -299,6 +305,18 @@ public:
     // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
     // by the row's tag, and the program's comment.
     std::vector<std::string> RowComments(const struct TSourceKind& Kind);
+
+    // ---- ReplayGain (form1_replay_gain.cpp) ----
+    // The tooltip of "ReplayGain": what it writes, or why it is greyed out (libebur128 missing).
+    std::string ReplayGainHint;
+    // What makes rows one album (the command line's choice; by folder in the window).
+    TAlbumGrouping AlbumGrouping = TAlbumGrouping::ByFolder;
+    // The albums of the running job with "Track and album"; the command line's models share one.
+    std::shared_ptr<TAlbumGains> AlbumGains;
+    // Groups Rows into albums when "Track and album" is chosen; otherwise no album gains.
+    void GroupAlbums(const std::vector<int32_t>& Rows);
+    // The first Count rows, as the window's job converts them.
+    void GroupAlbums(int32_t Count);
 
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
@@ -494,6 +512,14 @@ private:
     // A commit ended (Written, else for Error): the row's outcome, Own being the name it writes on its own.
     void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
                      const std::string& Error);
+    // ReplayGain in the route's end: the track's gain the row measured (none when it measured nothing),
+    // noted for its album too; written into the finished file before its commit (false with Error, the
+    // file removed, when that failed); and the album's gains once its last row has ended.
+    void BindReplayGain();
+    std::optional<TReplayGain> TakeTrackGain(const TRowRoute& ARoute);
+    static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
+                               std::string& Error);
+    void AlbumRowEnded(int32_t Row, bool Done, const std::string& File);
     // Serves the main thread's calls until Running says false (at least one pass).
     void WaitWhile(const std::function<bool()>& Running);
     TCommitQueue FCommits;

@@ -47,6 +47,7 @@ void TForm1::RunConversionJob() {
     // Rows added while the job runs are not part of it.
     const int32_t count = ListView1.Count();
     ClaimJobOutputs();
+    GroupAlbums(count);
     if (count > 0) {
         CurrentRow = 0;
         for (int32_t i = 0; i < count && CurrentRow < ListView1.Count(); ++i) {
@@ -264,11 +265,11 @@ void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std
     if (State == TRowState::Done) {
         ++FCommitsPending;
         FCommits.Add([this, commit = route.HandOverCommit(), own = route.RowOutputPath,
-                      alive = std::weak_ptr<bool>(FAlive)]() mutable {
+                      alive = std::weak_ptr<bool>(FAlive), gain = TakeTrackGain(route)]() mutable {
             // The temporary file is complete here, before its rename: what is still to be written into the
             // finished file (its tags) belongs in this place.
             std::string error;
-            const bool written = commit.Run(error);
+            const bool written = WriteTrackGain(commit, gain, error) && commit.Run(error);
             MainThread::Post([this, commit, own, written, error, alive] {
                 if (!alive.expired())
                     CommitEnded(commit, own, written, error);
@@ -278,6 +279,7 @@ void TForm1::EndRoute(TRowState State, TRowReason Reason, std::string First, std
     }
     route.DiscardOutput();
     SetRowOutcome(route.Row, State, Reason, ReasonText(Reason, First, Second));
+    AlbumRowEnded(route.Row, false, {});
 }
 
 void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
@@ -302,6 +304,7 @@ void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bo
         Route->State = state;
     }
     SetRowOutcome(Commit.Row, state, reason, ReasonText(reason, first, Error));
+    AlbumRowEnded(Commit.Row, state == TRowState::Done, Commit.OutputPath);
 }
 
 void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {

@@ -103,6 +103,7 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
     std::vector<TRememberedValue> values{
         Group("format", Form.OutputFormatGroup),
         Check("removeconverted", Form.RemoveConvertedCheckBox),
+        Choice("replaygain", Form.ReplayGainBox),
         Group("wavbits", Form.BitsGroup),
         Group("wavchannels", Form.WavChannelsGroup),
         Group("wavrate", Form.FrequencyGroup),

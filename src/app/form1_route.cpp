@@ -5,6 +5,7 @@
 #include "app/source_kinds.h"
 #include "codecs/mp3_to_wav.h"
 #include "converters/audio_converters.h"
+#include "converters/loudness_meter.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
@@ -70,6 +71,7 @@ TConversionSettings TForm1::ReadConversionSettings(const TTargetKind& Target) co
     settings.WavPcm = WaveOut1->WavType() == wtPCM;
     settings.WavCodes16Bit = WaveOut1->WavType() == wtDVIADPCM;
     settings.TargetChannels = Target.Channels != nullptr ? Target.Channels(*this) : TChannelChoice::Keep;
+    settings.MeasureLoudness = ReplayGainBox.Enabled() && ReplayGainBox.ItemIndex() > 0;
     return settings;
 }
 
@@ -135,6 +137,7 @@ void TForm1::StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Ki
         SampleConverter1->SetInput(nullptr);
         SampleConverter2->SetInput(nullptr);
         MSConverter1->SetInput(nullptr);
+        LoudnessMeter1->SetInput(nullptr);
         ReadStaging();
     } else {
         source = Kind.Reader(*this);
@@ -148,7 +151,8 @@ void TForm1::StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Ki
         WaveOut1->SetWavType(wtPCM);
     }
     BuildConverterChain(source,
-                        PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings));
+                        PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings,
+                                  Stage.Measures));
     output.SetInput(ChainEnd);
     if (!Stage.FromStaging)
         Route->FileSource = source;
@@ -160,6 +164,11 @@ void TForm1::BuildConverterChain(TAudioInput* Source, const std::vector<TPlanned
     ChainEnd = Source;
     for (const TPlannedConverter& converter : Converters) {
         switch (converter.Kind) {
+        case TConverterKind::Measure:
+            LoudnessMeter1->SetFloatSamples(Source == WaveIn1 && WaveIn1->FloatSamples());
+            LoudnessMeter1->SetInput(ChainEnd);
+            ChainEnd = LoudnessMeter1;
+            break;
         case TConverterKind::Widen:
             SampleConverter1->SetInput(ChainEnd);
             ChainEnd = SampleConverter1;

@@ -34,6 +34,16 @@ const TOptionItems& ExistingOutputItems() {
     return items;
 }
 
+const TOptionItems& ReplayGainItems() {
+    static const TOptionItems items{{"Off", "off"}, {"Track", "track"}, {"Track and album", "album"}};
+    return items;
+}
+
+const TOptionItems& AlbumGroupingItems() {
+    static const TOptionItems items{{"Folder", "folder"}, {"Tags", "tag"}};
+    return items;
+}
+
 const TOptionItems& BitsPerSampleItems() {
     static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}};
     return items;

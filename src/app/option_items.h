@@ -19,6 +19,10 @@ const TOptionItems& OutputFormatItems();
 // "If the output exists" (General options), in the order of TExistingOutputs; the settings file keeps the
 // name.
 const TOptionItems& ExistingOutputItems();
+// "ReplayGain" (General options): off, the track's gain, the track's and its album's.
+const TOptionItems& ReplayGainItems();
+// What makes rows one album for the album gain: their folder, or their ALBUM and ALBUMARTIST tags.
+const TOptionItems& AlbumGroupingItems();
 // "Wav settings"
 const TOptionItems& BitsPerSampleItems();
 const TOptionItems& WavChannelItems();

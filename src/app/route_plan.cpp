@@ -16,9 +16,12 @@ int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
 }
 
 // Channels and Rate (0: kept) as asked, then Bits; WidenFirst makes 16-bit data before anything else.
+// Measures puts the meter ahead of them all.
 std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int32_t Rate, int32_t Bits,
-                                     bool WidenFirst) {
+                                     bool WidenFirst, bool Measures) {
     std::vector<TPlannedConverter> chain;
+    if (Measures)
+        chain.push_back({TConverterKind::Measure});
     int32_t bits = Input.BitsPerSample;
     // The rate and channel converters take 16-bit data only.
     const auto widen = [&] {
@@ -49,7 +52,7 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
 } // namespace
 
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
-                                         const TConversionSettings& Settings) {
+                                         const TConversionSettings& Settings, bool Measures) {
     switch (Rule) {
     case TChainRule::WavPage: {
         const int32_t channels = ChosenChannels(Settings.WavChannels, Input.Channels);
@@ -59,17 +62,17 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
             bits = 16;
         else if (Settings.WavBits == TSizeChoice::Eight)
             bits = 8;
-        return Chain(Input, channels, Settings.WavRate, bits, false);
+        return Chain(Input, channels, Settings.WavRate, bits, false, Measures);
     }
     case TChainRule::Staged:
-        return Chain(Input, 2, Target.StagedRate, 16, false);
+        return Chain(Input, 2, Target.StagedRate, 16, false, Measures);
     case TChainRule::Encoder: {
         int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
         // More channels than the output takes are mixed down to what the channel converter makes.
         if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
             channels = std::min(Target.Accepted.MaxChannels, 2);
         const bool takesSize = channels == Input.Channels && Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true);
+        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true, Measures);
     }
     default:
         return {};
@@ -81,15 +84,19 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
     TRoutePlan plan;
     TSignal signal = Source.Signal;
     bool fromStaging = false;
+    // The first stage with converters measures, once.
+    bool measure = Settings.MeasureLoudness;
     const auto add = [&](TStageRunner Runner, bool ToStaging, TChainRule Rule) {
-        plan.Stages.push_back(
-            {Runner, fromStaging, ToStaging, Rule, PlanChain(Rule, signal, Target, Settings)});
+        const bool measures = measure && Rule != TChainRule::None;
+        measure = measure && !measures;
+        plan.Stages.push_back({Runner, fromStaging, ToStaging, Rule, measures,
+                               PlanChain(Rule, signal, Target, Settings, measures)});
     };
     if (Source.Decoded) {
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
         if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
             Settings.WavChannels == TChannelChoice::Keep && Settings.WavRate == signal.SampleRate &&
-            Settings.WavPcm) {
+            Settings.WavPcm && !Settings.MeasureLoudness) {
             add(TStageRunner::Decoder, false, TChainRule::None);
             return plan;
         }

@@ -30,6 +30,8 @@ struct TConversionSettings {
     bool WavCodes16Bit = false;
     // The "Channels" group of the target's own page.
     TChannelChoice TargetChannels = TChannelChoice::Keep;
+    // "ReplayGain" is on: the source's audio is measured on its way, before anything changes it.
+    bool MeasureLoudness = false;
 };
 
 // What the plan needs to know of a target.
@@ -53,6 +55,8 @@ struct TPlanSource {
 
 // The converters in the order data passes them; each is one component of the engine.
 enum class TConverterKind {
+    // The loudness meter (LoudnessMeter1), first: it measures the source's own rate and channels.
+    Measure,
     // 8 to 16 bits, ahead of converters that take 16-bit data only (SampleConverter1).
     Widen,
     // To Value channels (MSConverter1).
@@ -95,6 +99,8 @@ struct TPlannedStage {
     // Writes the staging stream, else the row's output.
     bool ToStaging = false;
     TChainRule Rule = TChainRule::None;
+    // Its chain begins with the loudness meter: the first stage with converters, when the row is measured.
+    bool Measures = false;
     // As planned for the announced signal; the stage plans again from the signal it finds when it starts.
     std::vector<TPlannedConverter> Converters;
 };
@@ -108,6 +114,6 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
                      const TConversionSettings& Settings);
 
 // The converters of a stage whose input has the signal Input. Fewer channels are made before the rate
-// converter (which then filters fewer), more after it.
+// converter (which then filters fewer), more after it. Measures puts the loudness meter first.
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
-                                         const TConversionSettings& Settings);
+                                         const TConversionSettings& Settings, bool Measures = false);

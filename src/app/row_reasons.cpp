@@ -5,7 +5,7 @@
 namespace {
 
 // In the order of TRowReason; "%1" and "%2" stand for the first and second value.
-constexpr std::array<const char*, 11> Texts{{
+constexpr std::array<const char*, 12> Texts{{
     "",
     "The file is of no kind this program converts.",
     "The conversion was aborted.",
@@ -17,6 +17,7 @@ constexpr std::array<const char*, 11> Texts{{
     "The converted file could not be saved as \"%1\": %2",
     "%1",
     "written as %1",
+    "no album gain: %1",
 }};
 
 } // namespace

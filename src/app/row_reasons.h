@@ -20,6 +20,9 @@ enum class TRowReason : int32_t {
     Failure,
     // Done, under another name than the row's own: another row of the job writes that one.
     WrittenAs,
+    // Done, but its album got no album gain: another of its rows was not converted, or the gain was not
+    // written.
+    NoAlbumGain,
 };
 
 // The text of Reason with its blanks filled: First and Second are the paths or messages it names.

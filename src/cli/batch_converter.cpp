@@ -215,7 +215,9 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         file.Outcome = TOutcome::Done;
         if (Slot.Form->Route)
             file.Output = Slot.Form->Route->OutputPath;
-        file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
+        file.Reason = row.Reason == TRowReason::WrittenAs || row.Reason == TRowReason::NoAlbumGain
+                          ? row.ErrorText
+                          : std::string();
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;
@@ -377,6 +379,13 @@ int TBatchConverter::Run() {
     for (const size_t file : queue)
         FFiles[file].Target = FSlots.front()->Form->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
     PrepareOutputs(queue);
+    // The albums are those of the files converted, whichever model converts each.
+    std::vector<int32_t> rows;
+    for (const size_t file : queue)
+        rows.push_back(FFiles[file].Row);
+    FSlots.front()->Form->GroupAlbums(rows);
+    for (const auto& slot : FSlots)
+        slot->Form->AlbumGains = FSlots.front()->Form->AlbumGains;
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
             const bool ahead = std::any_of(

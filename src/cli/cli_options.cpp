@@ -230,6 +230,14 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Last().TakesPath = true;
     table.Flag("-0,--null", &O::NulSeparated, "the names of --files-from end with NUL characters, not lines");
 
+    table.Group("Loudness");
+    table.Choice("--replaygain", &O::ReplayGain, ReplayGainItems(),
+                 "measures each file while converting and writes its ReplayGain tags: off (default), the "
+                 "track's, or the track's and its album's");
+    table.Choice("--album-by", &O::AlbumBy, AlbumGroupingItems(),
+                 "with --replaygain album, an album is the files of one folder (default) or of one ALBUM "
+                 "and ALBUMARTIST tag");
+
     table.Group("WAV target", {"wav"});
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(),
                  "bits per sample; keep leaves 8 and 16 bits and makes wider samples 16 (default keep)");

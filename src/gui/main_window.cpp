@@ -319,6 +319,10 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* choice = Placed<QComboBox>(Binder, Page, Form.ComboBox7, QRect(206, 114, 140, 26));
     choice->setToolTip("Replace the file, skip the row, or write the new one beside it as \"name (2)\"");
     existing->setBuddy(choice);
+    auto* gainCaption = Placed<QLabel>(Binder, Page, Form.ReplayGainCaption, QRect(206, 146, 238, 18));
+    auto* gain = Placed<QComboBox>(Binder, Page, Form.ReplayGainBox, QRect(206, 166, 140, 26));
+    gain->setToolTip(QString::fromStdString(Form.ReplayGainHint));
+    gainCaption->setBuddy(gain);
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {

@@ -1,0 +1,126 @@
+// ReplayGain in the main window's job: the "ReplayGain" choice, greyed out without libebur128; each done
+// row's measured track gain written into its file before the commit; the albums of the job, whose gain
+// goes into every file of an album once its last row has ended well.
+#include "app/form1.h"
+
+#include "app/album_gains.h"
+#include "app/replay_gain_tags.h"
+#include "codecs/bindings/ebur128_library.h"
+#include "converters/loudness_meter.h"
+#include "fileinfo/tag_reader.h"
+#include "platform/main_thread.h"
+
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+constexpr int32_t TrackAndAlbum = 2;
+
+} // namespace
+
+void TForm1::BindReplayGain() {
+    if (Ebur128LibraryAvailable()) {
+        ReplayGainHint = "Measures each file's loudness while converting and writes its ReplayGain; "
+                         "\"Track and album\" adds the gain of each folder's files taken together";
+        return;
+    }
+    try {
+        CheckEbur128Library();
+    } catch (const std::exception& E) {
+        ReplayGainHint = E.what();
+    }
+    ReplayGainBox.SetItemIndex(0);
+    ReplayGainBox.SetEnabled(false);
+}
+
+void TForm1::GroupAlbums(int32_t Count) {
+    std::vector<int32_t> rows(static_cast<size_t>(std::max(Count, 0)));
+    std::iota(rows.begin(), rows.end(), 0);
+    GroupAlbums(rows);
+}
+
+void TForm1::GroupAlbums(const std::vector<int32_t>& Rows) {
+    AlbumGains.reset();
+    if (!ReplayGainBox.Enabled() || ReplayGainBox.ItemIndex() != TrackAndAlbum)
+        return;
+    AlbumGains = std::make_shared<TAlbumGains>();
+    for (const int32_t row : Rows) {
+        if (row < 0 || row >= ListView1.Count())
+            continue;
+        const std::string& path = ListView1.Row(row).FullPath;
+        TTagModel tags;
+        if (AlbumGrouping == TAlbumGrouping::ByTags) {
+            try {
+                tags = ReadTags(path);
+            } catch (const std::exception&) {
+                // Its route says why the file cannot be read; its folder makes its album meanwhile.
+            }
+        }
+        AlbumGains->AddRow(row, AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
+    }
+}
+
+std::optional<TReplayGain> TForm1::TakeTrackGain(const TRowRoute& ARoute) {
+    if (!ARoute.Settings.MeasureLoudness)
+        return std::nullopt;
+    const TLoudnessMeasure& measure = LoudnessMeter1->Measure();
+    if (AlbumGains)
+        AlbumGains->Measured(ARoute.Row, measure);
+    return TrackReplayGain(measure);
+}
+
+bool TForm1::WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
+                            std::string& Error) {
+    // A device or a pipe took the data as it came: there is no file to tag.
+    if (!Gain || !Commit.Owned)
+        return true;
+    try {
+        WriteReplayGain(Commit.WritePath, TGainScope::Track, *Gain);
+        return true;
+    } catch (const std::exception& E) {
+        Error = E.what();
+        std::remove(Commit.WritePath.c_str());
+        return false;
+    }
+}
+
+void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
+    if (!AlbumGains)
+        return;
+    std::optional<TAlbumGains::TAlbumEnd> album = AlbumGains->RowEnded(Row, Done, File);
+    if (!album)
+        return;
+    // The notes go on the rows this model converted; another model's rows are not in its list's state.
+    const auto note = [this](const std::vector<int32_t>& Rows, const std::string& Why) {
+        for (const int32_t row : Rows)
+            if (row >= 0 && row < ListView1.Count() && ListView1.Row(row).State == TRowState::Done &&
+                ListView1.Row(row).Reason == TRowReason::None)
+                SetRowOutcome(row, TRowState::Done, TRowReason::NoAlbumGain,
+                              ReasonText(TRowReason::NoAlbumGain, Why));
+    };
+    if (!album->Gain) {
+        note(album->Rows, "a file of its album was not converted");
+        return;
+    }
+    // On the commit queue, after the renames of the album's files.
+    ++FCommitsPending;
+    FCommits.Add([this, album = std::move(*album), note, alive = std::weak_ptr<bool>(FAlive)] {
+        std::string error;
+        for (const std::string& file : album.Files) {
+            try {
+                WriteReplayGain(file, TGainScope::Album, *album.Gain);
+            } catch (const std::exception& E) {
+                if (error.empty())
+                    error = E.what();
+            }
+        }
+        MainThread::Post([this, rows = album.Rows, error, note, alive] {
+            if (alive.expired())
+                return;
+            --FCommitsPending;
+            if (!error.empty())
+                note(rows, error);
+        });
+    });
+}
