@@ -93,8 +93,8 @@ TForm1::~TForm1() {
         TComponent::Free(*output);
     TargetOutputs.clear();
     for (TComponent* component :
-         std::initializer_list<TComponent*>{LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
-                                            MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+         std::initializer_list<TComponent*>{LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1,
+                                            RateConverter1, MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
     WaveIn1 = nullptr;
     VorbisIn1 = nullptr;

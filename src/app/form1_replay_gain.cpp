@@ -57,7 +57,8 @@ void TForm1::GroupAlbums(const std::vector<int32_t>& Rows) {
                 // Its route says why the file cannot be read; its folder makes its album meanwhile.
             }
         }
-        AlbumGains->AddRow(row, AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
+        AlbumGains->AddRow(row,
+                           AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
     }
 }
 

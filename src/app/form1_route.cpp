@@ -150,9 +150,8 @@ void TForm1::StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Ki
         Route->SetAside([this, type = WaveOut1->WavType()] { WaveOut1->SetWavType(type); });
         WaveOut1->SetWavType(wtPCM);
     }
-    BuildConverterChain(source,
-                        PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings,
-                                  Stage.Measures));
+    BuildConverterChain(source, PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output),
+                                          Route->Settings, Stage.Measures));
     output.SetInput(ChainEnd);
     if (!Stage.FromStaging)
         Route->FileSource = source;

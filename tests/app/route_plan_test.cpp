@@ -11,6 +11,7 @@ constexpr TConverterKind Widen = TConverterKind::Widen;
 constexpr TConverterKind Remix = TConverterKind::Remix;
 constexpr TConverterKind Resample = TConverterKind::Resample;
 constexpr TConverterKind Resize = TConverterKind::Resize;
+constexpr TConverterKind Measure = TConverterKind::Measure;
 
 const TTargetPlanning WavTarget{true, 0, {}};
 const TTargetPlanning Mp3Target{false, 44100, {{16}, 2, "takes mono or stereo."}};
@@ -172,6 +173,58 @@ TEST(RoutePlan, WavPageSampleSizeFollowsTheStageThatReachesIt) {
         settings.WavCodes16Bit = c.Codes16Bit;
         EXPECT_EQ(PlanChain(TChainRule::WavPage, c.Input, WavTarget, settings), c.Expected)
             << static_cast<int>(c.Bits) << " " << c.Input.BitsPerSample << " bits at " << c.Input.SampleRate;
+    }
+}
+
+// The meter sees the source's own rate and channels once: first in the first stage with converters, and a
+// decoder that would write the output itself stages its audio so that the meter can read it.
+TEST(RoutePlan, MeasuredRowsMeterTheSourceOnceBeforeAnythingChangesIt) {
+    TConversionSettings measured = Settings(TChannelChoice::Keep, TChannelChoice::Stereo);
+    measured.MeasureLoudness = true;
+    const std::vector<TPlanCase> cases{
+        {"Mp3ToWav",
+         {Signal(44100, 2, 16), true, false},
+         WavTarget,
+         measured,
+         {{Decoder, false, true, {}}, {Target, true, false, {{Measure}}}}},
+        {"MonoWav22050ToMp3",
+         {Signal(22050, 1, 8), false, true},
+         Mp3Target,
+         measured,
+         {{Writer, false, true, {{Measure}, {Widen, 16}, {Resample, 44100}, {Remix, 2}}},
+          {Target, true, false, {}}}},
+        {"SurroundOggToMp3",
+         {Signal(48000, 6, 16), false, false},
+         Mp3Target,
+         measured,
+         {{Target, false, false, {{Measure}, {Remix, 2}}}}},
+        {"Mp3ToMp3",
+         {Signal(22050, 1, 16), true, false},
+         Mp3Target,
+         measured,
+         {{Decoder, false, true, {}}, {Target, true, false, {{Measure}, {Remix, 2}}}}},
+        {"TwentyFourBitToFlac",
+         {Signal(96000, 2, 24), false, true},
+         TTargetPlanning{false, 0, {{16, 24}, 8, ""}},
+         measured,
+         {{Target, false, false, {{Measure}}}}},
+    };
+    for (const TPlanCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const TRoutePlan plan = PlanRoute(c.Source, c.Target, c.Settings);
+        ASSERT_EQ(plan.Stages.size(), c.Stages.size());
+        int32_t measuring = 0;
+        for (size_t i = 0; i < c.Stages.size(); ++i) {
+            EXPECT_EQ(plan.Stages[i].Runner, c.Stages[i].Runner) << i;
+            EXPECT_EQ(plan.Stages[i].ToStaging, c.Stages[i].ToStaging) << i;
+            EXPECT_EQ(plan.Stages[i].Converters, c.Stages[i].Converters) << i;
+            // The stage plans its chain again from the flag when it starts.
+            EXPECT_EQ(plan.Stages[i].Measures,
+                      !plan.Stages[i].Converters.empty() && plan.Stages[i].Converters.front().Kind == Measure)
+                << i;
+            measuring += plan.Stages[i].Measures ? 1 : 0;
+        }
+        EXPECT_EQ(measuring, 1);
     }
 }
 
