@@ -1,7 +1,7 @@
-// Whole jobs, 200 files of 20 s WAV to MP3: the window model converting its list one row after the other,
-// against the command line's batch converter with one file at a time and with one per processor. Run with
-// `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread. And what
-// "ReplayGain" "Track" costs on WAV to MP3 and FLAC to Opus.
+// Whole jobs, 200 files of 20 s WAV to MP3: the window model with one file at a time and with one per
+// processor, against the command line's batch converter with the same; then the speed-ups they make. Run
+// with `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread. And
+// what "ReplayGain" "Track" costs on WAV to MP3 and FLAC to Opus.
 #include "bench_support.h"
 
 #include "app/form1.h"
@@ -10,6 +10,8 @@
 #include "cli/cli_services.h"
 #include "platform/streams.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,6 +40,18 @@ const std::vector<std::string>& Library(int64_t Count) {
     return files;
 }
 
+// The wall seconds of each front end's job by the files it converted at once.
+std::map<std::pair<std::string, int32_t>, double> Measured;
+
+int32_t FilesAtOnce(int64_t Wanted) {
+    return Wanted > 0 ? static_cast<int32_t>(Wanted)
+                      : static_cast<int32_t>(std::thread::hardware_concurrency());
+}
+
+double WallSeconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
 std::string FreshOutputFolder(int64_t Count) {
     const std::filesystem::path out =
         std::filesystem::temp_directory_path() / ("qpx-job-bench-" + std::to_string(Count)) / "out";
@@ -46,8 +60,10 @@ std::string FreshOutputFolder(int64_t Count) {
     return out.string();
 }
 
+// Args: the files, then the files converted at once (0: one per processor).
 void BM_JobWindowModel(benchmark::State& State) {
     const std::vector<std::string>& files = Library(State.range(0));
+    const int32_t atOnce = FilesAtOnce(State.range(1));
     for (auto _ : State) {
         State.PauseTiming();
         TCliPlatformServices services;
@@ -58,9 +74,13 @@ void BM_JobWindowModel(benchmark::State& State) {
         form.Mp3FormatRadio.Click();
         for (const std::string& file : files)
             form.AddFileRow(file);
+        form.FilesAtOnceBox.SetItemIndex(atOnce - 1);
         State.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         form.JvXPButton4.Click();
+        Measured[{"window", atOnce}] = WallSeconds(started);
     }
+    State.counters["jobs"] = atOnce;
     State.counters["x realtime"] = benchmark::Counter(static_cast<double>(files.size()) * Seconds *
                                                           static_cast<double>(State.iterations()),
                                                       benchmark::Counter::kIsRate);
@@ -69,8 +89,7 @@ void BM_JobWindowModel(benchmark::State& State) {
 // Args: the files, then the files converted at once (0: one per processor).
 void BM_JobCommandLine(benchmark::State& State) {
     const std::vector<std::string>& files = Library(State.range(0));
-    const int32_t jobs = State.range(1) > 0 ? static_cast<int32_t>(State.range(1))
-                                            : static_cast<int32_t>(std::thread::hardware_concurrency());
+    const int32_t jobs = FilesAtOnce(State.range(1));
     for (auto _ : State) {
         State.PauseTiming();
         TCliOptions options;
@@ -81,13 +100,37 @@ void BM_JobCommandLine(benchmark::State& State) {
         options.Files = files;
         std::ostringstream report, progress;
         State.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         TBatchConverter converter(options, report, progress, false);
         benchmark::DoNotOptimize(converter.Run());
+        Measured[{"cli", jobs}] = WallSeconds(started);
     }
     State.counters["jobs"] = jobs;
     State.counters["x realtime"] = benchmark::Counter(static_cast<double>(files.size()) * Seconds *
                                                           static_cast<double>(State.iterations()),
                                                       benchmark::Counter::kIsRate);
+}
+
+// The ratios of the jobs above: the window's speed-up with every processor (the goal: 0.8 x processors up
+// to 8), and the window against the command line with as many files at once (the goal: within 5 %).
+void BM_JobSpeedUps(benchmark::State& State) {
+    for (auto _ : State) {
+    }
+    const int32_t all = FilesAtOnce(0);
+    const auto measured = [](const char* Front, int32_t AtOnce) {
+        const auto found = Measured.find({Front, AtOnce});
+        return found == Measured.end() ? 0.0 : found->second;
+    };
+    const double windowOne = measured("window", 1);
+    const double windowAll = measured("window", all);
+    const double cliAll = measured("cli", all);
+    if (windowOne <= 0 || windowAll <= 0 || cliAll <= 0) {
+        State.SkipWithError("run the window and command-line jobs first");
+        return;
+    }
+    State.counters["window speed-up"] = windowOne / windowAll;
+    State.counters["goal"] = 0.8 * std::min(all, 8);
+    State.counters["window/cli time"] = windowAll / cliAll;
 }
 
 // The 20-file library as FLAC files, made once by the command line's converter.
@@ -132,13 +175,19 @@ void BM_JobReplayGain(benchmark::State& State) {
                                                       benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_JobWindowModel)->Arg(200)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_JobWindowModel)
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_JobCommandLine)
     ->Args({200, 1})
     ->Args({200, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_JobSpeedUps)->Iterations(1);
 BENCHMARK(BM_JobReplayGain)
     ->Args({0, 0})
     ->Args({0, 1})

@@ -1,6 +1,6 @@
 // TAlbumGains: the rows of a job grouped into albums for the album gain, each row's measure as it ends,
-// and, once an album's last row has ended, its gain for every file it wrote, or why it gets none. The
-// models converting one list side by side share one; it is used on the main thread only.
+// and, once an album's last row has ended, its gain for every file it wrote, or why it gets none. One serves
+// every engine of the window model; it is used on the main thread only.
 #pragma once
 
 #include "converters/replay_gain.h"

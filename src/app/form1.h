@@ -1,13 +1,16 @@
 // TForm1, the main window's model: it owns the pipeline components and every control of the window, runs the
 // conversion job and its routes, and holds the file list, the option pages and the window's extras. The class
 // is split over several files by concern: form1.cpp (creation), form1_job.cpp (job, wait, handlers),
-// form1_route.cpp (a row's planned route wired onto the components), form1_row_tags.cpp (the tag and comments
+// form1_route.cpp (the selected target and the settings a route reads; the route itself is a
+// TConversionEngine's), form1_row_tags.cpp (the tag and comments
 // a row gives its target), form1_file_list.cpp, form1_option_pages.cpp and form1_extras.cpp (start-up,
 // settings file, window buttons, links, pages). The targets themselves are the table in target_kinds.
 #pragma once
 
+#include "app/album_gains.h"
 #include "app/commit_queue.h"
 #include "app/controls.h"
+#include "app/conversion_engine.h"
 #include "app/list_view.h"
 #include "app/option_items.h"
 #include "app/output_paths.h"
@@ -16,7 +19,6 @@
 #include "app/row_route.h"
 #include "app/tag_values.h"
 #include "app/target_kinds.h"
-#include "converters/replay_gain.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 
@@ -25,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,8 +47,6 @@ class TFLACOut;
 class TOpusIn;
 class TOpusOut;
 class TForm2;
-class TLoudnessMeter;
-class TAlbumGains;
 
 class TForm1 : public TComponent {
 public:
@@ -65,7 +66,7 @@ public:
     // Where the maker's site lives; an optional <site> element of the settings file replaces it.
     std::string SiteAddress = "https://quillaphonetix.example.org";
 
-    // ---- pipeline components (owned, created in the constructor) ----
+    // ---- pipeline components: the first engine's, which the option pages set ----
     TWaveIn* WaveIn1 = nullptr;
     TVorbisIn* VorbisIn1 = nullptr;
     TMP3ToWav* MP3ToWav1 = nullptr;
@@ -73,7 +74,6 @@ public:
     TSampleConverter* SampleConverter1 = nullptr;
     TSampleConverter* SampleConverter2 = nullptr;
     TMSConverter* MSConverter1 = nullptr;
-    TLoudnessMeter* LoudnessMeter1 = nullptr;
     TWaveOut* WaveOut1 = nullptr;
     TMP3Out* MP3Out1 = nullptr;
     TVorbisOut* VorbisOut1 = nullptr;
@@ -81,17 +81,18 @@ public:
     TOpusIn* OpusIn1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
-    // Every target's output, in the order of the target table (the named ones among them).
-    std::vector<TAudioFileOut*> TargetOutputs;
 
     // ---- job state ----
+    // The row whose route started last, and its file: what a target's row preparation reads.
     int32_t CurrentRow = 0;
     std::string CurrentSourcePath;
     bool AbortRequested = false;
-    TAudioInput* ChainEnd = nullptr;
-    // The route of the row being converted (its staging included); kept after its end until the next row
-    // starts or the job ends.
-    std::unique_ptr<TRowRoute> Route;
+    // The engines that convert the rows, the first made with the window; a job with "Files at once" above
+    // one adds the others, each with the first one's settings.
+    TConversionEngine& Engine(size_t Index = 0) const { return *FEngines.at(Index); }
+    size_t EngineCount() const { return FEngines.size(); }
+    // At least Count engines, those beyond the first given its components' settings. Between runs only.
+    void PrepareEngines(size_t Count);
     // The most bytes a route's staging holds in memory before it goes on in a temporary file.
     int64_t StagingMemoryBound = TStagingStream::DefaultMemoryBound;
     bool JobRunning() const { return FJobRunning; }
@@ -126,6 +127,10 @@ public:
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
     TComboBox ComboBox7{Captions(ExistingOutputItems()), 0};
+    // How many rows a job converts at the same time, 1 to 64; the processors' count at first.
+    TLabel FilesAtOnceCaption{"Files at once"};
+    TComboBox FilesAtOnceBox{Captions(FilesAtOnceItems()), DefaultFilesAtOnce() - 1};
+    int32_t FilesAtOnce() const { return FilesAtOnceBox.ItemIndex() + 1; }
     TLabel ReplayGainCaption{"ReplayGain"};
     TComboBox ReplayGainBox{Captions(ReplayGainItems()), 0};
 
@@ -246,13 +251,11 @@ public:
     void JvXPButton1Click();
     void WaitUntilIdle();
     void PauseWithMessages(uint32_t Milliseconds);
-    // Puts the planned converters behind Source and leaves the last in ChainEnd.
-    void BuildConverterChain(TAudioInput* Source, const std::vector<TPlannedConverter>& Converters);
-    // The selected target and its output.
+    // The selected target.
     const TTargetKind& SelectedTarget() const;
-    TAudioFileOut* SelectedOutput() const;
-    // The option pages' values a route reads, for Target.
-    TConversionSettings ReadConversionSettings(const TTargetKind& Target) const;
+    // The option pages' values a route of Engine reads, for Target.
+    TConversionSettings ReadConversionSettings(const TTargetKind& Target,
+                                               const TConversionEngine& Engine) const;
     // The file row Row's route writes with the selected output format, the row's folders kept under the
     // output folder with "Keep folder structure"; with "Keep both" the route may number it when it starts
     // (its OutputPath is the name it writes).
@@ -268,15 +271,14 @@ public:
     void WaveOut1Progress();
     void MP3ToWav1Done(bool Success);
     void MP3ToWav1Progress();
-    // Makes Row the current row and starts its route without waiting, as the job does for each row (the
-    // command line runs several models side by side); false when the file could not be routed.
+    // Starts Row's route on the first engine without waiting; false when the file could not be routed.
     bool RouteRow(int32_t Row);
-    // Whether a component of the window runs, or the current route has not ended yet.
+    // Whether a component of an engine runs, or an engine's route has not ended yet.
     bool ComponentsRunning() const;
     // Whether a finished row's file is still being moved to its final name (its outcome comes then).
     bool CommitsPending() const { return FCommitsPending > 0; }
-    // Hands a stage that ended without telling (the decoder's error path) to its route; the job's wait and
-    // a front end that polls call it before asking ComponentsRunning.
+    // Hands a stage that ended without telling (the decoder's error path) to its route, on every engine;
+    // the job's wait and a front end that polls call it before asking ComponentsRunning.
     void NoticeSilentStageEnds();
     // Whether the components report their progress to the rows (on at creation). A front end that shows
     // no progress turns it off, sparing each worker a wait for the main thread per percent. Between runs
@@ -299,9 +301,9 @@ public:
     // where "Copy from original" asks for it.
     TTagValues RowTag(const struct TSourceKind& Kind);
     // The MP3 encoder's tag for the current row.
-    void ApplyRowTag(const struct TSourceKind& Kind);
+    void ApplyRowTag(TMP3Out& Output, const struct TSourceKind& Kind);
     // With the MP3 page's "Keep as it is" the encoder's mode follows the source's channels.
-    void KeepMp3Mode(int32_t Channels);
+    void KeepMp3Mode(TMP3Out& Output, int32_t Channels);
     // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
     // by the row's tag, and the program's comment.
     std::vector<std::string> RowComments(const struct TSourceKind& Kind);
@@ -311,12 +313,12 @@ public:
     std::string ReplayGainHint;
     // What makes rows one album (the command line's choice; by folder in the window).
     TAlbumGrouping AlbumGrouping = TAlbumGrouping::ByFolder;
-    // The albums of the running job with "Track and album"; the command line's models share one.
-    std::shared_ptr<TAlbumGains> AlbumGains;
     // Groups Rows into albums when "Track and album" is chosen; otherwise no album gains.
     void GroupAlbums(const std::vector<int32_t>& Rows);
     // The first Count rows, as the window's job converts them.
     void GroupAlbums(int32_t Count);
+    // Row's album gains are being written into its album's files: the row's outcome may still change.
+    bool WritingAlbumGain(int32_t Row) const;
 
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
@@ -471,6 +473,7 @@ public:
     std::string ApplicationsFolder;
 
 private:
+    friend class TConversionEngine;
     // Each concern binds its controls' handlers.
     void BindJob();
     void BindFileList();
@@ -478,36 +481,22 @@ private:
     void BindExtras();
 
     bool FJobRunning = false;
+    std::vector<TConversionEngine*> FEngines;
+    bool FProgressReports = true;
 
     // Conversion job and routes (form1_job.cpp, form1_route.cpp).
     void LockOptions(bool Locked);
-    void WireComponents();
+    // Engine's outputs and decoder end their stages through the prescribed handlers.
+    void WireNamedHandlers(bool Reports);
     static std::vector<std::unique_ptr<TRadioButton>> MakeFormatRadios(TRadioGroup& Group);
     // The selected output format's extension.
     std::string TargetExtension() const;
-    bool RouteCurrentRow();
-    void SetRowStatus(const std::string& Text);
-    void ShowOutputProgress(const class TAudioOutput* Output);
-    // The checks every route makes before it writes: its output is no source of the job and no file made
-    // read-only; true when the route ended refused.
-    bool OutputRefused(TRowRoute& ARoute);
-    // Lays the current route's stages for Target from its plan.
-    void LayRoute(const TTargetKind& Target, TAudioFileOut& Output);
-    // Wires a planned stage's input, converters and destination to Output and starts it.
-    void StartPlannedStage(const TPlannedStage& Stage, const struct TSourceKind& Kind,
-                           const TTargetKind& Target, TAudioFileOut& Output);
-    void StartDecodeStage(bool ToStaging);
-    // The signal the row's source announces, zeros where its header cannot be read yet.
-    TSignal AnnouncedSignal(const struct TSourceKind& Kind);
-    // Reads the staging stream back through WaveIn1.
-    void ReadStaging();
-    // The route's steps: a stage ended (well, or with Failure), then the next stage or the route's end.
-    void StageEnded(TComponent* Runner, const std::string* Failure = nullptr);
-    void StartCurrentStage();
-    // Ends the current route with State for Reason (First and Second fill its text's blanks): its output
-    // kept under its final name or removed, its row given the outcome.
-    void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},
-                  std::string Second = {});
+    // Runs the job's rows on Engines engines at once, rows of one output in list order; false when a
+    // file could not be routed.
+    bool RouteRows(int32_t Count, size_t Engines);
+    // Hands a route that ended well to the commit queue: the row's outcome comes when its file has its
+    // final name.
+    void CommitRoute(TRowRoute& Route);
     void SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text);
     // A commit ended (Written, else for Error): the row's outcome, Own being the name it writes on its own.
     void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
@@ -520,6 +509,10 @@ private:
     static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
                                std::string& Error);
     void AlbumRowEnded(int32_t Row, bool Done, const std::string& File);
+    // The albums of the running job with "Track and album", whichever engine converts their rows.
+    std::unique_ptr<TAlbumGains> FAlbumGains;
+    // The rows of the albums whose gains the commit queue is writing.
+    std::set<int32_t> FAlbumGainRows;
     // Serves the main thread's calls until Running says false (at least one pass).
     void WaitWhile(const std::function<bool()>& Running);
     TCommitQueue FCommits;

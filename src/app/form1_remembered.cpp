@@ -104,6 +104,7 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
     std::vector<TRememberedValue> values{
         Group("format", Form.OutputFormatGroup),
         Check("removeconverted", Form.RemoveConvertedCheckBox),
+        Choice("filesatonce", Form.FilesAtOnceBox),
         Choice("replaygain", Form.ReplayGainBox),
         Group("wavbits", Form.BitsGroup),
         Group("wavchannels", Form.WavChannelsGroup),

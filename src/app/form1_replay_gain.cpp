@@ -3,10 +3,8 @@
 // goes into every file of an album once its last row has ended well.
 #include "app/form1.h"
 
-#include "app/album_gains.h"
 #include "app/replay_gain_tags.h"
 #include "codecs/bindings/ebur128_library.h"
-#include "converters/loudness_meter.h"
 #include "fileinfo/tag_reader.h"
 #include "platform/main_thread.h"
 
@@ -41,10 +39,10 @@ void TForm1::GroupAlbums(int32_t Count) {
 }
 
 void TForm1::GroupAlbums(const std::vector<int32_t>& Rows) {
-    AlbumGains.reset();
+    FAlbumGains.reset();
     if (!ReplayGainBox.Enabled() || ReplayGainBox.ItemIndex() != TrackAndAlbum)
         return;
-    AlbumGains = std::make_shared<TAlbumGains>();
+    FAlbumGains = std::make_unique<TAlbumGains>();
     for (const int32_t row : Rows) {
         if (row < 0 || row >= ListView1.Count())
             continue;
@@ -57,18 +55,21 @@ void TForm1::GroupAlbums(const std::vector<int32_t>& Rows) {
                 // Its route says why the file cannot be read; its folder makes its album meanwhile.
             }
         }
-        AlbumGains->AddRow(row,
-                           AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
+        FAlbumGains->AddRow(row,
+                            AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
     }
 }
 
 std::optional<TReplayGain> TForm1::TakeTrackGain(const TRowRoute& ARoute) {
-    if (!ARoute.Settings.MeasureLoudness)
+    if (!ARoute.Loudness)
         return std::nullopt;
-    const TLoudnessMeasure& measure = LoudnessMeter1->Measure();
-    if (AlbumGains)
-        AlbumGains->Measured(ARoute.Row, measure);
-    return TrackReplayGain(measure);
+    if (FAlbumGains)
+        FAlbumGains->Measured(ARoute.Row, *ARoute.Loudness);
+    return TrackReplayGain(*ARoute.Loudness);
+}
+
+bool TForm1::WritingAlbumGain(int32_t Row) const {
+    return FAlbumGainRows.contains(Row);
 }
 
 bool TForm1::WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
@@ -87,12 +88,12 @@ bool TForm1::WriteTrackGain(const TOutputCommit& Commit, const std::optional<TRe
 }
 
 void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
-    if (!AlbumGains)
+    if (!FAlbumGains)
         return;
-    std::optional<TAlbumGains::TAlbumEnd> album = AlbumGains->RowEnded(Row, Done, File);
+    std::optional<TAlbumGains::TAlbumEnd> album = FAlbumGains->RowEnded(Row, Done, File);
     if (!album)
         return;
-    // The notes go on the rows this model converted; another model's rows are not in its list's state.
+    // A row whose outcome says more already keeps it.
     const auto note = [this](const std::vector<int32_t>& Rows, const std::string& Why) {
         for (const int32_t row : Rows)
             if (row >= 0 && row < ListView1.Count() && ListView1.Row(row).State == TRowState::Done &&
@@ -106,6 +107,7 @@ void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
     }
     // On the commit queue, after the renames of the album's files.
     ++FCommitsPending;
+    FAlbumGainRows.insert(album->Rows.begin(), album->Rows.end());
     FCommits.Add([this, album = std::move(*album), note, alive = std::weak_ptr<bool>(FAlive)] {
         std::string error;
         for (const std::string& file : album.Files) {
@@ -120,6 +122,8 @@ void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
             if (alive.expired())
                 return;
             --FCommitsPending;
+            for (const int32_t row : rows)
+                FAlbumGainRows.erase(row);
             if (!error.empty())
                 note(rows, error);
         });

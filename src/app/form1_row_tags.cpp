@@ -13,11 +13,11 @@
 
 const std::string TForm1::ProgramComment = "Made with Quillaphonetix";
 
-void TForm1::KeepMp3Mode(int32_t Channels) {
+void TForm1::KeepMp3Mode(TMP3Out& Output, int32_t Channels) {
     if (!RadioButton16.Checked())
         return;
     // More than two channels reach the encoder downmixed to stereo.
-    MP3Out1->SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
+    Output.SetMode(Channels == 1 ? TMP3Mode::MONO : TMP3Mode::STEREO);
 }
 
 TTagValues TForm1::RowTag(const TSourceKind& Kind) {
@@ -35,15 +35,15 @@ TTagValues TForm1::RowTag(const TSourceKind& Kind) {
     return tag;
 }
 
-void TForm1::ApplyRowTag(const TSourceKind& Kind) {
+void TForm1::ApplyRowTag(TMP3Out& Output, const TSourceKind& Kind) {
     const TTagValues tag = RowTag(Kind);
-    MP3Out1->SetId3TagTitle(tag.Title);
-    MP3Out1->SetId3TagArtist(tag.Artist);
-    MP3Out1->SetId3TagAlbum(tag.Album);
-    MP3Out1->SetId3TagYear(tag.Year);
-    MP3Out1->SetId3TagTrack(tag.Track);
-    MP3Out1->SetId3TagComment(tag.Comment);
-    MP3Out1->SetId3TagGenre(tag.Genre);
+    Output.SetId3TagTitle(tag.Title);
+    Output.SetId3TagArtist(tag.Artist);
+    Output.SetId3TagAlbum(tag.Album);
+    Output.SetId3TagYear(tag.Year);
+    Output.SetId3TagTrack(tag.Track);
+    Output.SetId3TagComment(tag.Comment);
+    Output.SetId3TagGenre(tag.Genre);
 }
 
 std::vector<std::string> TForm1::RowComments(const TSourceKind& Kind) {

@@ -3,6 +3,7 @@
 #include "app/target_kinds.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -32,6 +33,20 @@ const TOptionItems& OutputFormatItems() {
 const TOptionItems& ExistingOutputItems() {
     static const TOptionItems items{{"Replace", "replace"}, {"Skip", "skip"}, {"Keep both", "rename"}};
     return items;
+}
+
+const TOptionItems& FilesAtOnceItems() {
+    static const TOptionItems items = [] {
+        TOptionItems counts;
+        for (int32_t count = 1; count <= 64; ++count)
+            counts.push_back({std::to_string(count), std::to_string(count)});
+        return counts;
+    }();
+    return items;
+}
+
+int32_t DefaultFilesAtOnce() {
+    return std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 64);
 }
 
 const TOptionItems& ReplayGainItems() {

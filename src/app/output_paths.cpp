@@ -128,3 +128,16 @@ std::vector<std::string> ClaimOutputs(const std::vector<std::string>& Outputs, c
     }
     return files;
 }
+
+std::optional<size_t> NextStartable(const std::vector<std::string>& Waiting,
+                                    const std::vector<std::string>& Running) {
+    const auto key = [](const std::string& Path) { return std::filesystem::path(Path).lexically_normal(); };
+    // The files written by a running row or by a waiting row ahead.
+    std::set<std::filesystem::path> taken;
+    for (const std::string& path : Running)
+        taken.insert(key(path));
+    for (size_t i = 0; i < Waiting.size(); ++i)
+        if (taken.insert(key(Waiting[i])).second)
+            return i;
+    return std::nullopt;
+}

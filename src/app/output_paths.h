@@ -2,7 +2,9 @@
 // what is done when a file of that name exists already.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,3 +34,8 @@ std::string FreeOutputPath(const std::string& Path, const std::string& Extension
 // something holds already is numbered so too.
 std::vector<std::string> ClaimOutputs(const std::vector<std::string>& Outputs, const std::string& Extension,
                                       bool SkipTaken);
+
+// Of the outputs of a job's rows waiting to start (in list order), the first whose row may start while rows
+// writing Running run: no earlier waiting row and no running row writes the same file. Nothing when none may.
+std::optional<size_t> NextStartable(const std::vector<std::string>& Waiting,
+                                    const std::vector<std::string>& Running);

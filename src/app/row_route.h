@@ -8,11 +8,13 @@
 #include "app/output_paths.h"
 #include "app/route_plan.h"
 #include "app/staging_stream.h"
+#include "converters/loudness_meter.h"
 #include "platform/streams.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,8 @@ public:
     // The option pages' values as the row started, and the stages planned from them.
     TConversionSettings Settings;
     TRoutePlan Plan;
+    // The loudness of the row's audio, once a route that measured it is done.
+    std::optional<TLoudnessMeasure> Loudness;
 
     // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;

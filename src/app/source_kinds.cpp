@@ -1,6 +1,6 @@
 #include "app/source_kinds.h"
 
-#include "app/form1.h"
+#include "app/conversion_engine.h"
 #include "codecs/flac_in.h"
 #include "codecs/opus_in.h"
 #include "codecs/vorbis_in.h"
@@ -122,20 +122,20 @@ TSourceHeader OpusHeader(const std::string& Path) {
             {}};
 }
 
-TAudioFileIn* WaveReader(TForm1& Form) {
-    return Form.WaveIn1;
+TAudioFileIn* WaveReader(TConversionEngine& Engine) {
+    return Engine.WaveIn1;
 }
 
-TAudioFileIn* VorbisReader(TForm1& Form) {
-    return Form.VorbisIn1;
+TAudioFileIn* VorbisReader(TConversionEngine& Engine) {
+    return Engine.VorbisIn1;
 }
 
-TAudioFileIn* FlacReader(TForm1& Form) {
-    return Form.FLACIn1;
+TAudioFileIn* FlacReader(TConversionEngine& Engine) {
+    return Engine.FLACIn1;
 }
 
-TAudioFileIn* OpusReader(TForm1& Form) {
-    return Form.OpusIn1;
+TAudioFileIn* OpusReader(TConversionEngine& Engine) {
+    return Engine.OpusIn1;
 }
 
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-class TForm1;
+class TConversionEngine;
 class TAudioFileIn;
 
 struct TSourceHeader {
@@ -22,8 +22,8 @@ struct TSourceHeader {
 
 struct TSourceKind {
     const char* Extension;
-    // The window's reader of this kind; null for a kind that is decoded into a staging stream first.
-    TAudioFileIn* (*Reader)(TForm1& Form);
+    // The engine's reader of this kind; null for a kind that is decoded into a staging stream first.
+    TAudioFileIn* (*Reader)(TConversionEngine& Engine);
     // What the file list shows of the file, from one read of its header.
     struct TSourceHeader (*ReadHeader)(const std::string& Path);
     // The file's own tag; nothing when it holds none.

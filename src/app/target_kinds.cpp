@@ -9,56 +9,56 @@
 
 namespace {
 
-TAudioFileOut* CreateWaveOut(TForm1& Form) {
-    Form.WaveOut1 = new TWaveOut(&Form);
-    Form.WaveOut1->SetName("WaveOut1");
-    Form.WaveOut1->SetSuspendWhenIdle(true);
-    Form.WaveOut1->SetFileMode(foRewrite);
-    Form.WaveOut1->SetWavType(wtPCM);
-    Form.WaveOut1->SetBlockSize(512);
-    return Form.WaveOut1;
+TAudioFileOut* CreateWaveOut(TComponent& Owner) {
+    auto* output = new TWaveOut(&Owner);
+    output->SetName("WaveOut1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetWavType(wtPCM);
+    output->SetBlockSize(512);
+    return output;
 }
 
-TAudioFileOut* CreateMP3Out(TForm1& Form) {
-    Form.MP3Out1 = new TMP3Out(&Form);
-    Form.MP3Out1->SetName("MP3Out1");
-    Form.MP3Out1->SetSuspendWhenIdle(true);
-    Form.MP3Out1->SetFileMode(foRewrite);
-    Form.MP3Out1->SetBitRate(br128);
-    return Form.MP3Out1;
+TAudioFileOut* CreateMP3Out(TComponent& Owner) {
+    auto* output = new TMP3Out(&Owner);
+    output->SetName("MP3Out1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetBitRate(br128);
+    return output;
 }
 
-TAudioFileOut* CreateVorbisOut(TForm1& Form) {
-    Form.VorbisOut1 = new TVorbisOut(&Form);
-    Form.VorbisOut1->SetName("VorbisOut1");
-    Form.VorbisOut1->SetSuspendWhenIdle(false);
-    Form.VorbisOut1->SetFileMode(foRewrite);
-    Form.VorbisOut1->SetCompression(0.2f);
-    Form.VorbisOut1->SetDesiredNominalBitrate(bbrAutoSelect);
-    Form.VorbisOut1->SetDesiredMaximumBitrate(bbrAutoSelect);
-    Form.VorbisOut1->SetMinimumBitrate(bbrAutoSelect);
-    Form.VorbisOut1->SetSerial(0);
-    return Form.VorbisOut1;
+TAudioFileOut* CreateVorbisOut(TComponent& Owner) {
+    auto* output = new TVorbisOut(&Owner);
+    output->SetName("VorbisOut1");
+    output->SetSuspendWhenIdle(false);
+    output->SetFileMode(foRewrite);
+    output->SetCompression(0.2f);
+    output->SetDesiredNominalBitrate(bbrAutoSelect);
+    output->SetDesiredMaximumBitrate(bbrAutoSelect);
+    output->SetMinimumBitrate(bbrAutoSelect);
+    output->SetSerial(0);
+    return output;
 }
 
-TAudioFileOut* CreateFLACOut(TForm1& Form) {
-    Form.FLACOut1 = new TFLACOut(&Form);
-    Form.FLACOut1->SetName("FLACOut1");
-    Form.FLACOut1->SetSuspendWhenIdle(true);
-    Form.FLACOut1->SetFileMode(foRewrite);
-    Form.FLACOut1->SetCompressionLevel(5);
-    return Form.FLACOut1;
+TAudioFileOut* CreateFLACOut(TComponent& Owner) {
+    auto* output = new TFLACOut(&Owner);
+    output->SetName("FLACOut1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetCompressionLevel(5);
+    return output;
 }
 
-TAudioFileOut* CreateOpusOut(TForm1& Form) {
-    Form.OpusOut1 = new TOpusOut(&Form);
-    Form.OpusOut1->SetName("OpusOut1");
-    Form.OpusOut1->SetSuspendWhenIdle(true);
-    Form.OpusOut1->SetFileMode(foRewrite);
-    Form.OpusOut1->SetBitrate(128);
-    Form.OpusOut1->SetBitrateMode(obmVBR);
-    Form.OpusOut1->SetSerial(0);
-    return Form.OpusOut1;
+TAudioFileOut* CreateOpusOut(TComponent& Owner) {
+    auto* output = new TOpusOut(&Owner);
+    output->SetName("OpusOut1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetBitrate(128);
+    output->SetBitrateMode(obmVBR);
+    output->SetSerial(0);
+    return output;
 }
 
 TChannelChoice Choice(const TRadioButton& Mono, const TRadioButton& Stereo) {
@@ -80,35 +80,81 @@ TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
 }
 
-void PrepareMp3Row(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal& Announced) {
-    Form.ApplyRowTag(Source);
-    Form.KeepMp3Mode(Announced.Channels);
+void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal& Announced) {
+    auto& mp3 = static_cast<TMP3Out&>(Output);
+    Form.ApplyRowTag(mp3, Source);
+    Form.KeepMp3Mode(mp3, Announced.Channels);
 }
 
 // One comment line per file, named so that players show it; a failed run leaves none behind for the next.
-void PrepareOggRow(TForm1& Form, TAudioFileOut&, const TSourceKind&, const TSignal&) {
-    Form.VorbisOut1->SetComments({"COMMENT=" + TForm1::ProgramComment});
+void PrepareOggRow(TForm1&, TAudioFileOut& Output, const TSourceKind&, const TSignal&) {
+    static_cast<TVorbisOut&>(Output).SetComments({"COMMENT=" + TForm1::ProgramComment});
 }
 
 // Set for every row: the encoders forget their comments when a run ends.
-void PrepareFlacRow(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal&) {
-    Form.FLACOut1->SetComments(Form.RowComments(Source));
+void PrepareFlacRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
+    static_cast<TFLACOut&>(Output).SetComments(Form.RowComments(Source));
 }
 
-void PrepareOpusRow(TForm1& Form, TAudioFileOut&, const TSourceKind& Source, const TSignal&) {
-    Form.OpusOut1->SetComments(Form.RowComments(Source));
+void PrepareOpusRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
+    static_cast<TOpusOut&>(Output).SetComments(Form.RowComments(Source));
+}
+
+// The page settings one engine's output takes from another's (per-row values are set by PrepareRow).
+void CopyWaveSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    const auto& from = static_cast<const TWaveOut&>(From);
+    auto& to = static_cast<TWaveOut&>(To);
+    to.SetWavType(from.WavType());
+    to.SetBlockSize(from.BlockSize());
+}
+
+void CopyMp3Settings(const TAudioFileOut& From, TAudioFileOut& To) {
+    const auto& from = static_cast<const TMP3Out&>(From);
+    auto& to = static_cast<TMP3Out&>(To);
+    to.SetBitRate(from.BitRate());
+    to.SetQuality(from.Quality());
+    to.SetSampleRate(from.SampleRate());
+    to.SetMode(from.Mode());
+    to.SetCRC(from.CRC());
+    to.SetCopyright(from.Copyright());
+    to.SetOriginal(from.Original());
+    to.SetWriteVBRHeader(from.WriteVBRHeader());
+    to.SetEnableVBR(from.EnableVBR());
+    to.SetVBRQuality(from.VBRQuality());
+    to.SetVBRMinBitrate(from.VBRMinBitrate());
+    to.SetVBRMaxBitrate(from.VBRMaxBitrate());
+}
+
+void CopyVorbisSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    const auto& from = static_cast<const TVorbisOut&>(From);
+    auto& to = static_cast<TVorbisOut&>(To);
+    to.SetCompression(from.Compression());
+    to.SetDesiredNominalBitrate(from.DesiredNominalBitrate());
+    to.SetDesiredMaximumBitrate(from.DesiredMaximumBitrate());
+    to.SetMinimumBitrate(from.MinimumBitrate());
+}
+
+void CopyFlacSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    static_cast<TFLACOut&>(To).SetCompressionLevel(static_cast<const TFLACOut&>(From).CompressionLevel());
+}
+
+void CopyOpusSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    const auto& from = static_cast<const TOpusOut&>(From);
+    auto& to = static_cast<TOpusOut&>(To);
+    to.SetBitrate(from.Bitrate());
+    to.SetBitrateMode(from.BitrateMode());
 }
 
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
-        {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr},
+        {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings},
         // The encoder takes WAV sources at 44100 Hz in stereo; others are staged so first.
-        {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row},
-        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, PrepareOggRow},
+        {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row, CopyMp3Settings},
+        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, PrepareOggRow, CopyVorbisSettings},
         // At its own rate and sample size: 16-bit PCM passes unchanged.
-        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow},
+        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow, CopyFlacSettings},
         // The encoder resamples to 48000 Hz itself.
-        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow},
+        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow, CopyOpusSettings},
     };
     return kinds;
 }

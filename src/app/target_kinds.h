@@ -10,6 +10,7 @@
 #include <vector>
 
 class TForm1;
+class TComponent;
 class TAudioFileOut;
 struct TSourceKind;
 
@@ -18,8 +19,8 @@ struct TTargetKind {
     std::string Name;
     // The "Output format" radio button's caption.
     std::string Caption;
-    // Makes the window's output of this format, owned by Form, with its settings at creation.
-    TAudioFileOut* (*CreateOutput)(TForm1& Form) = nullptr;
+    // Makes an engine's output of this format, owned by Owner, with its settings at creation.
+    TAudioFileOut* (*CreateOutput)(TComponent& Owner) = nullptr;
     // The WAV page's rules decide its chain (see TTargetPlanning).
     bool UsesWavPage = false;
     // WAV sources are staged at this rate first (see TTargetPlanning); 0: none.
@@ -30,6 +31,9 @@ struct TTargetKind {
     // the signal its header announces; null: nothing.
     void (*PrepareRow)(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source,
                        const TSignal& Announced) = nullptr;
+    // Gives To (an output of this format) the page settings From holds, for the window's further engines;
+    // null: nothing to copy.
+    void (*CopySettings)(const TAudioFileOut& From, TAudioFileOut& To) = nullptr;
 
     TTargetPlanning Planning(const TAudioFileOut& Output) const;
 

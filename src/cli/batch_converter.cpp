@@ -30,10 +30,10 @@
 std::atomic<bool> TBatchConverter::InterruptRequested{false};
 
 struct TBatchConverter::TSlot {
-    TCliPlatformServices Services;
-    std::unique_ptr<TForm1> Form;
-    std::unique_ptr<TForm2> Tags;
-    // The file this model converts now, -1 when it is free.
+    TConversionEngine* Engine = nullptr;
+    // What the engine said while its file started.
+    std::vector<std::string> Messages;
+    // The file this engine converts now, -1 when it is free.
     int32_t File = -1;
     // Where it writes now, for a signal to remove.
     std::string TemporaryPath;
@@ -71,27 +71,6 @@ double AudioSecondsOf(const std::string& Path) {
     return std::max(seconds.value_or(0.0), 0.1);
 }
 
-// How much of its route the model's running row has done, 0 to 1: its stages count alike.
-double RouteFraction(const TForm1& Form) {
-    const TRowRoute* route = Form.Route.get();
-    if (route == nullptr || route->Stages.empty())
-        return 0;
-    if (route->Ended())
-        return 1;
-    double stage = 0;
-    if (const TRouteStage* running = route->Stage(); running != nullptr) {
-        if (running->Runner == Form.MP3ToWav1) {
-            stage = Form.MP3ToWav1->Progress() / 100.0;
-        } else if (const auto* output = dynamic_cast<const TAudioOutput*>(running->Runner);
-                   output != nullptr && output->Busy()) {
-            stage = std::max(0, output->ProgressPercent()) / 100.0;
-        }
-    }
-    return std::clamp((static_cast<double>(route->CurrentStage) + stage) /
-                          static_cast<double>(route->Stages.size()),
-                      0.0, 1.0);
-}
-
 // The columns of the terminal on standard error, else of $COLUMNS, else 80.
 size_t TerminalWidth() {
     winsize size{};
@@ -113,23 +92,21 @@ TBatchConverter::TBatchConverter(const TCliOptions& Options, std::ostream& Repor
 
 TBatchConverter::~TBatchConverter() = default;
 
-std::unique_ptr<TBatchConverter::TSlot> TBatchConverter::MakeSlot() {
-    auto slot = std::make_unique<TSlot>();
-    slot->Form = std::make_unique<TForm1>(slot->Services);
-    slot->Tags = std::make_unique<TForm2>(*slot->Form);
-    slot->Form->ProgramFolder = ProgramFolder();
+void TBatchConverter::MakeForm() {
+    FForm = std::make_unique<TForm1>(FServices);
+    FTags = std::make_unique<TForm2>(*FForm);
+    FForm->ProgramFolder = ProgramFolder();
     // The command line waits for the components' completions instead of sleeping out each pause.
-    slot->Form->WakeOnCompletion = true;
+    FForm->WakeOnCompletion = true;
     // Without a progress display nobody reads the percentages: the workers need not wait to report them.
-    slot->Form->SetProgressReports(FShowProgress);
+    FForm->SetProgressReports(FShowProgress);
     // No FormCreate: the window's settings file is read only when --settings asks for it.
-    ApplyOptions(*slot->Form, FOptions);
-    FOutputFolder = slot->Form->OutputFolderEdit.Text();
-    return slot;
+    ApplyOptions(*FForm, FOptions);
+    FOutputFolder = FForm->OutputFolderEdit.Text();
 }
 
-void TBatchConverter::AddFiles(TSlot& First) {
-    TForm1& form = *First.Form;
+void TBatchConverter::AddFiles() {
+    TForm1& form = *FForm;
     std::vector<std::string> names = FOptions.Files;
     if (FOptions.FilesFrom) {
         const std::vector<std::string> listed = ReadFileList(*FOptions.FilesFrom, FOptions.NulSeparated);
@@ -187,18 +164,18 @@ void TBatchConverter::AddFiles(TSlot& First) {
 }
 
 void TBatchConverter::StartRow(TSlot& Slot, TFileResult& File) {
-    TForm1& form = *Slot.Form;
+    TConversionEngine& engine = *Slot.Engine;
     Slot.File = static_cast<int32_t>(&File - FFiles.data());
     if (FStarted == TClock::time_point{})
         FStarted = TClock::now();
     File.Started = TClock::now();
-    Slot.Services.Messages.clear();
+    Slot.Messages.clear();
     // A file that cannot be routed fails alone; the others go on.
-    form.RouteRow(File.Row);
-    File.Output = form.Route ? form.Route->OutputPath : File.Target;
-    if (form.Route) {
-        Slot.TemporaryPath = form.Route->WritePath;
-        TemporaryFiles::Remember(Slot.TemporaryPath, form.Route->OutputPath);
+    engine.RouteRow(File.Row);
+    File.Output = engine.Route ? engine.Route->OutputPath : File.Target;
+    if (engine.Route) {
+        Slot.TemporaryPath = engine.Route->WritePath;
+        TemporaryFiles::Remember(Slot.TemporaryPath, engine.Route->OutputPath);
     }
 }
 
@@ -206,15 +183,15 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
     TFileResult& file = FFiles[static_cast<size_t>(Slot.File)];
     Slot.File = -1;
     TemporaryFiles::Forget(std::exchange(Slot.TemporaryPath, {}));
-    file.Warnings = std::exchange(Slot.Services.Messages, {});
+    file.Warnings = std::exchange(Slot.Messages, {});
     ++FConverted;
     FSecondsDone += file.Seconds;
-    const FileRow& row = Slot.Form->ListView1.Row(file.Row);
+    const FileRow& row = FForm->ListView1.Row(file.Row);
     switch (row.State) {
     case TRowState::Done:
         file.Outcome = TOutcome::Done;
-        if (Slot.Form->Route)
-            file.Output = Slot.Form->Route->OutputPath;
+        if (Slot.Engine->Route)
+            file.Output = Slot.Engine->Route->OutputPath;
         file.Reason = row.Reason == TRowReason::WrittenAs || row.Reason == TRowReason::NoAlbumGain
                           ? row.ErrorText
                           : std::string();
@@ -288,7 +265,7 @@ void TBatchConverter::ShowProgress(bool Clear) {
     for (const auto& slot : FSlots)
         if (slot->File >= 0) {
             const TFileResult& file = FFiles[static_cast<size_t>(slot->File)];
-            const double fraction = RouteFraction(*slot->Form);
+            const double fraction = slot->Engine->RouteFraction();
             figures.AudioSecondsDone += fraction * file.Seconds;
             figures.Running.push_back({std::filesystem::path(file.Input).filename().string(),
                                        static_cast<int32_t>(std::floor(fraction * 100))});
@@ -312,7 +289,7 @@ void TBatchConverter::PrepareOutputs(std::vector<size_t>& Queue) {
     }
     Queue = std::move(kept);
     if (FOptions.DryRun) {
-        const auto existing = static_cast<TExistingOutputs>(FSlots.front()->Form->ComboBox7.ItemIndex());
+        const auto existing = FForm->ExistingOutputs();
         for (const size_t index : Queue) {
             TFileResult& file = FFiles[index];
             file.Outcome = TOutcome::Planned;
@@ -344,8 +321,8 @@ void TBatchConverter::PrepareOutputs(std::vector<size_t>& Queue) {
 
 int TBatchConverter::Run() {
     FBegan = TClock::now();
-    FSlots.push_back(MakeSlot());
-    AddFiles(*FSlots.front());
+    MakeForm();
+    AddFiles();
 
     std::vector<size_t> queue;
     for (size_t i = 0; i < FFiles.size(); ++i)
@@ -361,62 +338,58 @@ int TBatchConverter::Run() {
     const int32_t processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     const size_t wanted = static_cast<size_t>(FOptions.Jobs > 0 ? FOptions.Jobs : processors);
     const size_t slots = std::max<size_t>(1, std::min(wanted, queue.size()));
-    // Every model holds the whole list, so a row keeps its position (the track number follows it).
-    while (FSlots.size() < slots) {
-        FSlots.push_back(MakeSlot());
-        FSlots.back()->Form->ListView1.Rows() = FSlots.front()->Form->ListView1.Rows();
+    FForm->PrepareEngines(slots);
+    for (size_t i = 0; i < slots; ++i) {
+        FSlots.push_back(std::make_unique<TSlot>());
+        TSlot& slot = *FSlots.back();
+        slot.Engine = &FForm->Engine(i);
+        slot.Engine->OnMessage = [&slot](const std::string& Text) { slot.Messages.push_back(Text); };
     }
 
-    // Rows writing one output run in list order, each after the one before it has ended: the later
-    // replaces the earlier whatever the number of models, as in the window.
-    const auto outputKey = [&](size_t File) {
-        return std::filesystem::path(FFiles[File].Target).lexically_normal().string();
-    };
-    // No row writes over another's output: each model writes the names claimed for the whole list.
-    FSlots.front()->Form->ClaimJobOutputs();
-    for (const auto& slot : FSlots)
-        slot->Form->JobOutputs = FSlots.front()->Form->JobOutputs;
+    // No row writes over another's output: each engine writes the names claimed for the whole list.
+    FForm->ClaimJobOutputs();
     for (const size_t file : queue)
-        FFiles[file].Target = FSlots.front()->Form->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
+        FFiles[file].Target = FForm->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
     PrepareOutputs(queue);
-    // The albums are those of the files converted, whichever model converts each.
+    // The albums are those of the files converted, whichever engine converts each.
     std::vector<int32_t> rows;
     for (const size_t file : queue)
         rows.push_back(FFiles[file].Row);
-    FSlots.front()->Form->GroupAlbums(rows);
-    for (const auto& slot : FSlots)
-        slot->Form->AlbumGains = FSlots.front()->Form->AlbumGains;
+    FForm->GroupAlbums(rows);
+    // Rows writing one output run in list order, each after the one before it has ended, as in the window.
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
-        for (auto it = Waiting.begin(); it != Waiting.end(); ++it) {
-            const bool ahead = std::any_of(
-                Waiting.begin(), it, [&](size_t Earlier) { return outputKey(Earlier) == outputKey(*it); });
-            const bool running = std::any_of(FSlots.begin(), FSlots.end(), [&](const auto& Slot) {
-                return Slot->File >= 0 && outputKey(static_cast<size_t>(Slot->File)) == outputKey(*it);
-            });
-            if (!ahead && !running) {
-                const size_t file = *it;
-                Waiting.erase(it);
-                return static_cast<int64_t>(file);
-            }
-        }
-        return int64_t{-1};
+        std::vector<std::string> waiting;
+        std::vector<std::string> running;
+        for (const size_t file : Waiting)
+            waiting.push_back(FFiles[file].Target);
+        for (const auto& slot : FSlots)
+            if (slot->File >= 0)
+                running.push_back(FFiles[static_cast<size_t>(slot->File)].Target);
+        const std::optional<size_t> next = NextStartable(waiting, running);
+        if (!next)
+            return int64_t{-1};
+        const size_t file = Waiting[*next];
+        Waiting.erase(Waiting.begin() + static_cast<std::ptrdiff_t>(*next));
+        return static_cast<int64_t>(file);
     };
 
     bool aborting = false;
     for (;;) {
         if (InterruptRequested && !aborting) {
             aborting = true;
-            for (const auto& slot : FSlots)
-                slot->Form->JvXPButton1Click();
+            FForm->JvXPButton1Click();
         }
         bool busy = false;
-        // A row's outcome is in once its components are done and its file has its final name.
-        const auto converting = [](const TSlot& Slot) {
-            return Slot.Form->ComponentsRunning() || Slot.Form->CommitsPending();
+        // A row's outcome is in once its components are done and its file has its final name (and its
+        // album's gains, when it was the album's last row).
+        const auto converting = [this](const TSlot& Slot) {
+            const int32_t row = FFiles[static_cast<size_t>(Slot.File)].Row;
+            return Slot.Engine->Running() || FForm->ListView1.Row(row).State == TRowState::Running ||
+                   FForm->WritingAlbumGain(row);
         };
         for (const auto& slot : FSlots) {
             if (slot->File >= 0) {
-                slot->Form->NoticeSilentStageEnds();
+                slot->Engine->NoticeSilentStageEnds();
                 if (!converting(*slot))
                     FinishRow(*slot);
             }

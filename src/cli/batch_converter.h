@@ -1,8 +1,10 @@
-// The command line's conversion: the files pass the file list's rules, then each is converted by one of
-// several main window models (one per file converted at the same time), and gets its line in the report.
+// The command line's conversion: the files pass the file list's rules of one main window model, then each
+// is converted by one of its engines (one per file converted at the same time), and gets its line in the
+// report.
 #pragma once
 
 #include "cli/cli_options.h"
+#include "cli/cli_services.h"
 #include "cli/report_writer.h"
 
 #include <atomic>
@@ -11,6 +13,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class TForm1;
+class TForm2;
 
 class TBatchConverter {
 public:
@@ -48,8 +53,8 @@ private:
     };
     using TClock = std::chrono::steady_clock;
 
-    std::unique_ptr<TSlot> MakeSlot();
-    void AddFiles(TSlot& First);
+    void MakeForm();
+    void AddFiles();
     void StartRow(TSlot& Slot, TFileResult& File);
     void FinishRow(TSlot& Slot);
     void Report(const TFileResult& File);
@@ -64,6 +69,9 @@ private:
     const bool FShowProgress;
     std::string FOutputFolder;
     std::vector<TFileResult> FFiles;
+    TCliPlatformServices FServices;
+    std::unique_ptr<TForm1> FForm;
+    std::unique_ptr<TForm2> FTags;
     std::vector<std::unique_ptr<TSlot>> FSlots;
     uint32_t FLastProgress = 0;
     // What the progress line counts: the files to convert and their audio, and what has ended of them.

@@ -26,7 +26,7 @@ bool Ended(TRowState State) {
 
 } // namespace
 
-QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted) {
+QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, bool Aborted) {
     const QString of = QString(" of %1 %2 ").arg(Files).arg(FilesNoun(Files));
     QStringList parts;
     if (Failed > 0)
@@ -36,7 +36,10 @@ QString JobSummary(int Files, int Done, int Failed, int Skipped, bool Aborted) {
     if (Aborted)
         parts << "aborted after " + QString::number(Done) + of.chopped(1);
     if (parts.isEmpty())
-        return QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done));
+        parts << QString("%1 %2 converted").arg(Done).arg(FilesNoun(Done));
+    // Rows that met another row's name were written under a numbered one.
+    if (WrittenAs > 0)
+        parts << QString::number(WrittenAs) + " written as another name";
     QString text = parts.join("; ");
     text[0] = text[0].toUpper();
     return text;
@@ -158,6 +161,7 @@ void TJobStatusLine::Summarize() {
     int done = 0;
     int failed = 0;
     int skipped = 0;
+    int writtenAs = 0;
     bool warned = false;
     bool aborted = Form.AbortRequested;
     const FileRow* firstFailed = nullptr;
@@ -168,6 +172,7 @@ void TJobStatusLine::Summarize() {
         done += row.State == TRowState::Done;
         failed += row.State == TRowState::Failed;
         skipped += row.State == TRowState::Skipped;
+        writtenAs += row.State == TRowState::Done && row.Reason == TRowReason::WrittenAs;
         aborted = aborted || row.State == TRowState::Aborted;
         warned = warned || RowWarned(row);
         if (firstFailed == nullptr && row.State == TRowState::Failed)
@@ -175,7 +180,7 @@ void TJobStatusLine::Summarize() {
     }
     // Rows taken by the job and gone at its end were done ("Remove converted files from list").
     done += static_cast<int>(FTaken.size()) - listed;
-    QString text = JobSummary(FJobFiles, done, failed, skipped, aborted);
+    QString text = JobSummary(FJobFiles, done, failed, skipped, writtenAs, aborted);
     if (firstFailed != nullptr)
         text += QString(" (first: %1)")
                     .arg(QString::fromStdString(

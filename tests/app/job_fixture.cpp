@@ -132,6 +132,8 @@ TJobTest::TJobTest() : OutFolder(Dir.Path("out")) {
     Form = std::make_unique<TForm1>(Services);
     Tags = std::make_unique<TForm2>(*Form);
     Form->OutputFolderEdit.SetText(OutFolder);
+    // One row at a time unless a test asks for more: the order of what happens is then the list's.
+    Form->FilesAtOnceBox.SetItemIndex(0);
     Form->ListView1.Subscribe([this] { RecordStatuses(); });
 }
 

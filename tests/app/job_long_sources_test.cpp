@@ -50,7 +50,7 @@ TEST_P(LongSourceTest, TheRouteAnnouncesTheWholeLengthToItsOutput) {
                : SparseWav(TWaveFormatFields::ImaAdpcm(1, 44100, 2048, 4089), ImaBlocks * 2048, ImaFrames));
     c.Choose(*Form);
     ASSERT_TRUE(Form->RouteRow(0));
-    const TRouteStage* stage = Form->Route->Stage();
+    const TRouteStage* stage = Form->Engine().Route->Stage();
     ASSERT_NE(stage, nullptr);
     auto* output = dynamic_cast<TAudioOutput*>(stage->Runner);
     ASSERT_NE(output, nullptr);

@@ -30,7 +30,7 @@ protected:
     }
     // Nothing of a staging is left for the next file.
     void ExpectNoStagingLeft() {
-        EXPECT_EQ(Form->Route, nullptr);
+        EXPECT_EQ(Form->Engine().Route, nullptr);
         EXPECT_FALSE(Form->WaveOut1->StreamAssigned());
         EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
     }
@@ -167,7 +167,7 @@ TEST_F(Mp3JobTest, TrackThatIsNotANumberEndsTheJobWithTheConversionError) {
     EXPECT_EQ(Row(0).Status, "Failed");
     EXPECT_EQ(Row(1).Status, "");
     EXPECT_FALSE(std::filesystem::exists(Out("one.mp3")));
-    EXPECT_TRUE(Form->TabSheet3.TabVisible() && Form->JvXPButton4.Enabled());
+    EXPECT_TRUE(Form->TabSheet3.Enabled() && Form->JvXPButton4.Enabled());
 }
 
 TEST_F(Mp3JobTest, FilenameAsTitleUsesTheEditedName) {

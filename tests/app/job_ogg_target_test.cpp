@@ -111,7 +111,7 @@ TEST_F(OggJobTest, Mp3SourcesAreDecodedIntoMemoryFirst) {
     EXPECT_EQ(out.Channels, 2);
     EXPECT_EQ(out.SampleRate, 44100);
     EXPECT_NEAR(out.ZeroCrossingsPerSecond(), 880, 60);
-    EXPECT_EQ(Form->Route, nullptr);
+    EXPECT_EQ(Form->Engine().Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 

@@ -212,6 +212,46 @@ TEST_F(ReplayGainRowsTest, SilenceGetsNoGainAndCountsForNothingInItsAlbum) {
     EXPECT_EQ(silentTags.Value("REPLAYGAIN_ALBUM_GAIN"), noiseTags.Value("REPLAYGAIN_ALBUM_GAIN"));
 }
 
+// Rows converted side by side each keep their own engine's measure, and one album spans the engines: two
+// engines write what one does, whatever order the rows end in.
+TEST_F(ReplayGainRowsTest, TwoEnginesWriteTheGainsOneEngineWrites) {
+    std::filesystem::create_directories(Dir.Path("album"));
+    std::filesystem::create_directories(Dir.Path("single"));
+    const std::vector<std::string> names{"long", "short", "mid", "loud"};
+    // Lengths that make the rows end out of list order; levels far enough apart that a gain taken from
+    // another row shows.
+    AddRow(WriteLoudnessWav(Dir, "album/long.wav", PinkNoise(3, 2, 44100, 0.05, 91)));
+    AddRow(WriteLoudnessWav(Dir, "album/short.wav", PinkNoise(0.6, 2, 44100, 0.5, 92)));
+    AddRow(WriteLoudnessWav(Dir, "album/mid.wav", Sine(1.5, 1, 48000, 440, 0.2)));
+    AddRow(WriteLoudnessWav(Dir, "single/loud.wav", PinkNoise(1, 2, 44100, 0.8, 93)));
+    Form->FlacFormatRadio.Click();
+    Form->ReplayGainBox.Select(TrackAndAlbum);
+    const auto gains = [&] {
+        std::vector<std::vector<std::string>> written;
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Row(static_cast<int32_t>(i)).State, TRowState::Done);
+            EXPECT_EQ(Row(static_cast<int32_t>(i)).Reason, TRowReason::None);
+            const TTagModel tags = ReadTags(Out(names[i] + ".flac"));
+            written.push_back({tags.Value("REPLAYGAIN_TRACK_GAIN"), tags.Value("REPLAYGAIN_TRACK_PEAK"),
+                               tags.Value("REPLAYGAIN_ALBUM_GAIN"), tags.Value("REPLAYGAIN_ALBUM_PEAK")});
+        }
+        return written;
+    };
+    Convert();
+    const std::vector<std::vector<std::string>> alone = gains();
+    for (size_t i = 0; i < alone.size(); ++i)
+        for (size_t j = i + 1; j < alone.size(); ++j)
+            EXPECT_NE(alone[i][0], alone[j][0]) << names[i] << " " << names[j];
+    EXPECT_EQ(alone[0][2], alone[1][2]);
+    EXPECT_EQ(alone[0][2], alone[2][2]);
+    EXPECT_EQ(alone[3][2], alone[3][0]);
+
+    Form->FilesAtOnceBox.SetItemIndex(1);
+    Convert();
+    EXPECT_EQ(Form->EngineCount(), 2u);
+    EXPECT_EQ(gains(), alone);
+}
+
 TEST_F(ReplayGainRowsTest, WithoutTheLibraryTheChoiceIsGreyedOutAndNamesIt) {
     Ebur128::UnloadLibrary();
     const std::string kept = Ebur128::LibraryFileName;

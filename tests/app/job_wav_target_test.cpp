@@ -147,17 +147,18 @@ TEST_F(WavJobTest, OptionsAreLockedWhileTheJobRunsAndUnlockedAfterIt) {
     AddRow(MakeWav("a.wav", 2, 44100, 16));
     std::vector<bool> lockedDuringJob;
     OnStatus = [&](int32_t, const std::string&) {
-        lockedDuringJob.push_back(Form->JobRunning() && !Form->TabSheet1.Enabled() &&
-                                  !Form->TabSheet2.TabVisible() && !Form->TabSheet3.TabVisible() &&
-                                  !Form->TabSheet4.TabVisible() && !Form->JvXPButton4.Enabled() &&
-                                  !Form->JvXPBar1Items2.Enabled() && Form->TabSheet1.Visible());
+        // The pages stay in view, locked.
+        bool locked = Form->JobRunning() && !Form->JvXPButton4.Enabled() && !Form->JvXPBar1Items2.Enabled();
+        for (const TTabSheet* page : {&Form->TabSheet1, &Form->TabSheet2, &Form->TabSheet3, &Form->TabSheet4,
+                                      &Form->TabSheet7, &Form->TabSheet8})
+            locked = locked && !page->Enabled() && page->TabVisible() && page->Visible();
+        lockedDuringJob.push_back(locked);
     };
     Form->JvXPBar1Items2.Click();
     ASSERT_FALSE(lockedDuringJob.empty());
     EXPECT_EQ(lockedDuringJob, std::vector<bool>(lockedDuringJob.size(), true));
     EXPECT_FALSE(Form->JobRunning());
-    EXPECT_TRUE(Form->TabSheet1.Enabled());
-    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->TabSheet3.TabVisible() && Form->TabSheet4.TabVisible());
+    EXPECT_TRUE(Form->TabSheet1.Enabled() && Form->TabSheet2.Enabled() && Form->TabSheet8.Enabled());
     EXPECT_TRUE(Form->JvXPButton4.Enabled() && Form->JvXPBar1Items2.Enabled());
 }
 
@@ -165,7 +166,7 @@ TEST_F(WavJobTest, EmptyListChangesNothingAndLeavesTheOptionsUnlocked) {
     Form->RemoveConvertedCheckBox.SetChecked(true);
     Convert();
     EXPECT_EQ(Form->ListView1.Count(), 0);
-    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+    EXPECT_TRUE(Form->TabSheet2.Enabled() && Form->JvXPButton4.Enabled());
     EXPECT_TRUE(Services.Messages.empty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(WavJobTest, UnreadableSourceEndsTheJobWithItsMessage) {
     EXPECT_EQ(Row(0).Status, "Done");
     EXPECT_EQ(Row(2).Status, "");
     EXPECT_FALSE(std::filesystem::exists(Out("c.wav")));
-    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+    EXPECT_TRUE(Form->TabSheet2.Enabled() && Form->JvXPButton4.Enabled());
 }
 
 TEST_F(WavJobTest, AbortStopsTheRunningOutputAndSkipsTheRemainingRows) {
@@ -225,7 +226,7 @@ TEST_F(WavJobTest, AbortStopsTheRunningOutputAndSkipsTheRemainingRows) {
     // No half file replaces the earlier one, and the temporary file is gone.
     EXPECT_EQ(FileBytes(earlier), std::vector<uint8_t>(64, 0x42));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(OutFolder), {}), 1);
-    EXPECT_TRUE(Form->TabSheet2.TabVisible() && Form->JvXPButton4.Enabled());
+    EXPECT_TRUE(Form->TabSheet2.Enabled() && Form->JvXPButton4.Enabled());
 }
 
 TEST_F(WavJobTest, AbortWithoutAJobOnlySetsTheFlagThatTheNextJobClears) {
@@ -335,7 +336,7 @@ TEST_F(WavJobTest, Mp3WithNothingToConvertIsDecodedStraightIntoTheOutputFile) {
     Convert();
     EXPECT_EQ(Statuses(0), (Sequence{"%", "Done"}));
     EXPECT_EQ(Form->WaveOut1->Input(), nullptr); // the writer had no part in it
-    EXPECT_EQ(Form->Route, nullptr);
+    EXPECT_EQ(Form->Engine().Route, nullptr);
     const TDecodedAudio out = ReadWavFile(Out("song.wav"));
     EXPECT_EQ(out.SampleRate, 44100);
     EXPECT_EQ(out.BitsPerSample, 16);
@@ -359,7 +360,7 @@ TEST_P(StagedMp3Test, Mp3ThatNeedsConvertingIsStagedAndShowsDoneOnlyAtTheEnd) {
     EXPECT_NEAR(static_cast<double>(first.Frames()), 0.5 * 44100, 44100 * 0.06);
     EXPECT_NEAR(first.ZeroCrossingsPerSecond(), 880, 60);
     EXPECT_EQ(ReadWavFile(Out("mono.wav")).Channels, 2);
-    EXPECT_EQ(Form->Route, nullptr);
+    EXPECT_EQ(Form->Engine().Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 
@@ -383,7 +384,7 @@ TEST_F(WavJobTest, AbortWhileDecodingEndsTheDecodeAndLeavesNoFile) {
     Convert();
     EXPECT_EQ(Statuses(0), (Sequence{"%", "Aborted"}));
     EXPECT_TRUE(std::filesystem::is_empty(OutFolder));
-    EXPECT_EQ(Form->Route, nullptr);
+    EXPECT_EQ(Form->Engine().Route, nullptr);
 }
 
 TEST_F(WavJobTest, Mp3WithoutAFrameFailsItsRowAndLeavesNoStagingBehind) {
@@ -396,7 +397,7 @@ TEST_F(WavJobTest, Mp3WithoutAFrameFailsItsRowAndLeavesNoStagingBehind) {
                  std::filesystem::file_size(Out("noise.wav")) > 0);
     EXPECT_EQ(Row(1).Status, "Done");
     EXPECT_EQ(Row(1).ErrorText, "");
-    EXPECT_EQ(Form->Route, nullptr);
+    EXPECT_EQ(Form->Engine().Route, nullptr);
     EXPECT_FALSE(Form->WaveIn1->StreamAssigned());
 }
 

@@ -91,7 +91,8 @@ protected:
         // The staging is looked at while its stage runs, at every percentage: spilled, nameless, in the
         // output's folder.
         Form->ListView1.Subscribe([this] {
-            if (Form->Route && Form->Route->StagingStream && Form->Route->StagingStream->Spilled() && !Seen) {
+            if (Form->Engine().Route && Form->Engine().Route->StagingStream &&
+                Form->Engine().Route->StagingStream->Spilled() && !Seen) {
                 Seen = true;
                 UnnamedDuringRun = UnnamedFilesIn(OutFolder);
                 if (Interrupt)
@@ -107,7 +108,7 @@ protected:
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, Expected);
         EXPECT_EQ(UnnamedFilesIn(OutFolder), 0);
-        EXPECT_EQ(Form->Route, nullptr);
+        EXPECT_EQ(Form->Engine().Route, nullptr);
     }
 
     bool Seen = false;

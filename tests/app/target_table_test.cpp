@@ -49,8 +49,8 @@ private:
     std::array<uint8_t, 4096> FBlock{};
 };
 
-TAudioFileOut* CreateRawOut(TForm1& Form) {
-    auto* output = new TRawOut(&Form);
+TAudioFileOut* CreateRawOut(TComponent& Owner) {
+    auto* output = new TRawOut(&Owner);
     output->SetName("RawOut1");
     output->SetSuspendWhenIdle(true);
     return output;

@@ -54,18 +54,19 @@ protected:
         return log;
     }
 
-    // What the user sees while a job runs: the option pages locked, "Convert" disabled.
+    // What the user sees while a job runs: the option pages in view but locked, "Convert" disabled.
     bool OptionsLocked() {
-        return !Window->Pages->widget(0)->isEnabled() && !Window->Pages->isTabVisible(1) &&
-               !Window->Pages->isTabVisible(2) && !Window->Pages->isTabVisible(3) &&
-               !Window->Pages->isTabVisible(4) && !Window->Pages->isTabVisible(5) &&
-               !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+        for (int page = 0; page < 6; ++page)
+            if (Window->Pages->widget(page)->isEnabled() || !Window->Pages->isTabVisible(page))
+                return false;
+        return !Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
     }
 
     bool OptionsUnlocked() {
-        return Window->Pages->widget(0)->isEnabled() && Window->Pages->isTabVisible(1) &&
-               Window->Pages->isTabVisible(2) && Window->Pages->isTabVisible(3) &&
-               Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
+        for (int page = 0; page < 6; ++page)
+            if (!Window->Pages->widget(page)->isEnabled() || !Window->Pages->isTabVisible(page))
+                return false;
+        return Widget<QPushButton>(Form1->JvXPButton4)->isEnabled();
     }
 
     QString StatusLine() const {
@@ -218,6 +219,20 @@ TEST_F(TConversionTest, TheStatusLineCountsTheJobsFailedRowsAndEachSaysWhy) {
     EXPECT_EQ(StatusLine(), "1 of 3 files failed (first: own.wav)");
 }
 
+// Several rows at once: each shows its own percentages and outcome, and the line counts the row that met
+// another's name.
+TEST_F(TConversionTest, RowsConvertAtOnceAndTheLineCountsTheRowWrittenAsAnotherName) {
+    Form1->FilesAtOnceBox.SetItemIndex(2);
+    std::filesystem::create_directories(Scratch.Path("b"));
+    Drop({MakeWav("same.wav", 1, 8000, 1.0), MakeWav("b/same.wav", 1, 8000, 1.0),
+          MakeWav("c.wav", 1, 8000, 1.0)});
+    const TStatusLog log = Convert(Form1->WavFormatRadio);
+    for (int row = 0; row < 3; ++row)
+        ExpectPercentagesThenDone(log.at(row));
+    EXPECT_EQ(Window->FileList->topLevelItem(1)->toolTip(1), "written as same (2).wav");
+    EXPECT_EQ(StatusLine(), "3 files converted; 1 written as another name");
+}
+
 // A music folder chosen with "Add folder" converts into the same tree; a second run with "Skip" converts
 // nothing and says so in every row.
 TEST_F(TConversionTest, AFolderConvertsIntoItsTreeAndASecondRunSkipsWhatIsThere) {
@@ -247,23 +262,25 @@ TEST_F(TConversionTest, AFolderConvertsIntoItsTreeAndASecondRunSkipsWhatIsThere)
     EXPECT_EQ(std::filesystem::last_write_time(nested), written);
 }
 
-TEST(JobSummaryTest, TellsFailuresSkipsAndAbortOfTheJobsFiles) {
+TEST(JobSummaryTest, TellsFailuresSkipsRenamesAndAbortOfTheJobsFiles) {
     struct Case {
-        int Files, Done, Failed, Skipped;
+        int Files, Done, Failed, Skipped, WrittenAs;
         bool Aborted;
         const char* Text;
     };
     const Case cases[] = {
-        {40, 37, 3, 0, false, "3 of 40 files failed"},
-        {40, 40, 0, 0, false, "40 files converted"},
-        {1, 1, 0, 0, false, "1 file converted"},
-        {1, 0, 1, 0, false, "1 of 1 file failed"},
-        {5, 3, 1, 1, false, "1 of 5 files failed; 1 of 5 files skipped"},
-        {40, 12, 0, 0, true, "Aborted after 12 of 40 files"},
-        {40, 12, 2, 0, true, "2 of 40 files failed; aborted after 12 of 40 files"},
+        {40, 37, 3, 0, 0, false, "3 of 40 files failed"},
+        {40, 40, 0, 0, 0, false, "40 files converted"},
+        {1, 1, 0, 0, 0, false, "1 file converted"},
+        {1, 0, 1, 0, 0, false, "1 of 1 file failed"},
+        {5, 3, 1, 1, 0, false, "1 of 5 files failed; 1 of 5 files skipped"},
+        {40, 12, 0, 0, 0, true, "Aborted after 12 of 40 files"},
+        {40, 12, 2, 0, 0, true, "2 of 40 files failed; aborted after 12 of 40 files"},
+        {40, 40, 0, 0, 2, false, "40 files converted; 2 written as another name"},
+        {5, 4, 1, 0, 1, false, "1 of 5 files failed; 1 written as another name"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.Aborted), c.Text);
+        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.WrittenAs, c.Aborted), c.Text);
 }
 
 TEST_F(TConversionTest, ARowWhoseRunFailedShowsItsErrorAsTooltip) {

@@ -257,6 +257,7 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     Widget<QRadioButton>(f.RadioButton7)->click();
     f.ComboBox1.Select(2);
     f.ComboBox2.Select(11);
+    f.FilesAtOnceBox.Select(4);
     Widget<QCheckBox>(f.CheckBox4)->click();
     Widget<QCheckBox>(f.CheckBox5)->click();
     Widget<QCheckBox>(f.CheckBox7)->click();
@@ -280,6 +281,7 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_TRUE(next.RadioButton7.Checked());
     EXPECT_EQ(next.ComboBox1.ItemIndex(), 2);
     EXPECT_EQ(next.ComboBox2.ItemIndex(), 11);
+    EXPECT_EQ(next.FilesAtOnce(), 5);
     EXPECT_EQ(next.MP3Out1->BitRate(), f.MP3Out1->BitRate());
     EXPECT_TRUE(next.CheckBox4.Checked());
     EXPECT_TRUE(next.MP3Out1->EnableVBR());
@@ -313,6 +315,7 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(older.OutputFolderEdit.Text(), "/old/folder");
     EXPECT_TRUE(older.WavFormatRadio.Checked());
     EXPECT_EQ(older.ComboBox2.ItemIndex(), 8);
+    EXPECT_EQ(older.FilesAtOnce(), DefaultFilesAtOnce());
     EXPECT_EQ(older.QualityLabel.Caption(), "5");
     EXPECT_EQ(older.JvTrackBar1.Position(), 20);
     EXPECT_FALSE(older.RememberedWindowRect.has_value());

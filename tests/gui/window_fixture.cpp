@@ -27,6 +27,8 @@ TWindowTest::TWindowTest() {
     std::filesystem::create_directories(OutputFolder());
     Form1 = std::make_unique<TForm1>(Services);
     Form1->ProgramFolder = Scratch.Path("program");
+    // One row at a time unless a test asks for more: the order of what happens is then the list's.
+    Form1->FilesAtOnceBox.SetItemIndex(0);
     std::filesystem::create_directories(Form1->ProgramFolder);
     Window = std::make_unique<TMainWindow>(*Form1, Binder);
     OpeningSize = Window->size();
