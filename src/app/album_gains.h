@@ -22,13 +22,13 @@ public:
     struct TAlbumEnd {
         // Every row of the album, in the order they were added.
         std::vector<int32_t> Rows;
-        // Each done row's file under its final name; empty when a row was not done.
+        // Each done row's file under its final name; empty when a row was not done, or wrote no file.
         std::vector<std::string> Files;
         // None when a row was not done: the album gets no gain.
         std::optional<TReplayGain> Gain;
     };
-    // Row ended, Done under the name File or not; the album's end once this was its last row. A row of no
-    // album, or ended before, brings nothing.
+    // Row ended, Done under the name File (empty: into no file of its own) or not; the album's end once this
+    // was its last row. A row of no album, or ended before, brings nothing.
     std::optional<TAlbumEnd> RowEnded(int32_t Row, bool Done, const std::string& File);
 
 private:

@@ -213,7 +213,8 @@ void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bo
             engine->Route->State = state;
         }
     SetRowOutcome(Commit.Row, state, reason, ReasonText(reason, first, Error));
-    AlbumRowEnded(Commit.Row, state == TRowState::Done, Commit.OutputPath);
+    // A device or a pipe took the data as it came: no file of the album to tag there.
+    AlbumRowEnded(Commit.Row, state == TRowState::Done, Commit.Owned ? Commit.OutputPath : std::string());
 }
 
 void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {

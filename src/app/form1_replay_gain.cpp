@@ -111,6 +111,8 @@ void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
     FCommits.Add([this, album = std::move(*album), note, alive = std::weak_ptr<bool>(FAlive)] {
         std::string error;
         for (const std::string& file : album.Files) {
+            if (file.empty())
+                continue;
             try {
                 WriteReplayGain(file, TGainScope::Album, *album.Gain);
             } catch (const std::exception& E) {

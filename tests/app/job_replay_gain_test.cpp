@@ -212,6 +212,26 @@ TEST_F(ReplayGainRowsTest, SilenceGetsNoGainAndCountsForNothingInItsAlbum) {
     EXPECT_EQ(silentTags.Value("REPLAYGAIN_ALBUM_GAIN"), noiseTags.Value("REPLAYGAIN_ALBUM_GAIN"));
 }
 
+// A row whose output name leads to a device has no file to tag: it is done, and the album's other files get
+// their gain without a note.
+TEST_F(ReplayGainRowsTest, ARowWrittenIntoADeviceLeavesTheAlbumItsGain) {
+    std::filesystem::create_directories(Dir.Path("a"));
+    AddRow(WriteLoudnessWav(Dir, "a/kept.wav", PinkNoise(1, 2, 44100, 0.3, 95)));
+    AddRow(WriteLoudnessWav(Dir, "a/gone.wav", PinkNoise(1, 2, 44100, 0.6, 96)));
+    std::filesystem::create_symlink("/dev/null", Out("gone.ogg"));
+    Form->FormatRadio("ogg").Click();
+    Form->ReplayGainBox.Select(TrackAndAlbum);
+    Convert();
+    for (int32_t row = 0; row < 2; ++row) {
+        EXPECT_EQ(Row(row).State, TRowState::Done) << Row(row).ErrorText;
+        EXPECT_EQ(Row(row).Reason, TRowReason::None) << Row(row).ErrorText;
+    }
+    const TTagModel kept = ReadTags(Out("kept.ogg"));
+    ASSERT_TRUE(kept.Has("REPLAYGAIN_ALBUM_GAIN"));
+    EXPECT_NE(kept.Value("REPLAYGAIN_ALBUM_GAIN"), kept.Value("REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Out("gone.ogg")));
+}
+
 // Rows converted side by side each keep their own engine's measure, and one album spans the engines: two
 // engines write what one does, whatever order the rows end in.
 TEST_F(ReplayGainRowsTest, TwoEnginesWriteTheGainsOneEngineWrites) {
