@@ -245,8 +245,6 @@ TEST_F(Cli, EverySourceKindToEveryTarget) {
     }
 }
 
-// 16-bit PCM goes into FLAC sample for sample, as the flac tool decodes it; the pages' options reach the
-// encoders.
 // Albums by tag take in files of several folders, whichever of the parallel runs converts each; by folder
 // each folder is one. The gains are those ffmpeg measures.
 TEST_F(Cli, ReplayGainAlbumsByTagOrFolder) {
@@ -295,6 +293,8 @@ TEST_F(Cli, ReplayGainAlbumsByTagOrFolder) {
     EXPECT_NE(gain(Out + "/a.ogg", "REPLAYGAIN_ALBUM_GAIN"), gain(Out + "/b.ogg", "REPLAYGAIN_ALBUM_GAIN"));
 }
 
+// 16-bit PCM goes into FLAC sample for sample, as the flac tool decodes it; the pages' options reach the
+// encoders.
 TEST_F(Cli, FlacAndOpusOptions) {
     const std::string wav = Scratch.Write("noise.wav", PcmWav(44100, 2, 44100, 7));
     TRun run = RunCli({"-q", "-f", "flac", "--flac-level", "0", "-o", Out, wav});
