@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/source_kinds.h"
+#include "app/source_sample_size.h"
 #include "app/target_kinds.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
@@ -42,7 +43,8 @@ void Direct(TWriter& Writer, void (TNamed::*SetName)(const std::string&), TRowRo
 }
 
 TSignal SignalOf(TAudioInput& Input) {
-    return {Input.SampleRate(), Input.Channels(), Input.BitsPerSample(), Input.ChannelMask()};
+    return {Input.SampleRate(), Input.Channels(), Input.BitsPerSample(), Input.ChannelMask(),
+            DeliversFloat(Input)};
 }
 
 } // namespace
@@ -191,6 +193,7 @@ bool TConversionEngine::RouteRow(int32_t Row) {
     row.State = TRowState::Running;
     row.Reason = TRowReason::None;
     row.ErrorText.clear();
+    row.Warning.clear();
     row.Status.clear();
     Form.ListView1.RowsChanged();
     const TTargetKind& target = Form.SelectedTarget();
@@ -266,13 +269,10 @@ double TConversionEngine::RouteFraction() const {
 }
 
 void TConversionEngine::DecoderEnded(bool Success) {
-    if (Success) {
-        StageEnded(MP3ToWav1);
-        return;
-    }
-    // Not one frame was decoded: nothing follows.
-    const std::string failure = "No MP3 audio could be decoded from \"" + MP3ToWav1->InputFile() + "\".";
-    StageEnded(MP3ToWav1, &failure);
+    // Not one frame was decoded: the stage's end fails the route.
+    if (!Success && Route && Route->Stage() != nullptr && Route->Stage()->Runner == MP3ToWav1)
+        Route->DecodedNothing = true;
+    StageEnded(MP3ToWav1);
 }
 
 void TConversionEngine::NoticeSilentStageEnds() {
@@ -308,12 +308,14 @@ void TConversionEngine::StageEnded(TComponent* Runner, const std::string* Failur
         EndRoute(TRowState::Failed, TRowReason::SourceChanged);
         return;
     }
+    if (!StageDeliveredAudio(Runner))
+        return;
     Route->FileSource = nullptr;
     // What the stage needed set differently ends with it.
     Route->RestoreSetAside();
     ++Route->CurrentStage;
     if (Route->Stage() == nullptr) {
-        EndRoute(TRowState::Done);
+        EndRouteWell();
         return;
     }
     try {
@@ -427,6 +429,8 @@ TSignal TConversionEngine::AnnouncedSignal(const TSourceKind& Kind) {
         if (source == WaveIn1)
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(Route->SourcePath);
+        // The plan sees the samples as stored; it reduces them where its converters need that.
+        KeepStoredSampleSize(*source, true);
         return SignalOf(*source);
     } catch (const std::exception&) {
         // Its stage says why the file cannot be read when it starts.
@@ -486,6 +490,7 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
             WaveIn1->AssignInputStream(nullptr);
         source->SetFileName(Route->SourcePath);
     }
+    KeepStoredSampleSize(*source, true);
     if (Stage.Runner == TStageRunner::StagingWriter) {
         // The staging is PCM whatever the WAV page's type says; its value comes back when the stage ends.
         Route->SetAside([this, type = WaveOut1->WavType()] { WaveOut1->SetWavType(type); });
@@ -494,6 +499,9 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
     BuildConverterChain(source, PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output),
                                           Route->Settings, Stage.Measures));
     output.SetInput(FChainEnd);
+    // The staging is integer PCM; the target's file is float where its chain hands out float.
+    if (&output == WaveOut1)
+        WaveOut1->SetFloatSamples(Stage.Runner == TStageRunner::Target && DeliversFloat(*FChainEnd));
     if (!Stage.FromStaging)
         Route->FileSource = source;
     Direct(output, &TAudioFileOut::SetFileName, *Route, Stage.ToStaging, Form.StagingMemoryBound);
@@ -505,8 +513,11 @@ void TConversionEngine::BuildConverterChain(TAudioInput* Source,
     FChainEnd = Source;
     for (const TPlannedConverter& converter : Converters) {
         switch (converter.Kind) {
+        case TConverterKind::Reduce:
+            KeepStoredSampleSize(*Source, false);
+            break;
         case TConverterKind::Measure:
-            LoudnessMeter1->SetFloatSamples(Source == WaveIn1 && WaveIn1->FloatSamples());
+            LoudnessMeter1->SetFloatSamples(DeliversFloat(*FChainEnd));
             LoudnessMeter1->SetInput(FChainEnd);
             FChainEnd = LoudnessMeter1;
             break;
@@ -532,6 +543,7 @@ void TConversionEngine::BuildConverterChain(TAudioInput* Source,
             FChainEnd = RateConverter1;
             break;
         case TConverterKind::Resize:
+            SampleConverter2->SetWideSize(converter.Value > 16 ? converter.Value : 0, converter.Float);
             SampleConverter2->SetInput(FChainEnd);
             FChainEnd = SampleConverter2;
             break;

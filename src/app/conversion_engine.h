@@ -103,6 +103,11 @@ private:
     TSignal AnnouncedSignal(const TSourceKind& Kind);
     void BuildConverterChain(TAudioInput* Source, const std::vector<TPlannedConverter>& Converters);
     void ReadStaging();
+    // At a stage's end, what its decoding source delivered (conversion_engine_audio.cpp): the damage it
+    // skipped is counted; false, the route ended failed, when it announced audio and gave none.
+    bool StageDeliveredAudio(TComponent* Runner);
+    // The last stage ended well: the route ends done, noting the damage skipped, or failed for it.
+    void EndRouteWell();
     void SetRowStatus(const std::string& Text);
     // Ends the route with State for Reason (First and Second fill its text's blanks): its output handed
     // to the commit queue or removed, its row given the outcome.

@@ -99,6 +99,8 @@ public:
     // The wait between files returns as soon as the components are idle instead of after whole 50 ms
     // pauses (for front ends without a window to keep drawn).
     bool WakeOnCompletion = false;
+    // A source whose decoder skipped damaged frames fails its row instead of ending done with a warning.
+    bool FailOnDamage = false;
 
     // ---- the page control ----
     TTabSheet TabSheet1{"General options"};
@@ -139,6 +141,7 @@ public:
     TRadioButton RadioButton6{BitsGroup, BitsPerSampleItems()[0].Caption, true};
     TRadioButton RadioButton4{BitsGroup, BitsPerSampleItems()[1].Caption};
     TRadioButton RadioButton5{BitsGroup, BitsPerSampleItems()[2].Caption};
+    TRadioButton Bits24Radio{BitsGroup, BitsPerSampleItems()[3].Caption};
     TRadioGroup WavChannelsGroup{"Channels"};
     TRadioButton RadioButton9{WavChannelsGroup, WavChannelItems()[0].Caption, true};
     TRadioButton RadioButton7{WavChannelsGroup, WavChannelItems()[1].Caption};
@@ -150,6 +153,11 @@ public:
     TRadioButton RadioButton11{FrequencyGroup, SamplingFrequencyItems()[3].Caption};
     TRadioButton RadioButton12{FrequencyGroup, SamplingFrequencyItems()[4].Caption};
     TRadioButton RadioButton13{FrequencyGroup, SamplingFrequencyItems()[5].Caption};
+    // The source's own rate: no rate converter.
+    TRadioButton KeepRateRadio{FrequencyGroup, SamplingFrequencyItems()[6].Caption};
+    TRadioButton Rate48000Radio{FrequencyGroup, SamplingFrequencyItems()[7].Caption};
+    TRadioButton Rate96000Radio{FrequencyGroup, SamplingFrequencyItems()[8].Caption};
+    TRadioButton Rate192000Radio{FrequencyGroup, SamplingFrequencyItems()[9].Caption};
     TComboBox ComboBox1{Captions(WavTypeItems()), -1, "Wav Type"};
 
     // "Mp3 settings"
@@ -365,6 +373,9 @@ public:
     void RadioButton11Click();
     void RadioButton12Click();
     void RadioButton13Click();
+    void Rate48000RadioClick();
+    void Rate96000RadioClick();
+    void Rate192000RadioClick();
     void ComboBox1Select();
     void ComboBox2Select();
     void CheckBox2Click();

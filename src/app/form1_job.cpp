@@ -224,6 +224,8 @@ void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, cons
     row.State = State;
     row.Reason = Reason;
     row.ErrorText = Text;
+    if (State != TRowState::Done)
+        row.Warning.clear();
     switch (State) {
     case TRowState::Done:
         row.Status = "Done";

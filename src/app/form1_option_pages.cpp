@@ -60,13 +60,16 @@ int32_t ItemPosition(const std::vector<std::string>& Items, const std::string& T
 } // namespace
 
 void TForm1::BindOptionPages() {
-    const std::array<std::pair<TRadioButton*, void (TForm1::*)()>, 8> radios{{
+    const std::array<std::pair<TRadioButton*, void (TForm1::*)()>, 11> radios{{
         {&RadioButton14, &TForm1::RadioButton14Click},
         {&RadioButton10, &TForm1::RadioButton10Click},
         {&RadioButton15, &TForm1::RadioButton15Click},
         {&RadioButton11, &TForm1::RadioButton11Click},
         {&RadioButton12, &TForm1::RadioButton12Click},
         {&RadioButton13, &TForm1::RadioButton13Click},
+        {&Rate48000Radio, &TForm1::Rate48000RadioClick},
+        {&Rate96000Radio, &TForm1::Rate96000RadioClick},
+        {&Rate192000Radio, &TForm1::Rate192000RadioClick},
         {&RadioButton17, &TForm1::RadioButton17Click},
         {&RadioButton18, &TForm1::RadioButton18Click},
     }};
@@ -137,6 +140,15 @@ void TForm1::RadioButton12Click() {
 }
 void TForm1::RadioButton13Click() {
     RateConverter1->SetOutSampleRate(8000);
+}
+void TForm1::Rate48000RadioClick() {
+    RateConverter1->SetOutSampleRate(48000);
+}
+void TForm1::Rate96000RadioClick() {
+    RateConverter1->SetOutSampleRate(96000);
+}
+void TForm1::Rate192000RadioClick() {
+    RateConverter1->SetOutSampleRate(192000);
 }
 
 // The writer takes only PCM and IMA ADPCM; for the other two items the box goes back to the type the files

@@ -33,12 +33,14 @@ TConversionSettings TForm1::ReadConversionSettings(const TTargetKind& Target,
         settings.WavBits = TSizeChoice::Eight;
     else if (RadioButton5.Checked())
         settings.WavBits = TSizeChoice::Sixteen;
+    else if (Bits24Radio.Checked())
+        settings.WavBits = TSizeChoice::TwentyFour;
     if (RadioButton7.Checked())
         settings.WavChannels = TChannelChoice::Mono;
     else if (RadioButton8.Checked())
         settings.WavChannels = TChannelChoice::Stereo;
     // The WAV page's frequency and type live in the components they set, the engine's own copies.
-    settings.WavRate = Engine.RateConverter1->OutSampleRate();
+    settings.WavRate = KeepRateRadio.Checked() ? 0 : Engine.RateConverter1->OutSampleRate();
     settings.WavPcm = Engine.WaveOut1->WavType() == wtPCM;
     settings.WavCodes16Bit = Engine.WaveOut1->WavType() == wtDVIADPCM;
     settings.TargetChannels = Target.Channels != nullptr ? Target.Channels(*this) : TChannelChoice::Keep;

@@ -32,6 +32,8 @@ struct FileRow {
     // the row's tooltip (empty for none).
     TRowReason Reason = TRowReason::None;
     std::string ErrorText;
+    // What a route that ended done tells besides ("2 damaged frames skipped"); empty for nothing.
+    std::string Warning;
 
     // The text of column 0 ("Name") to 5 ("Full path").
     const std::string& ColumnText(int32_t Column) const;

@@ -60,7 +60,7 @@ const TOptionItems& AlbumGroupingItems() {
 }
 
 const TOptionItems& BitsPerSampleItems() {
-    static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}};
+    static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}, {"24", "24"}};
     return items;
 }
 
@@ -70,7 +70,14 @@ const TOptionItems& WavChannelItems() {
 }
 
 const TOptionItems& SamplingFrequencyItems() {
-    static const TOptionItems items = Plain({"88200", "44100", "32000", "22050", "11025", "8000"});
+    // Added choices come last, so that a remembered position keeps its meaning.
+    static const TOptionItems items = [] {
+        TOptionItems list = Plain({"88200", "44100", "32000", "22050", "11025", "8000"});
+        list.push_back({KeepAsItIs, "keep"});
+        for (const TOptionItem& item : Plain({"48000", "96000", "192000"}))
+            list.push_back(item);
+        return list;
+    }();
     return items;
 }
 

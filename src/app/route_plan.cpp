@@ -15,14 +15,23 @@ int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
     }
 }
 
-// Channels and Rate (0: kept) as asked, then Bits; WidenFirst makes 16-bit data before anything else.
-// Measures puts the meter ahead of them all.
+// Channels and Rate (0: kept) as asked, then Bits (Float: 32-bit float); WidenFirst makes 16-bit data
+// before anything else. Samples wider than 16 bits pass only to an output that takes them as they are.
+// Measures puts the meter ahead of every converter, behind the source's own reduction alone.
 std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int32_t Rate, int32_t Bits,
-                                     bool WidenFirst, bool Measures) {
+                                     bool Float, bool WidenFirst, bool Measures) {
     std::vector<TPlannedConverter> chain;
+    const bool resamples = Rate != 0 && Rate != Input.SampleRate;
+    int32_t bits = Input.BitsPerSample;
+    bool isFloat = Input.Float;
+    if ((bits > 16 || isFloat) &&
+        (Channels != Input.Channels || resamples || Bits != bits || Float != isFloat)) {
+        chain.push_back({TConverterKind::Reduce, 16});
+        bits = 16;
+        isFloat = false;
+    }
     if (Measures)
         chain.push_back({TConverterKind::Measure});
-    int32_t bits = Input.BitsPerSample;
     // The rate and channel converters take 16-bit data only.
     const auto widen = [&] {
         if (bits != 16) {
@@ -36,7 +45,7 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
         widen();
         chain.push_back({TConverterKind::Remix, Channels});
     }
-    if (Rate != 0 && Rate != Input.SampleRate) {
+    if (resamples) {
         widen();
         chain.push_back({TConverterKind::Resample, Rate});
     }
@@ -44,8 +53,8 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
         widen();
         chain.push_back({TConverterKind::Remix, Channels});
     }
-    if (Bits != bits)
-        chain.push_back({TConverterKind::Resize, Bits});
+    if (Bits != bits || Float != isFloat)
+        chain.push_back({TConverterKind::Resize, Bits, Float});
     return chain;
 }
 
@@ -56,23 +65,32 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
     switch (Rule) {
     case TChainRule::WavPage: {
         const int32_t channels = ChosenChannels(Settings.WavChannels, Input.Channels);
-        // "Keep as it is" keeps the source's size unless the rate converter made 16-bit samples of it.
-        int32_t bits = Settings.WavRate != Input.SampleRate ? 16 : Input.BitsPerSample;
+        const bool resamples = Settings.WavRate != 0 && Settings.WavRate != Input.SampleRate;
+        // "Keep as it is" keeps the source's size, but 8 bits only where the rate converter did not make
+        // 16-bit samples of them.
+        int32_t bits = resamples && Input.BitsPerSample < 16 ? 16 : Input.BitsPerSample;
+        bool isFloat = Input.Float;
         if (Settings.WavBits == TSizeChoice::Sixteen || Settings.WavCodes16Bit)
             bits = 16;
         else if (Settings.WavBits == TSizeChoice::Eight)
             bits = 8;
-        return Chain(Input, channels, Settings.WavRate, bits, false, Measures);
+        else if (Settings.WavBits == TSizeChoice::TwentyFour)
+            bits = 24;
+        if (bits != Input.BitsPerSample)
+            isFloat = false;
+        return Chain(Input, channels, Settings.WavRate, bits, isFloat, false, Measures);
     }
     case TChainRule::Staged:
-        return Chain(Input, 2, Target.StagedRate, 16, false, Measures);
+        return Chain(Input, 2, Target.StagedRate, 16, false, false, Measures);
     case TChainRule::Encoder: {
         int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
         // More channels than the output takes are mixed down to what the channel converter makes.
         if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
             channels = std::min(Target.Accepted.MaxChannels, 2);
-        const bool takesSize = channels == Input.Channels && Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, true, Measures);
+        // An encoder takes float samples as 16-bit ones.
+        const bool takesSize =
+            channels == Input.Channels && !Input.Float && Target.Accepted.TakesBits(Input.BitsPerSample);
+        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, false, true, Measures);
     }
     default:
         return {};
@@ -95,8 +113,9 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
     if (Source.Decoded) {
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
         if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
-            Settings.WavChannels == TChannelChoice::Keep && Settings.WavRate == signal.SampleRate &&
-            Settings.WavPcm && !Settings.MeasureLoudness) {
+            Settings.WavChannels == TChannelChoice::Keep &&
+            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) && Settings.WavPcm &&
+            !Settings.MeasureLoudness) {
             add(TStageRunner::Decoder, false, TChainRule::None);
             return plan;
         }

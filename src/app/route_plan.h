@@ -13,17 +13,20 @@ struct TSignal {
     int32_t Channels = 0;
     int32_t BitsPerSample = 0;
     uint32_t ChannelMask = 0;
+    // 32-bit IEEE float rather than integer PCM.
+    bool Float = false;
     bool operator==(const TSignal&) const = default;
 };
 
 enum class TChannelChoice { Keep, Mono, Stereo };
-enum class TSizeChoice { Keep, Eight, Sixteen };
+enum class TSizeChoice { Keep, Eight, Sixteen, TwentyFour };
 
 // The settings a route reads, taken from the option pages once when its row starts.
 struct TConversionSettings {
     // "Wav settings"
     TSizeChoice WavBits = TSizeChoice::Keep;
     TChannelChoice WavChannels = TChannelChoice::Keep;
+    // 0: the source's own.
     int32_t WavRate = 44100;
     bool WavPcm = true;
     // IMA ADPCM codes 16-bit samples.
@@ -55,7 +58,11 @@ struct TPlanSource {
 
 // The converters in the order data passes them; each is one component of the engine.
 enum class TConverterKind {
-    // The loudness meter (LoudnessMeter1), first: it measures the source's own rate and channels.
+    // The source itself hands out 16-bit samples of its wider ones, with dither, ahead of converters that
+    // take 16-bit data only or a narrower output (no component: the source's KeepSampleSize off).
+    Reduce,
+    // The loudness meter (LoudnessMeter1), ahead of every converter: it measures the source's own rate and
+    // channels.
     Measure,
     // 8 to 16 bits, ahead of converters that take 16-bit data only (SampleConverter1).
     Widen,
@@ -63,12 +70,13 @@ enum class TConverterKind {
     Remix,
     // To Value Hz (RateConverter1).
     Resample,
-    // The sample size the output is to get, changed at the end (SampleConverter2).
+    // The sample size the output is to get, changed at the end (SampleConverter2); Float: 32-bit float.
     Resize,
 };
 struct TPlannedConverter {
     TConverterKind Kind;
     int32_t Value = 0;
+    bool Float = false;
     bool operator==(const TPlannedConverter&) const = default;
 };
 
@@ -113,7 +121,8 @@ struct TRoutePlan {
 TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
                      const TConversionSettings& Settings);
 
-// The converters of a stage whose input has the signal Input. Fewer channels are made before the rate
+// The converters of a stage whose input has the signal Input (a source's samples as they are stored, which
+// a Reduce first makes 16-bit where the chain needs it). Fewer channels are made before the rate
 // converter (which then filters fewer), more after it. Measures puts the loudness meter first.
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
                                          const TConversionSettings& Settings, bool Measures = false);

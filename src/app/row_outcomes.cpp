@@ -22,8 +22,9 @@ void AppendRow(std::string& Report, const FileRow& Row) {
         Report += "\n";
     Report += Row.FullPath + "\n";
     Report += std::string("    ") + OutcomeWord(Row.State);
-    if (!Row.ErrorText.empty())
-        Report += ": " + Row.ErrorText;
+    const std::string text = RowOutcomeText(Row);
+    if (!text.empty())
+        Report += ": " + text;
     Report += "\n";
 }
 
@@ -31,7 +32,13 @@ void AppendRow(std::string& Report, const FileRow& Row) {
 
 bool RowWarned(const FileRow& Row) {
     return Row.State == TRowState::Skipped || Row.State == TRowState::Aborted ||
-           (Row.State == TRowState::Done && !Row.ErrorText.empty());
+           (Row.State == TRowState::Done && (!Row.ErrorText.empty() || !Row.Warning.empty()));
+}
+
+std::string RowOutcomeText(const FileRow& Row) {
+    if (Row.State != TRowState::Done || Row.Warning.empty())
+        return Row.ErrorText;
+    return Row.ErrorText.empty() ? Row.Warning : Row.ErrorText + "; " + Row.Warning;
 }
 
 std::string RowOutcomesReport(const std::vector<FileRow>& Rows) {

@@ -5,7 +5,7 @@
 namespace {
 
 // In the order of TRowReason; "%1" and "%2" stand for the first and second value.
-constexpr std::array<const char*, 12> Texts{{
+constexpr std::array<const char*, 14> Texts{{
     "",
     "The file is of no kind this program converts.",
     "The conversion was aborted.",
@@ -17,10 +17,16 @@ constexpr std::array<const char*, 12> Texts{{
     "The converted file could not be saved as \"%1\": %2",
     "%1",
     "written as %1",
+    "no audio could be decoded from %1",
+    "%1",
     "no album gain: %1",
 }};
 
 } // namespace
+
+std::string DamagedFramesText(int64_t Frames) {
+    return std::to_string(Frames) + (Frames == 1 ? " damaged frame skipped" : " damaged frames skipped");
+}
 
 std::string ReasonText(TRowReason Reason, const std::string& First, const std::string& Second) {
     const std::string text = Texts.at(static_cast<size_t>(Reason));

@@ -20,10 +20,17 @@ enum class TRowReason : int32_t {
     Failure,
     // Done, under another name than the row's own: another row of the job writes that one.
     WrittenAs,
+    // The source announced audio and its decoder gave none.
+    NoAudio,
+    // Its decoder skipped damaged frames (the text of DamagedFramesText), which --strict does not accept.
+    Damaged,
     // Done, but its album got no album gain: another of its rows was not converted, or the gain was not
     // written.
     NoAlbumGain,
 };
 
 // The text of Reason with its blanks filled: First and Second are the paths or messages it names.
+// "1 damaged frame skipped", "2 damaged frames skipped".
+std::string DamagedFramesText(int64_t Frames);
+
 std::string ReasonText(TRowReason Reason, const std::string& First = {}, const std::string& Second = {});

@@ -47,7 +47,7 @@ std::string CreateTemporaryName(const std::string& Target) {
         name += '-';
         name += std::to_string(random() % 1000000007u);
         name += ".part";
-        const std::string candidate = (path.parent_path() / name).string();
+        std::string candidate = (path.parent_path() / name).string();
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

@@ -92,6 +92,9 @@ public:
     // The source reading the row's own file in the running stage: when the stage ends it must have
     // delivered what it announced, or the file changed under it.
     TAudioInput* FileSource = nullptr;
+    // Damaged frames the route's decoders skipped; the decoder ended without one frame of audio.
+    int64_t DamagedFrames = 0;
+    bool DecodedNothing = false;
 
     // WAV data made by a first stage and read back by the second.
     std::unique_ptr<TStagingStream> StagingStream;

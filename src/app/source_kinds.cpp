@@ -30,7 +30,7 @@ TSourceHeader WavHeader(const std::string& Path) {
     TWAVfile info;
     info.ReadFileInfo(Path);
     if (!info.IsValid())
-        return {};
+        return {std::nullopt, {}, info.RefusalReason()};
     return {info.PlayTime(),
             "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
                 info.ChannelLayoutName(),

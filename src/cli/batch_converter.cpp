@@ -195,6 +195,8 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         file.Reason = row.Reason == TRowReason::WrittenAs || row.Reason == TRowReason::NoAlbumGain
                           ? row.ErrorText
                           : std::string();
+        if (!row.Warning.empty())
+            file.Warnings.push_back(row.Warning);
         break;
     case TRowState::Skipped:
         file.Outcome = row.Reason == TRowReason::Exists ? TOutcome::Exists : TOutcome::Skipped;

@@ -190,6 +190,8 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Flag("-q,--quiet", &O::Quiet, "no progress line and no summary");
     table.Flag("--errors-only", &O::ErrorsOnly, "report only the files that failed or were skipped");
     table.Flag("--dry-run", &O::DryRun, "say what would be written, write nothing");
+    table.Flag("--strict", &O::Strict,
+               "a file with damaged frames fails instead of being done with a warning");
     table
         .Valued("--report",
                 "the lines on standard output: text, or jsonl for one JSON object a file "
@@ -240,11 +242,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
 
     table.Group("WAV target", {"wav"});
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(),
-                 "bits per sample; keep leaves 8 and 16 bits and makes wider samples 16 (default keep)");
+                 "bits per sample; keep leaves the source's 8, 16, 24 or 32 bits or 32-bit float (8 bits "
+                 "become 16 where the rate changes) (default keep)");
     table.Last().Kind = "bits";
     table.Choice("--channels", &O::Channels, WavChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
-    table.Choice("--rate", &O::Rate, SamplingFrequencyItems(), "sampling frequency in Hz (default 44100)");
+    table.Choice("--rate", &O::Rate, SamplingFrequencyItems(),
+                 "sampling frequency in Hz, or keep for the source's (default 44100)");
     table.Last().Kind = "rate";
     table.Choice("--wav-type", &O::WavType, WavTypeItems(), "PCM (default) or IMA ADPCM");
 

@@ -67,6 +67,8 @@ struct TCliOptions {
     bool Quiet = false;
     bool ErrorsOnly = false;
     bool DryRun = false;
+    // A file whose decoder skipped damaged frames fails instead of being done with a warning.
+    bool Strict = false;
     std::string Report = "text";
     std::optional<std::string> Completion;
     bool Help = false;

@@ -61,6 +61,7 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Choose(Form.WavChannelsGroup, WavChannelItems(), Options.Channels);
     Choose(Form.FrequencyGroup, SamplingFrequencyItems(), Options.Rate);
     Choose(Form.ComboBox1, WavTypeItems(), Options.WavType);
+    Form.FailOnDamage = Options.Strict;
 
     Choose(Form.ComboBox2, Mp3BitrateItems(), Options.Bitrate);
     Tick(Form.CheckBox2, Options.Copyright);

@@ -17,8 +17,9 @@ void Interleave(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t Fir
     for (int32_t c = 0; c < Channels; ++c) {
         const uint8_t* in = Planar ? Frame.extended_data[c] : Frame.extended_data[0] + sizeof(T) * c;
         in += step * static_cast<size_t>(First);
-        uint8_t* out = Out + 2 * c;
-        for (int32_t i = 0; i < Count; ++i, in += step, out += 2 * Channels) {
+        const ptrdiff_t frameBytes = ptrdiff_t{2} * Channels;
+        uint8_t* out = Out + ptrdiff_t{2} * c;
+        for (int32_t i = 0; i < Count; ++i, in += step, out += frameBytes) {
             T value;
             std::memcpy(&value, in, sizeof(T));
             PutSample16(out, Convert(value));

@@ -39,6 +39,7 @@ std::string TFLACIn::StartDecoder() {
     FFrameStart = FFrameEnd = 0;
     FDecodeError.clear();
     FDamageSinceFrame = false;
+    FSyncLost = false;
     FNextSample = 0;
     FReduction.Restart();
     FDecoder = FLAC::FLAC__stream_decoder_new();
@@ -82,8 +83,12 @@ void TFLACIn::StopDecoder() {
 bool TFLACIn::SeekDecoder(int64_t Frame) {
     FFrameStart = FFrameEnd = 0;
     FNextSample = -1;
-    // The rest of the frame holding the sample arrives through the write callback.
+    // The rest of the frame holding the sample arrives through the write callback. The search for it may
+    // lose sync where no frame is damaged.
+    FSeeking = true;
     const bool sought = FLAC::FLAC__stream_decoder_seek_absolute(FDecoder, static_cast<FLAC__uint64>(Frame));
+    FSeeking = false;
+    FSyncLost = false;
     if (!sought) {
         FFrameStart = FFrameEnd = 0;
         FLAC::FLAC__stream_decoder_flush(FDecoder);
@@ -205,6 +210,13 @@ FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*
     const int64_t first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
                               ? static_cast<int64_t>(header.number.sample_number)
                               : int64_t{header.number.frame_number} * self->FShape.MaxBlockSize;
+    // Sync lost between two frames that decode: the decoder gave silence for a damaged frame, or skipped
+    // damaged bytes. (Lost sync with no frame behind it is junk after the last one.)
+    if (self->FSyncLost && !self->FDamageSinceFrame && !self->FSeeking) {
+        self->CountDamage();
+        self->FDamageSinceFrame = true;
+    }
+    self->FSyncLost = false;
     // Frames lost to damage leave silence of their length, so what follows keeps its time.
     const int64_t lost = self->FDamageSinceFrame && self->FNextSample >= 0
                              ? std::clamp<int64_t>(first - self->FNextSample, 0, MaxSilenceFrames)
@@ -277,10 +289,14 @@ void TFLACIn::MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMet
 
 void TFLACIn::ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus Status, void* Client) {
     auto* self = static_cast<TFLACIn*>(Client);
-    // A damaged frame is skipped and counted, and the decode goes on behind it; lost sync alone is junk
-    // between frames or after the last one.
+    // A damaged frame is skipped and counted, and the decode goes on behind it; lost sync is counted when a
+    // frame follows it.
     // The reports between two frames that decode are one stretch of damage.
-    if (Status != FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && !self->FDamageSinceFrame) {
+    if (Status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC) {
+        self->FSyncLost = true;
+        return;
+    }
+    if (!self->FDamageSinceFrame) {
         self->CountDamage();
         self->FDamageSinceFrame = true;
     }

@@ -71,8 +71,10 @@ private:
     TSampleReduction FReduction;
     // Why the stream cannot be decoded further in this opening, empty while it can.
     std::string FDecodeError;
-    // Damage was reported since the last frame decoded.
+    // Damage was reported since the last frame decoded; the decoder lost sync since then; a seek runs.
     bool FDamageSinceFrame = false;
+    bool FSyncLost = false;
+    bool FSeeking = false;
     // The sample the next frame should start at; -1 after a seek, until a frame tells.
     int64_t FNextSample = 0;
 };

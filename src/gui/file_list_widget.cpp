@@ -159,7 +159,7 @@ void TFileListWidget::ShowModel() {
     for (int i = 0; i < count; ++i) {
         const FileRow& row = List.Row(i);
         QTreeWidgetItem* item = topLevelItem(i);
-        const QString tip = QString::fromStdString(row.ErrorText);
+        const QString tip = QString::fromStdString(RowOutcomeText(row));
         for (int c = 0; c < columnCount(); ++c) {
             const QString text = QString::fromStdString(row.ColumnText(c));
             if (item->text(c) != text)

@@ -26,7 +26,7 @@ bool Ended(TRowState State) {
 
 } // namespace
 
-QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, bool Aborted) {
+QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, bool Aborted, int Warned) {
     const QString of = QString(" of %1 %2 ").arg(Files).arg(FilesNoun(Files));
     QStringList parts;
     if (Failed > 0)
@@ -42,6 +42,8 @@ QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, 
         parts << QString::number(WrittenAs) + " written as another name";
     QString text = parts.join("; ");
     text[0] = text[0].toUpper();
+    if (Warned > 0)
+        text += "; " + QString::number(Warned) + (Warned == 1 ? " with a warning" : " with warnings");
     return text;
 }
 
@@ -163,6 +165,7 @@ void TJobStatusLine::Summarize() {
     int skipped = 0;
     int writtenAs = 0;
     bool warned = false;
+    int doneWithWarning = 0;
     bool aborted = Form.AbortRequested;
     const FileRow* firstFailed = nullptr;
     for (const FileRow& row : Form.ListView1.Rows()) {
@@ -175,12 +178,13 @@ void TJobStatusLine::Summarize() {
         writtenAs += row.State == TRowState::Done && row.Reason == TRowReason::WrittenAs;
         aborted = aborted || row.State == TRowState::Aborted;
         warned = warned || RowWarned(row);
+        doneWithWarning += row.State == TRowState::Done && !row.Warning.empty();
         if (firstFailed == nullptr && row.State == TRowState::Failed)
             firstFailed = &row;
     }
     // Rows taken by the job and gone at its end were done ("Remove converted files from list").
     done += static_cast<int>(FTaken.size()) - listed;
-    QString text = JobSummary(FJobFiles, done, failed, skipped, writtenAs, aborted);
+    QString text = JobSummary(FJobFiles, done, failed, skipped, writtenAs, aborted, doneWithWarning);
     if (firstFailed != nullptr)
         text += QString(" (first: %1)")
                     .arg(QString::fromStdString(

@@ -20,9 +20,10 @@ class QLabel;
 class QProgressBar;
 class TBinder;
 
-// The line's text for a job of Files rows of which Done, Failed and Skipped ended so and WrittenAs were done
-// under another name than their own; Aborted when the job was stopped.
-QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, bool Aborted);
+// The line's text for a job of Files rows of which Done, Failed and Skipped ended so, WrittenAs were done
+// under another name than their own and Warned of the done ones with a warning; Aborted when the job was
+// stopped.
+QString JobSummary(int Files, int Done, int Failed, int Skipped, int WrittenAs, bool Aborted, int Warned = 0);
 // "about 3 min left" for a job Fraction (0 to 1) done after ElapsedMs; empty while too little is known.
 QString TimeLeftText(qint64 ElapsedMs, double Fraction);
 

@@ -56,14 +56,22 @@ QVBoxLayout* Column(QGroupBox* Box) {
     return static_cast<QVBoxLayout*>(Box->layout());
 }
 
-// A group box with one radio button for each button of the model's group.
-QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, const QRect& Where) {
+// A group box with one radio button for each button of the model's group, in Columns columns filled one
+// after the other.
+QGroupBox* RadioGroupBox(TBinder& Binder, QWidget* Parent, TRadioGroup& Group, const QRect& Where,
+                         int Columns = 1) {
     QGroupBox* box = GroupBox(Parent, Where);
     Binder.Bind(box, Group);
-    for (TRadioButton* button : Group.Buttons()) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    Column(box)->addLayout(grid);
+    const int count = static_cast<int>(Group.Buttons().size());
+    const int rows = (count + Columns - 1) / Columns;
+    for (int i = 0; i < count; ++i) {
         auto* radio = new QRadioButton(box);
-        Column(box)->addWidget(radio);
-        Binder.Bind(radio, *button);
+        grid->addWidget(radio, i % rows, i / rows);
+        Binder.Bind(radio, *Group.Buttons()[static_cast<size_t>(i)]);
     }
     Column(box)->addStretch();
     return box;
@@ -330,10 +338,10 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
-    RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 106));
+    RadioGroupBox(Binder, Page, Form.BitsGroup, QRect(8, 6, 138, 130));
     RadioGroupBox(Binder, Page, Form.WavChannelsGroup, QRect(154, 6, 138, 106));
-    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(300, 6, 146, 178));
-    Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 124, 138, 26));
+    RadioGroupBox(Binder, Page, Form.FrequencyGroup, QRect(154, 118, 292, 142), 2);
+    Placed<QComboBox>(Binder, Page, Form.ComboBox1, QRect(8, 148, 138, 26));
 }
 
 void TMainWindow::BuildMp3Page(QWidget* Page) {

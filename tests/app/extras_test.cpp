@@ -5,6 +5,7 @@
 #include "app/settings_file.h"
 #include "codecs/flac_out.h"
 #include "codecs/opus_out.h"
+#include "converters/rate_converter.h"
 #include "platform/exceptions.h"
 #include "support/fake_platform_services.h"
 #include "support/scratch_files.h"
@@ -256,6 +257,34 @@ TEST_F(ExtrasTest, FlacAndOpusPagesAreKeptInTheSettingsFile) {
     EXPECT_EQ(next.OpusOut1->BitrateMode(), obmCBR);
     EXPECT_TRUE(next.OpusMonoRadio.Checked());
     EXPECT_TRUE(Services.Messages.empty());
+}
+
+// The WAV page's added sizes and rates come back from the settings file, and the stored values of before
+// keep their meaning.
+TEST_F(ExtrasTest, WavPageChoicesAddedAtTheEndAreKept) {
+    WriteBytes(Settings, "<wavbits>16</wavbits><wavrate>22050</wavrate>");
+    Form.RemembersFormatSettings = true;
+    Form.FormCreate();
+    EXPECT_TRUE(Form.RadioButton5.Checked());
+    EXPECT_TRUE(Form.RadioButton11.Checked());
+    EXPECT_EQ(Form.RateConverter1->OutSampleRate(), 22050);
+
+    Form.Bits24Radio.Click();
+    Form.Rate96000Radio.Click();
+    TForm1 next(Services);
+    next.ProgramFolder = Form.ProgramFolder;
+    next.RemembersFormatSettings = true;
+    next.FormCreate();
+    EXPECT_TRUE(next.Bits24Radio.Checked());
+    EXPECT_TRUE(next.Rate96000Radio.Checked());
+    EXPECT_EQ(next.RateConverter1->OutSampleRate(), 96000);
+
+    next.KeepRateRadio.Click();
+    TForm1 third(Services);
+    third.ProgramFolder = Form.ProgramFolder;
+    third.RemembersFormatSettings = true;
+    third.FormCreate();
+    EXPECT_TRUE(third.KeepRateRadio.Checked());
 }
 
 TEST_F(ExtrasTest, FlacAndOpusValuesTheirPagesDoNotOfferKeepTheDefaults) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using TChain = std::vector<TPlannedConverter>;
@@ -11,6 +13,7 @@ constexpr TConverterKind Widen = TConverterKind::Widen;
 constexpr TConverterKind Remix = TConverterKind::Remix;
 constexpr TConverterKind Resample = TConverterKind::Resample;
 constexpr TConverterKind Resize = TConverterKind::Resize;
+constexpr TConverterKind Reduce = TConverterKind::Reduce;
 constexpr TConverterKind Measure = TConverterKind::Measure;
 
 const TTargetPlanning WavTarget{true, 0, {}};
@@ -18,8 +21,8 @@ const TTargetPlanning Mp3Target{false, 44100, {{16}, 2, "takes mono or stereo."}
 const TTargetPlanning FlacTarget{false, 0, {{8, 16}, 8, "takes 8 or 16 bits"}};
 const TTargetPlanning OpusTarget{false, 0, {{16}, 8, "takes 16 bits"}};
 
-TSignal Signal(int32_t Rate, int32_t Channels, int32_t Bits) {
-    return {Rate, Channels, Bits, 0};
+TSignal Signal(int32_t Rate, int32_t Channels, int32_t Bits, bool Float = false) {
+    return {Rate, Channels, Bits, 0, Float};
 }
 
 struct TStageShape {
@@ -203,6 +206,12 @@ TEST(RoutePlan, MeasuredRowsMeterTheSourceOnceBeforeAnythingChangesIt) {
          Mp3Target,
          measured,
          {{Decoder, false, true, {}}, {Target, true, false, {{Measure}, {Remix, 2}}}}},
+        // The source's own reduction comes first: the meter reads what the converters read.
+        {"TwentyFourBitToMp3",
+         {Signal(48000, 2, 24), false, true},
+         Mp3Target,
+         measured,
+         {{Writer, false, true, {{Reduce, 16}, {Measure}, {Resample, 44100}}}, {Target, true, false, {}}}},
         {"TwentyFourBitToFlac",
          {Signal(96000, 2, 24), false, true},
          TTargetPlanning{false, 0, {{16, 24}, 8, ""}},
@@ -219,13 +228,132 @@ TEST(RoutePlan, MeasuredRowsMeterTheSourceOnceBeforeAnythingChangesIt) {
             EXPECT_EQ(plan.Stages[i].ToStaging, c.Stages[i].ToStaging) << i;
             EXPECT_EQ(plan.Stages[i].Converters, c.Stages[i].Converters) << i;
             // The stage plans its chain again from the flag when it starts.
+            const std::vector<TPlannedConverter>& chain = plan.Stages[i].Converters;
             EXPECT_EQ(plan.Stages[i].Measures,
-                      !plan.Stages[i].Converters.empty() && plan.Stages[i].Converters.front().Kind == Measure)
+                      std::any_of(chain.begin(), chain.end(),
+                                  [](const TPlannedConverter& C) { return C.Kind == Measure; }))
                 << i;
             measuring += plan.Stages[i].Measures ? 1 : 0;
         }
         EXPECT_EQ(measuring, 1);
     }
+}
+
+// Samples wider than 16 bits, and float ones, pass as they are stored only where nothing converts them;
+// else the source reduces them to 16 bits first (with dither), and "Keep as it is" widens the result back.
+TEST(RoutePlan, WideSamplesAreKeptOrReducedAtTheSource) {
+    const TTargetPlanning flac{false, 0, {{8, 16, 24, 32}, 8, "takes 8 to 32 bits"}};
+    struct TCase {
+        const char* Label;
+        TChainRule Rule;
+        TTargetPlanning Target;
+        TSizeChoice Bits;
+        int32_t WavRate;
+        TSignal Input;
+        TChain Expected;
+    };
+    for (const TCase& c : {
+             TCase{"24-bit kept",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Keep,
+                   0,
+                   Signal(96000, 2, 24),
+                   {}},
+             TCase{"float kept",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Keep,
+                   48000,
+                   Signal(48000, 2, 32, true),
+                   {}},
+             TCase{"24 through the rate converter",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Keep,
+                   44100,
+                   Signal(48000, 2, 24),
+                   {{Reduce, 16}, {Resample, 44100}, {Resize, 24}}},
+             TCase{"float through the rate converter",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Keep,
+                   44100,
+                   Signal(48000, 2, 32, true),
+                   {{Reduce, 16}, {Resample, 44100}, {Resize, 32, true}}},
+             TCase{"float to 24",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::TwentyFour,
+                   0,
+                   Signal(48000, 2, 32, true),
+                   {{Reduce, 16}, {Resize, 24}}},
+             TCase{"32 to 16",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Sixteen,
+                   0,
+                   Signal(44100, 2, 32),
+                   {{Reduce, 16}}},
+             TCase{"24 to 8",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::Eight,
+                   0,
+                   Signal(44100, 2, 24),
+                   {{Reduce, 16}, {Resize, 8}}},
+             TCase{"16 to 24",
+                   TChainRule::WavPage,
+                   WavTarget,
+                   TSizeChoice::TwentyFour,
+                   0,
+                   Signal(44100, 1, 16),
+                   {{Resize, 24}}},
+             TCase{"24-bit FLAC kept",
+                   TChainRule::Encoder,
+                   flac,
+                   TSizeChoice::Keep,
+                   0,
+                   Signal(96000, 2, 24),
+                   {}},
+             // An encoder takes float samples as 16-bit ones.
+             TCase{"float to FLAC",
+                   TChainRule::Encoder,
+                   flac,
+                   TSizeChoice::Keep,
+                   0,
+                   Signal(48000, 2, 32, true),
+                   {{Reduce, 16}}},
+             TCase{"24-bit to MP3",
+                   TChainRule::Encoder,
+                   Mp3Target,
+                   TSizeChoice::Keep,
+                   0,
+                   Signal(48000, 2, 24),
+                   {{Reduce, 16}}},
+             TCase{"24-bit staged for MP3",
+                   TChainRule::Staged,
+                   Mp3Target,
+                   TSizeChoice::Keep,
+                   0,
+                   Signal(48000, 2, 24),
+                   {{Reduce, 16}, {Resample, 44100}}},
+         }) {
+        TConversionSettings settings;
+        settings.WavBits = c.Bits;
+        settings.WavRate = c.WavRate;
+        EXPECT_EQ(PlanChain(c.Rule, c.Input, c.Target, settings), c.Expected) << c.Label;
+    }
+}
+
+// "Keep as it is" for the rate: an MP3 decoded at its own rate is written as it is decoded.
+TEST(RoutePlan, KeptRateNeedsNoRateConverter) {
+    TConversionSettings settings;
+    settings.WavRate = 0;
+    const TRoutePlan plan = PlanRoute({Signal(32000, 2, 16), true, false}, WavTarget, settings);
+    ASSERT_EQ(plan.Stages.size(), 1u);
+    EXPECT_FALSE(plan.Stages[0].ToStaging);
+    EXPECT_TRUE(PlanChain(TChainRule::WavPage, Signal(22050, 1, 8), WavTarget, settings).empty());
 }
 
 } // namespace

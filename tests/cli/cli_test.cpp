@@ -27,6 +27,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -340,7 +341,10 @@ TEST_F(Cli, WavOptionsShapeTheOutput) {
     };
     for (const Case& c : {Case{{"--rate", "22050", "--channels", "mono", "--bits", "8"}, 22050, 1, 8, 1},
                           Case{{"--wav-type", "ima"}, 44100, 2, 4, 17},
-                          Case{{"--rate", "8000", "--channels", "stereo"}, 8000, 2, 16, 1}}) {
+                          Case{{"--rate", "8000", "--channels", "stereo"}, 8000, 2, 16, 1},
+                          // More than 16 bits are written as WAVE_FORMAT_EXTENSIBLE.
+                          Case{{"--rate", "keep", "--bits", "24"}, 44100, 2, 24, 0xFFFE},
+                          Case{{"--rate", "96000"}, 96000, 2, 16, 1}}) {
         std::vector<std::string> arguments{"-q", "-o", Out};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
         arguments.push_back(wav);
@@ -458,7 +462,11 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     // Files whose headers are refused say what their reader found.
     const std::string fakeMp3 = Scratch.Write("fake.mp3", std::vector<uint8_t>(4096, 'x'));
     const std::string fakeOgg = Scratch.Write("fake.ogg", std::vector<uint8_t>(4096, 'x'));
-    const TRun run = RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg});
+    std::vector<uint8_t> noRate = PcmWav(44100, 2, 44100, 0);
+    std::fill(noRate.begin() + 24, noRate.begin() + 28, 0);
+    const std::string rateless = Scratch.Write("rateless.wav", noRate);
+    const TRun run =
+        RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg, rateless});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3, .ogg, .flac or .opus file\n" + "skipped " +
                            good + ": listed twice\n" + "skipped " + shortWav +
@@ -466,11 +474,13 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
                            missing + "\". No such file or directory\n" + "skipped " + folder +
                            ": no .wav, .mp3, .ogg, .flac or .opus file below it\n" + "skipped " + fakeMp3 +
                            ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
-                           ": not an Ogg Vorbis stream\n" + "done " + good + " -> " + Out + "/good.wav\n");
+                           ": not an Ogg Vorbis stream\n" + "skipped " + rateless + ": " +
+                           "a header that gives a sampling rate of 0 Hz" + "\n" + "done " + good + " -> " +
+                           Out + "/good.wav\n");
 }
 
 // What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
-// with --bits keep a 16-bit WAV at the default 44100 Hz.
+// with --bits keep a 24-bit WAV at the default 44100 Hz.
 TEST_F(Cli, HelpDefaultsAreWhatHappens) {
     // The help's lines joined again: its wrapping may part a phrase.
     std::string help;
@@ -479,9 +489,12 @@ TEST_F(Cli, HelpDefaultsAreWhatHappens) {
             help += c == '\n' ? ' ' : c;
     EXPECT_NE(help.find("(default: 44100 from WAV files, the source's from others)"), std::string::npos)
         << help;
-    EXPECT_NE(help.find("keep leaves 8 and 16 bits and makes wider samples 16 (default keep)"),
+    EXPECT_NE(help.find("keep leaves the source's 8, 16, 24 or 32 bits or 32-bit float (8 bits become 16 "
+                        "where the rate changes) (default keep)"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("sampling frequency in Hz, or keep for the source's (default 44100)"),
               std::string::npos);
-    EXPECT_NE(help.find("sampling frequency in Hz (default 44100)"), std::string::npos);
     const std::string source = Scratch.Path("wide.wav");
     ASSERT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", "48000", "-b", "24", "-c", "2", source, "synth",
                           "1", "sine", "440"}),
@@ -494,8 +507,40 @@ TEST_F(Cli, HelpDefaultsAreWhatHappens) {
     TWAVfile wav;
     ASSERT_TRUE(wav.ReadFileInfo(Out + "/wide.wav"));
     EXPECT_EQ(wav.SampleRate(), 44100u);
-    // Two channels of two bytes a frame.
-    EXPECT_EQ(wav.ByteRate(), 44100u * 4u);
+    // Two channels of three bytes a frame.
+    EXPECT_EQ(wav.ByteRate(), 44100u * 6u);
+}
+
+// A FLAC with damaged bytes is done with a warning line after its own, or fails with --strict and leaves
+// no file.
+TEST_F(Cli, DamagedFramesWarnOrFailWithStrict) {
+    const std::string noise = Scratch.Path("noise.wav");
+    const std::string clean = Scratch.Path("clean.flac");
+    ASSERT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
+                          "synth", "2", "whitenoise", "gain", "-6"}),
+              0);
+    ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", clean, noise}), 0);
+    std::vector<uint8_t> bytes = ReadFile(clean);
+    for (size_t i = 0; i < 400; ++i)
+        bytes[bytes.size() / 2 + i] ^= 0xA5;
+    const std::string damaged = Scratch.Write("damaged.flac", bytes);
+
+    TRun run = RunCli({"-q", "--strict", "-o", Out, damaged});
+    EXPECT_EQ(run.Status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(run.Out, found, std::regex("failed .*: ([0-9]+ damaged frames? skipped)\n")))
+        << run.Out;
+    const std::string warning = found[1];
+    EXPECT_EQ(run.Out, "failed " + damaged + ": " + warning + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(Out));
+
+    run = RunCli({"-q", "-o", Out, damaged});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "done " + damaged + " -> " + Out + "/damaged.wav\nwarning " + damaged + ": " + warning + "\n");
+    run = RunCli({"-q", "--report", "jsonl", "-o", Out, damaged});
+    EXPECT_NE(run.Out.find("\"outcome\":\"done\""), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\"warnings\":[\"" + warning + "\"]"), std::string::npos) << run.Out;
 }
 
 // An output folder that cannot be made or written to fails every file, each reported.

@@ -46,7 +46,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"--opus-mode", "abr", "a.wav"}, "--opus-mode: 'abr' is not one of vbr, cvbr, cbr"},
         {{"--opus-channels", "5.1", "a.wav"}, "--opus-channels: '5.1' is not one of keep, mono, stereo"},
         {{"--rate", "12345", "a.wav"},
-         "--rate: '12345' is not one of 88200, 44100, 32000, 22050, 11025, 8000"},
+         "--rate: '12345' is not one of 88200, 44100, 32000, 22050, 11025, 8000, keep, 48000, 96000, 192000"},
         {{"--wav-type", "acm", "a.wav"}, "--wav-type: 'acm' is not one of pcm, ima"},
         {{"--bitrate=100", "a.wav"},
          "--bitrate: '100' is not one of 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320"},

@@ -19,7 +19,7 @@ std::string FFmpegTest::Make(const std::string& Name, const std::vector<std::str
                              const std::vector<int16_t>& Samples, int32_t Channels, int32_t Rate) {
     const std::string source = Dir.Path(Name + ".source.wav");
     FlacOpusTests::WriteWav(source, PcmBytes(Samples), Channels, Rate, 16);
-    const std::string target = Dir.Path(Name);
+    std::string target = Dir.Path(Name);
     std::vector<std::string> command{FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
     command.insert(command.end(), Arguments.begin(), Arguments.end());
     command.push_back(target);

@@ -360,6 +360,27 @@ TEST_F(FlacTest, DamagedSourcesFailWithTheirReasonAndUnusualOnesRead) {
     EXPECT_GT(differing, 0u);
     EXPECT_LE(differing, size_t{4096} * 2 * 2);
 
+    // 400 damaged bytes anywhere in the frames are counted, whether the decoder reports the frame, or
+    // only loses sync and gives silence for it; junk after the last frame is no damage.
+    for (const size_t at : {good.size() / 3, good.size() / 2, good.size() * 2 / 3}) {
+        std::vector<uint8_t> bytes = good;
+        for (size_t i = 0; i < 400; ++i)
+            bytes[at + i] ^= 0xA5;
+        auto* reader = new TFLACIn(&Owner);
+        const auto stream = MemoryStreamOf(bytes);
+        reader->AssignInputStream(stream.get());
+        EXPECT_EQ(DecodeSamples(*reader).size(), samples.size()) << at;
+        EXPECT_GE(reader->DamagedFrames(), 1) << at;
+    }
+    std::vector<uint8_t> trailed = good;
+    const std::string tag = "TAG" + std::string(125, ' ');
+    trailed.insert(trailed.end(), tag.begin(), tag.end());
+    auto* behindLast = new TFLACIn(&Owner);
+    const auto trailedStream = MemoryStreamOf(trailed);
+    behindLast->AssignInputStream(trailedStream.get());
+    EXPECT_EQ(DecodeSamples(*behindLast), samples);
+    EXPECT_EQ(behindLast->DamagedFrames(), 0);
+
     // Damage right behind a valid header, in the first frames, is skipped the same way.
     TFLACfile layout;
     ASSERT_TRUE(layout.ReadFileInfo(Dir.Write("layout.flac", good)));

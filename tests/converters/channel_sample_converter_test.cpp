@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -66,6 +67,46 @@ INSTANTIATE_TEST_SUITE_P(
         TSampleCase{8, 2, {0, 128, 255}, Bytes16({-32768, 0, 32512})},
         TSampleCase{8, 6, {0, 128, 255, 1, 127, 129}, Bytes16({-32768, 0, 32512, -32512, -256, 256})},
         TSampleCase{16, 6, Bytes16({-32768, 0, 32512, -32512, -256, 256}), {0, 128, 255, 1, 127, 129}}));
+
+// 16-bit samples widened for an output that keeps a wider source's size: exact, the low bytes zero, over
+// many chunks whose output is larger than their input.
+TEST(SampleConverterWide, SixteenBitsBecomeWiderSamplesExactly) {
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < 40001; ++i)
+        samples.push_back(static_cast<int16_t>(i * 1237));
+    samples.back() = -32768;
+    struct TCase {
+        int32_t Bits;
+        bool Float;
+    };
+    for (const TCase c : {TCase{24, false}, TCase{32, false}, TCase{32, true}}) {
+        SCOPED_TRACE(testing::Message() << c.Bits << (c.Float ? " float" : ""));
+        TBytesSource source(Bytes16(samples), 16, 2, 44100);
+        source.PieceSize = 999;
+        TSampleConverter converter(nullptr);
+        converter.SetWideSize(c.Bits, c.Float);
+        converter.SetInput(&source);
+        EXPECT_EQ(converter.BitsPerSample(), c.Bits);
+        const std::vector<uint8_t> out = ReadAll(converter, 777);
+        const size_t width = static_cast<size_t>(c.Bits / 8);
+        ASSERT_EQ(out.size(), samples.size() * width);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (c.Float) {
+                float value = 0;
+                std::memcpy(&value, &out[i * width], sizeof value);
+                ASSERT_EQ(value, samples[i] / 32768.0f) << i;
+                continue;
+            }
+            int32_t value = 0;
+            for (size_t b = 0; b < width; ++b)
+                value |= static_cast<int32_t>(out[i * width + b]) << (8 * b);
+            // Shifted back, the sample is the 16-bit one.
+            ASSERT_EQ(static_cast<int16_t>(static_cast<uint32_t>(value) >> (8 * (width - 2))), samples[i])
+                << i;
+            ASSERT_EQ(value & ((1 << (8 * (width - 2))) - 1), 0) << i;
+        }
+    }
+}
 
 // Layouts in WAV order: one frame for each sounding channel, with that channel at 10000 and the others
 // silent, then a frame with every channel at full scale and one at negative full scale. Stereo takes

@@ -267,6 +267,7 @@ TEST(JobSummaryTest, TellsFailuresSkipsRenamesAndAbortOfTheJobsFiles) {
         int Files, Done, Failed, Skipped, WrittenAs;
         bool Aborted;
         const char* Text;
+        int Warned = 0;
     };
     const Case cases[] = {
         {40, 37, 3, 0, 0, false, "3 of 40 files failed"},
@@ -278,9 +279,13 @@ TEST(JobSummaryTest, TellsFailuresSkipsRenamesAndAbortOfTheJobsFiles) {
         {40, 12, 2, 0, 0, true, "2 of 40 files failed; aborted after 12 of 40 files"},
         {40, 40, 0, 0, 2, false, "40 files converted; 2 written as another name"},
         {5, 4, 1, 0, 1, false, "1 of 5 files failed; 1 written as another name"},
+        // Done with damaged frames skipped.
+        {40, 40, 0, 0, 0, false, "40 files converted; 2 with warnings", 2},
+        {5, 4, 1, 0, 0, false, "1 of 5 files failed; 1 with a warning", 1},
+        {40, 40, 0, 0, 2, false, "40 files converted; 2 written as another name; 1 with a warning", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.WrittenAs, c.Aborted), c.Text);
+        EXPECT_EQ(JobSummary(c.Files, c.Done, c.Failed, c.Skipped, c.WrittenAs, c.Aborted, c.Warned), c.Text);
 }
 
 TEST_F(TConversionTest, ARowWhoseRunFailedShowsItsErrorAsTooltip) {

@@ -54,9 +54,10 @@ TEST_F(TMainWindowTest, BuildsEveryPageWithItsCaptionAndControls) {
           &f.ExistingOutputsCaption, &f.ComboBox7}},
         {"Wav settings",
          &f.TabSheet2,
-         {&f.BitsGroup, &f.RadioButton6, &f.RadioButton4, &f.RadioButton5, &f.WavChannelsGroup,
-          &f.RadioButton9, &f.RadioButton7, &f.RadioButton8, &f.FrequencyGroup, &f.RadioButton14,
-          &f.RadioButton10, &f.RadioButton15, &f.RadioButton11, &f.RadioButton12, &f.RadioButton13,
+         {&f.BitsGroup,        &f.RadioButton6,  &f.RadioButton4,   &f.RadioButton5,   &f.Bits24Radio,
+          &f.WavChannelsGroup, &f.RadioButton9,  &f.RadioButton7,   &f.RadioButton8,   &f.FrequencyGroup,
+          &f.RadioButton14,    &f.RadioButton10, &f.RadioButton15,  &f.RadioButton11,  &f.RadioButton12,
+          &f.RadioButton13,    &f.KeepRateRadio, &f.Rate48000Radio, &f.Rate96000Radio, &f.Rate192000Radio,
           &f.ComboBox1}},
         {"Mp3 settings",
          &f.TabSheet3,
@@ -146,7 +147,8 @@ TEST_F(TMainWindowTest, ShowsEveryCaptionAndDefaultOfTheModel) {
     EXPECT_EQ(Widget<QLineEdit>(f.VBRMaxLabel)->text(), "192");
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->value(), 20);
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
-    EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 6);
+    EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 10);
+    EXPECT_EQ(Widget<QGroupBox>(f.BitsGroup)->findChildren<QRadioButton*>().size(), 4);
     EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
     EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->count(), 9);
     EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->value(), 128);
