@@ -4,8 +4,10 @@
 #include "app/source_kinds.h"
 #include "app/source_sample_size.h"
 #include "app/target_kinds.h"
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/mp3_to_wav.h"
 #include "codecs/opus_in.h"
@@ -50,14 +52,19 @@ TSignal SignalOf(TAudioInput& Input) {
 } // namespace
 
 TConversionEngine::TConversionEngine(TForm1& AForm) : TComponent(&AForm), Form(AForm) {
-    // The FLAC and Opus components check their libraries when a run begins: without them only files of
-    // their kinds fail.
+    // The FLAC, Opus and FFmpeg components check their libraries when a run begins: without them only files
+    // of their kinds fail.
     WaveIn1 = new TWaveIn(this);
     VorbisIn1 = new TVorbisIn(this);
     FLACIn1 = new TFLACIn(this);
     OpusIn1 = new TOpusIn(this);
-    for (const auto& [reader, name] : std::initializer_list<std::pair<TAudioFileIn*, const char*>>{
-             {WaveIn1, "WaveIn1"}, {VorbisIn1, "VorbisIn1"}, {FLACIn1, "FLACIn1"}, {OpusIn1, "OpusIn1"}}) {
+    FFmpegIn1 = new TFFmpegIn(this);
+    for (const auto& [reader, name] :
+         std::initializer_list<std::pair<TAudioFileIn*, const char*>>{{WaveIn1, "WaveIn1"},
+                                                                      {VorbisIn1, "VorbisIn1"},
+                                                                      {FLACIn1, "FLACIn1"},
+                                                                      {OpusIn1, "OpusIn1"},
+                                                                      {FFmpegIn1, "FFmpegIn1"}}) {
         reader->SetName(name);
         reader->SetStartSample(0);
         reader->SetEndSample(-1);
@@ -93,6 +100,7 @@ TConversionEngine::TConversionEngine(TForm1& AForm) : TComponent(&AForm), Form(A
     VorbisOut1 = static_cast<TVorbisOut*>(named("ogg"));
     FLACOut1 = static_cast<TFLACOut*>(named("flac"));
     OpusOut1 = static_cast<TOpusOut*>(named("opus"));
+    M4AOut1 = static_cast<TM4AOut*>(named("m4a"));
     OnMessage = [this](const std::string& Text) { Form.Services.ShowMessage(Text); };
     WireComponents(true);
 }
@@ -107,9 +115,9 @@ TConversionEngine::~TConversionEngine() {
     for (auto output = TargetOutputs.rbegin(); output != TargetOutputs.rend(); ++output)
         TComponent::Free(*output);
     TargetOutputs.clear();
-    for (TComponent* component :
-         std::initializer_list<TComponent*>{LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1,
-                                            RateConverter1, MP3ToWav1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+    for (TComponent* component : std::initializer_list<TComponent*>{
+             LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1, MP3ToWav1,
+             FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
 }
 
@@ -366,9 +374,10 @@ bool TConversionEngine::OutputRefused(TRowRoute& ARoute) {
         return true;
     }
     if (!fs::exists(ARoute.OutputPath, error)) {
-        // The folders kept from the source's tree are made as they are needed.
+        // The folders kept from the source's tree, or made by the output name, are made as they are needed.
         const fs::path folder = fs::path(ARoute.OutputPath).parent_path();
-        if (Form.CheckBox8.Checked() && !folder.empty() && !fs::is_directory(folder, error)) {
+        if ((Form.CheckBox8.Checked() || Form.OutputNameMakesFolders()) && !folder.empty() &&
+            !fs::is_directory(folder, error)) {
             fs::create_directories(folder, error);
             if (error) {
                 EndRoute(TRowState::Failed, TRowReason::FolderNotMade, folder.string(), error.message());
@@ -445,8 +454,9 @@ void TConversionEngine::LayRoute(const TTargetKind& Target, TAudioFileOut& Outpu
     TRowRoute& route = *Route;
     route.Settings = Form.ReadConversionSettings(Target, *this);
     const TSignal announced = AnnouncedSignal(*kind);
+    route.Tags = Form.RowTags(route.Row, route.SourcePath);
     if (Target.PrepareRow != nullptr)
-        Target.PrepareRow(Form, Output, *kind, announced);
+        Target.PrepareRow(Form, Output, *kind, announced, route.Tags);
     const bool wav = kind->Reader != nullptr && kind->Reader(*this) == WaveIn1;
     route.Plan =
         PlanRoute({announced, kind->Reader == nullptr, wav}, Target.Planning(Output), route.Settings);

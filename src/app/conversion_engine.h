@@ -33,6 +33,8 @@ class TFLACIn;
 class TFLACOut;
 class TOpusIn;
 class TOpusOut;
+class TFFmpegIn;
+class TM4AOut;
 struct TSourceKind;
 struct TTargetKind;
 
@@ -49,6 +51,7 @@ public:
     TVorbisIn* VorbisIn1 = nullptr;
     TFLACIn* FLACIn1 = nullptr;
     TOpusIn* OpusIn1 = nullptr;
+    TFFmpegIn* FFmpegIn1 = nullptr;
     TMP3ToWav* MP3ToWav1 = nullptr;
     TRateConverter* RateConverter1 = nullptr;
     TSampleConverter* SampleConverter1 = nullptr;
@@ -60,6 +63,7 @@ public:
     TVorbisOut* VorbisOut1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
+    TM4AOut* M4AOut1 = nullptr;
     // Every target's output, in the order of the target table.
     std::vector<TAudioFileOut*> TargetOutputs;
 

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
@@ -26,6 +27,7 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     VorbisIn1 = first.VorbisIn1;
     FLACIn1 = first.FLACIn1;
     OpusIn1 = first.OpusIn1;
+    FFmpegIn1 = first.FFmpegIn1;
     MP3ToWav1 = first.MP3ToWav1;
     RateConverter1 = first.RateConverter1;
     SampleConverter1 = first.SampleConverter1;
@@ -36,6 +38,7 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     VorbisOut1 = first.VorbisOut1;
     FLACOut1 = first.FLACOut1;
     OpusOut1 = first.OpusOut1;
+    M4AOut1 = first.M4AOut1;
 
     WireNamedHandlers(true);
     BindJob();
@@ -67,8 +70,10 @@ TForm1::~TForm1() {
     VorbisOut1 = nullptr;
     FLACIn1 = nullptr;
     OpusIn1 = nullptr;
+    FFmpegIn1 = nullptr;
     FLACOut1 = nullptr;
     OpusOut1 = nullptr;
+    M4AOut1 = nullptr;
 }
 
 void TForm1::PrepareEngines(size_t Count) {

@@ -17,6 +17,7 @@
 #include "app/platform_services.h"
 #include "app/route_plan.h"
 #include "app/row_route.h"
+#include "app/row_tags.h"
 #include "app/tag_values.h"
 #include "app/target_kinds.h"
 #include "platform/component.h"
@@ -45,6 +46,8 @@ class TVorbisOut;
 class TFLACIn;
 class TFLACOut;
 class TOpusIn;
+class TFFmpegIn;
+class TM4AOut;
 class TOpusOut;
 class TForm2;
 
@@ -79,8 +82,10 @@ public:
     TVorbisOut* VorbisOut1 = nullptr;
     TFLACIn* FLACIn1 = nullptr;
     TOpusIn* OpusIn1 = nullptr;
+    TFFmpegIn* FFmpegIn1 = nullptr;
     TFLACOut* FLACOut1 = nullptr;
     TOpusOut* OpusOut1 = nullptr;
+    TM4AOut* M4AOut1 = nullptr;
 
     // ---- job state ----
     // The row whose route started last, and its file: what a target's row preparation reads.
@@ -111,6 +116,7 @@ public:
     TTabSheet TabSheet6{" Online  Advertissement "};
     TTabSheet TabSheet7{"Flac settings"};
     TTabSheet TabSheet8{"Opus settings"};
+    TTabSheet TabSheet9{"M4a settings"};
 
     // "General options"
     TEdit OutputFolderEdit;
@@ -123,12 +129,17 @@ public:
     TRadioButton& OggFormatRadio = FormatRadio("ogg");
     TRadioButton& FlacFormatRadio = FormatRadio("flac");
     TRadioButton& OpusFormatRadio = FormatRadio("opus");
+    TRadioButton& M4aFormatRadio = FormatRadio("m4a");
     TRadioButton& FormatRadio(const std::string& Name) const;
     // Each group's buttons take their captions from its item list, in its order.
     TCheckBox RemoveConvertedCheckBox{"Remove converted files from list", false};
     TCheckBox CheckBox8{"Keep folder structure", false};
     TLabel ExistingOutputsCaption{"If the output exists"};
     TComboBox ComboBox7{Captions(ExistingOutputItems()), 0};
+    // The output's name below the output folder, from the row's name and tag (output_name_pattern.h).
+    TLabel OutputNameCaption{"Output name"};
+    TEdit OutputNameEdit{"{name}"};
+    TCheckBox CoverFromFolderCheckBox{"Copy folder.jpg / cover.jpg", false};
     // How many rows a job converts at the same time, 1 to 64; the processors' count at first.
     TLabel FilesAtOnceCaption{"Files at once"};
     TComboBox FilesAtOnceBox{Captions(FilesAtOnceItems()), DefaultFilesAtOnce() - 1};
@@ -172,6 +183,8 @@ public:
     TRadioButton RadioButton17{Mp3ChannelsGroup, Mp3ChannelItems()[1].Caption};
     TRadioButton RadioButton18{Mp3ChannelsGroup, Mp3ChannelItems()[2].Caption};
     TComboBox ComboBox3{Captions(Mp3SampleRateItems()), 0};
+    TLabel Id3v2VersionCaption{"ID3v2 version"};
+    TComboBox Id3v2VersionBox{Captions(Id3v2VersionItems()), 0};
     TLabel QualityCaption{"Normal"};
     TLabel QualityLabel{"5"};
     TSpinButton SpinButton1;
@@ -215,6 +228,14 @@ public:
     TRadioButton OpusKeepRadio{OpusChannelsGroup, OpusChannelItems()[0].Caption, true};
     TRadioButton OpusMonoRadio{OpusChannelsGroup, OpusChannelItems()[1].Caption};
     TRadioButton OpusStereoRadio{OpusChannelsGroup, OpusChannelItems()[2].Caption};
+
+    // "M4a settings": the AAC encoder's bitrate for all channels together.
+    TTrackBar M4aBitrateTrackBar{LowestM4aBitrate, HighestM4aBitrate, DefaultM4aBitrate, 32};
+    TLabel M4aBitrateLabel{"192 kbit/s"};
+    TRadioGroup M4aChannelsGroup{"Channels"};
+    TRadioButton M4aKeepRadio{M4aChannelsGroup, M4aChannelItems()[0].Caption, true};
+    TRadioButton M4aMonoRadio{M4aChannelsGroup, M4aChannelItems()[1].Caption};
+    TRadioButton M4aStereoRadio{M4aChannelsGroup, M4aChannelItems()[2].Caption};
 
     // "About" and the advertisement page
     TLabel AboutText;
@@ -268,6 +289,12 @@ public:
     // output folder with "Keep folder structure"; with "Keep both" the route may number it when it starts
     // (its OutputPath is the name it writes).
     std::string OutputPathOf(int32_t Row);
+    // "Output name" (General options), the default pattern when it is empty; the row's output name below
+    // the output folder by it, with folders where it has "/", from the source's tag with the tag window's
+    // values and the command line's removals (form1_output_name.cpp).
+    std::string OutputNamePattern() const;
+    bool OutputNameMakesFolders() const;
+    std::string RowOutputName(const FileRow& Row) const;
     // The choice of "If the output exists".
     TExistingOutputs ExistingOutputs() const;
     // The file each row of the running job writes: its own output, or a numbered name where an earlier row
@@ -303,18 +330,28 @@ public:
     void OpusOut1Progress();
 
     // ---- what a row gives its target (form1_row_tags.cpp) ----
-    // The comment every Ogg Vorbis, FLAC and Opus file carries.
+    // The comment every Ogg Vorbis file carries.
     static const std::string ProgramComment;
-    // The current row's tag: the tag window's values with its per-file rules, or the source's own tag
-    // where "Copy from original" asks for it.
-    TTagValues RowTag(const struct TSourceKind& Kind);
-    // The MP3 encoder's tag for the current row.
-    void ApplyRowTag(TMP3Out& Output, const struct TSourceKind& Kind);
+    // The program as ENCODER names it.
+    static const std::string EncoderName;
+    // The tag window's values with its per-file rules "Filename as title" and "Increment track" for Row.
+    TTagValues RowTagValues(int32_t Row);
+    // Row's tag as its target gets it: Ogg Vorbis, FLAC, Opus and WAV files the source's tag with the row's
+    // values in place of the fields they name; MP3 files the row's values, or the source's whole tag with
+    // "Copy from original". Read once when the row's route is laid.
+    TRowTags RowTags(int32_t Row, const std::string& SourcePath);
+    // The MP3 encoder's ID3v1 tag for a row.
+    static void ApplyRowTag(TMP3Out& Output, const TTagValues& Tag);
     // With the MP3 page's "Keep as it is" the encoder's mode follows the source's channels.
     void KeepMp3Mode(TMP3Out& Output, int32_t Channels);
-    // The Vorbis comments a FLAC or Opus output carries: the source's own tag, overridden field by field
-    // by the row's tag, and the program's comment.
-    std::vector<std::string> RowComments(const struct TSourceKind& Kind);
+    // A failed tag write fails the row with its message; notes go with the row's outcome.
+    void ShowRowTagOutcome(int32_t Row, const TRowTagOutcome& Outcome, const std::string& WritePath,
+                           const std::string& OutputPath);
+    // What only the command line sets: the tag fields it gives as empty (removed from every row's tag),
+    // ENCODER left out, and the largest picture kept in bytes (0: no limit).
+    std::vector<std::string> RemovedTagFields;
+    bool WritesEncoderTag = true;
+    int64_t MaxPictureBytes = 0;
 
     // ---- ReplayGain (form1_replay_gain.cpp) ----
     // The tooltip of "ReplayGain": what it writes, or why it is greyed out (libebur128 missing).
@@ -417,6 +454,7 @@ public:
     void OpusCvbrRadioClick();
     void OpusCbrRadioClick();
     void OpusChannelsClick();
+    void M4aBitrateTrackBarChanged();
     // Whether the FLAC and Opus pages' values are written to the settings file when they change (the
     // window's front end turns it on; a command line's options are for its own run only).
     bool RemembersFormatSettings = false;
@@ -518,10 +556,12 @@ private:
     void BindReplayGain();
     std::optional<TReplayGain> TakeTrackGain(const TRowRoute& ARoute);
     static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
-                               std::string& Error);
+                               const TTagWriteOptions& Options, std::string& Error);
     void AlbumRowEnded(int32_t Row, bool Done, const std::string& File);
     // The albums of the running job with "Track and album", whichever engine converts their rows.
     std::unique_ptr<TAlbumGains> FAlbumGains;
+    // How the job's rows write their tags; the album gains are written alike.
+    TTagWriteOptions FAlbumTagOptions;
     // The rows of the albums whose gains the commit queue is writing.
     std::set<int32_t> FAlbumGainRows;
     // Serves the main thread's calls until Running says false (at least one pass).

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 
 #include "app/folder_files.h"
+#include "app/left_out_files.h"
 #include "app/source_kinds.h"
 #include "platform/numbers.h"
 
@@ -17,9 +18,12 @@
 
 namespace {
 
+// The dialog matches the patterns in any letter case.
 const char* const OpenDialogFilter =
-    "All suported formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|"
-    "Wav|*.wav|Flac|*.flac|Opus|*.opus";
+    "All suported formats|*.mp3;*.ogg;*.wav;*.flac;*.opus;*.m4a;*.mp4;*.aac;*.alac;*.aif;*.aiff;*.aifc;*.wv;"
+    "*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts|Mp3|*.mp3|Ogg|*.ogg|"
+    "Wav|*.wav|Flac|*.flac|Opus|*.opus|M4a|*.m4a;*.mp4;*.aac;*.alac|Aiff|*.aif;*.aiff;*.aifc|"
+    "Other formats|*.wv;*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts";
 // Shown for a file the desktop offers no icon for.
 const TIconName DefaultRowIcon = "audio-x-generic";
 
@@ -65,21 +69,35 @@ struct TNewFile {
     std::string AddedFrom;
 };
 
-std::vector<TNewFile> FilesOf(const std::vector<std::string>& Paths) {
-    std::vector<TNewFile> files;
-    files.reserve(Paths.size());
+// The files of one add, and what it left out before any file was looked at.
+struct TAddition {
+    std::vector<TNewFile> Files;
+    std::vector<TLeftOut> LeftOut;
+};
+
+TAddition FilesOf(const std::vector<std::string>& Paths) {
+    TAddition addition;
+    addition.Files.reserve(Paths.size());
     for (const std::string& path : Paths)
-        files.push_back({path, {}});
-    return files;
+        addition.Files.push_back({path, {}});
+    return addition;
 }
 
-void AppendFilesBelow(const std::string& Folder, std::vector<TNewFile>& Files) {
+// Files of kinds the program does not read stay quiet in a folder; a folder without any that it reads does
+// not.
+void AppendFilesBelow(const std::string& Folder, TAddition& Addition) {
     const std::string root = WithoutTrailingSeparators(Folder);
-    for (std::string& path : FilesBelow(root))
-        Files.push_back({std::move(path), root});
+    const size_t before = Addition.Files.size();
+    const size_t refused = Addition.LeftOut.size();
+    for (std::string& path : FilesBelow(root, &Addition.LeftOut))
+        if (TForm1::HasSupportedExtension(path))
+            Addition.Files.push_back({std::move(path), root});
+    if (Addition.Files.size() == before && Addition.LeftOut.size() == refused)
+        Addition.LeftOut.push_back({root, NothingBelowReason});
 }
 
-FileRow FilledRow(const std::string& Path) {
+// Header receives what the file's header said, for the reason of a row that is dropped.
+FileRow FilledRow(const std::string& Path, TSourceHeader& Header) {
     FileRow row;
     const std::string name = FileNamePart(Path);
     // The name without its extension, whatever the extension's length (".flac", ".opus").
@@ -87,13 +105,13 @@ FileRow FilledRow(const std::string& Path) {
     const size_t extension = kind != nullptr ? std::char_traits<char>::length(kind->Extension) : 4;
     row.Name = name.substr(0, name.size() > extension ? name.size() - extension : 0);
     // One read of the header gives the length and the format.
-    const TSourceHeader header = kind != nullptr ? kind->ReadHeader(Path) : TSourceHeader{};
-    const int32_t seconds = header.PlayTime ? WholeSeconds(*header.PlayTime) : 0;
+    Header = kind != nullptr ? kind->ReadHeader(Path) : TSourceHeader{};
+    const int32_t seconds = Header.PlayTime ? WholeSeconds(*Header.PlayTime) : 0;
     const int32_t minutes = seconds / 60;
     const int32_t rest = seconds - 60 * minutes;
     row.LengthText = std::to_string(minutes) + (rest < 10 ? "'0" : "'") + std::to_string(rest);
     row.SizeText = std::to_string(TForm1::FileSizeKb(Path)) + " kb";
-    row.FormatText = header.Description;
+    row.FormatText = Header.Description;
     row.FullPath = Path;
     return row;
 }
@@ -104,28 +122,39 @@ void ClearJobStatus(TForm1& Form) {
     Form.ShowErrorsLink.SetVisible(false);
 }
 
-// Adds the acceptable files in the order given, then drops the rows whose information was unusable. An
-// information reader's error ends the add with its message; the file it was reading gets no row. The list
-// is told once, and the columns end as wide as a refresh after each row would make them, so an add costs
-// what its files cost however many there are.
-void AddFiles(TForm1& Form, const std::vector<TNewFile>& Files) {
+// Adds the acceptable files in the order given, then drops the rows whose information was unusable. A file
+// whose information cannot be read gets no row. Whatever the add leaves out is told in one message. The
+// list is told once, and the columns end as wide as a refresh after each row would make them, so an add
+// costs what its files cost however many there are.
+void AddFiles(TForm1& Form, TAddition Addition) {
     TListView& list = Form.ListView1;
     const int32_t first = list.Count();
     // AcceptFile's rule, with the listed paths looked up in a set rather than row by row.
     std::unordered_set<std::string> listed;
     for (const FileRow& row : list.Rows())
         listed.insert(row.FullPath);
-    std::optional<std::string> error;
-    try {
-        for (const TNewFile& file : Files)
-            if (TForm1::HasSupportedExtension(file.Path) && !listed.count(file.Path)) {
-                FileRow row = FilledRow(file.Path);
-                row.AddedFrom = file.AddedFrom;
-                list.Rows().push_back(std::move(row));
-                listed.insert(file.Path);
-            }
-    } catch (const std::exception& E) {
-        error = E.what();
+    std::vector<TLeftOut>& leftOut = Addition.LeftOut;
+    for (const TNewFile& file : Addition.Files) {
+        if (!TForm1::HasSupportedExtension(file.Path)) {
+            leftOut.push_back({file.Path, UnknownKindReason});
+            continue;
+        }
+        if (listed.count(file.Path)) {
+            leftOut.push_back({file.Path, ListedTwiceReason});
+            continue;
+        }
+        try {
+            TSourceHeader header;
+            FileRow row = FilledRow(file.Path, header);
+            // RemoveEmptyRows drops it below.
+            if (row.LengthText == "0'00")
+                leftOut.push_back({file.Path, RefusalOf(header)});
+            row.AddedFrom = file.AddedFrom;
+            list.Rows().push_back(std::move(row));
+            listed.insert(file.Path);
+        } catch (const std::exception& E) {
+            leftOut.push_back({file.Path, E.what()});
+        }
     }
     if (list.Count() > first) {
         ClearJobStatus(Form);
@@ -135,8 +164,8 @@ void AddFiles(TForm1& Form, const std::vector<TNewFile>& Files) {
         Form.RefreshRowIcons();
     }
     Form.RemoveEmptyRows();
-    if (error)
-        Form.Services.ShowMessage(*error);
+    if (!leftOut.empty())
+        Form.Services.ShowMessage(LeftOutMessage(leftOut));
 }
 
 // Every removal refits the columns to the rows that are left.
@@ -197,15 +226,15 @@ void TForm1::Addfile1Click() {
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& Paths) {
-    std::vector<TNewFile> files;
+    TAddition addition;
     for (const std::string& path : Paths) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error))
-            AppendFilesBelow(path, files);
+            AppendFilesBelow(path, addition);
         else
-            files.push_back({path, {}});
+            addition.Files.push_back({path, {}});
     }
-    AddFiles(*this, files);
+    AddFiles(*this, std::move(addition));
 }
 
 void TForm1::JvXPBar1Items5Click() {
@@ -219,9 +248,9 @@ void TForm1::Addfolder1Click() {
 }
 
 void TForm1::AddFolder(const std::string& Folder) {
-    std::vector<TNewFile> files;
-    AppendFilesBelow(Folder, files);
-    AddFiles(*this, files);
+    TAddition addition;
+    AppendFilesBelow(Folder, addition);
+    AddFiles(*this, std::move(addition));
 }
 
 bool TForm1::AcceptFile(const std::string& Path) {
@@ -237,7 +266,8 @@ bool TForm1::HasSupportedExtension(const std::string& Path) {
 
 void TForm1::AddFileRow(const std::string& Path) {
     // Filled before it is appended, so a reader's error leaves no half-filled row behind.
-    ListView1.Rows().push_back(FilledRow(Path));
+    TSourceHeader header;
+    ListView1.Rows().push_back(FilledRow(Path, header));
     ListView1.RowsChanged();
 }
 

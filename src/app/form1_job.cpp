@@ -111,7 +111,8 @@ bool TForm1::RouteRow(int32_t Row) {
 
 void TForm1::LockOptions(bool Locked) {
     // The pages stay in view, their values fixed while rows convert.
-    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8})
+    for (TTabSheet* page :
+         {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet9})
         page->SetEnabled(!Locked);
     JvXPButton4.SetEnabled(!Locked);
     JvXPBar1Items2.SetEnabled(!Locked);
@@ -176,15 +177,21 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 
 void TForm1::CommitRoute(TRowRoute& Route) {
     ++FCommitsPending;
+    FAlbumTagOptions = Route.Tags.Options;
     FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath,
-                  alive = std::weak_ptr<bool>(FAlive), gain = TakeTrackGain(Route)]() mutable {
+                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive),
+                  gain = TakeTrackGain(Route)]() mutable {
         // The temporary file is complete here, before its rename: what is still to be written into the
-        // finished file (its tags) belongs in this place.
-        std::string error;
-        const bool written = WriteTrackGain(commit, gain, error) && commit.Run(error);
-        MainThread::Post([this, commit, own, written, error, alive] {
-            if (!alive.expired())
-                CommitEnded(commit, own, written, error);
+        // finished file (its tags, then the gain added to them) belongs in this place.
+        const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);
+        std::string error = tagged.Error;
+        const bool ready = error.empty() && WriteTrackGain(commit, gain, tags.Options, error);
+        const bool written = ready ? commit.Run(error) : (commit.Discard(), false);
+        MainThread::Post([this, commit, own, written, error, tagged, alive] {
+            if (alive.expired())
+                return;
+            CommitEnded(commit, own, written, error);
+            ShowRowTagOutcome(commit.Row, tagged, commit.WritePath, commit.OutputPath);
         });
     });
 }
@@ -255,7 +262,7 @@ void TForm1::ClaimJobOutputs() {
 std::string TForm1::OutputPathOf(int32_t Row) {
     const FileRow& row = ListView1.Row(Row);
     return TreeOutputPath(OutputFolderEdit.Text(), CheckBox8.Checked() ? row.AddedFrom : std::string(),
-                          row.FullPath, row.Name, TargetExtension());
+                          row.FullPath, RowOutputName(row), TargetExtension());
 }
 
 TExistingOutputs TForm1::ExistingOutputs() const {

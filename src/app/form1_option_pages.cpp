@@ -1,10 +1,12 @@
-// The "Wav settings", "Mp3 settings", "Ogg settings", "Flac settings" and "Opus settings" pages: each handler
+// The "Wav settings", "Mp3 settings", "Ogg settings", "Flac settings", "Opus settings" and "M4a settings"
+// pages: each handler
 // pushes its control's value into the conversion settings or into the component it sets. The FLAC and Opus
 // pages' values are also kept in the settings file.
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/settings_file.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
@@ -119,6 +121,7 @@ void TForm1::BindOptionPages() {
     OpusCbrRadio.OnClick = [this] { OpusCbrRadioClick(); };
     for (TRadioButton* radio : OpusChannelsGroup.Buttons())
         radio->OnClick = [this] { OpusChannelsClick(); };
+    M4aBitrateTrackBar.OnChanged = [this] { M4aBitrateTrackBarChanged(); };
 }
 
 // ---- "Wav settings": the sample size and channels are read off the buttons by the routes ----
@@ -391,6 +394,13 @@ void TForm1::OpusChannelsClick() {
     const int32_t position = OpusChannelsGroup.ItemIndex();
     if (ValidPosition(position, OpusChannelItems().size()))
         SaveFormatSetting(OpusChannelsKey, OpusChannelItems()[static_cast<size_t>(position)].Name);
+}
+
+// ---- "M4a settings": the channels are read off the buttons by the routes ----
+
+void TForm1::M4aBitrateTrackBarChanged() {
+    M4AOut1->SetBitrate(M4aBitrateTrackBar.Position());
+    M4aBitrateLabel.SetCaption(std::to_string(M4aBitrateTrackBar.Position()) + " kbit/s");
 }
 
 void TForm1::SaveFormatSetting(const char* Key, const std::string& Value) {

@@ -1,9 +1,9 @@
 // The settings the main window remembers in the settings file besides the output folder chosen with its
 // button, "Keep folder structure", "If the output exists" and the FLAC and Opus pages: the output format,
-// "ReplayGain", the Wav, Mp3 and Ogg pages, a typed output folder, "Remove converted files from list", "Use
-// tags", and the window's place. Each value is stored as its control's caption, item text or number, so
-// that a settings file of an older version (without these keys) or a value no control offers leaves the
-// default.
+// "ReplayGain", the Wav, Mp3, Ogg and M4a pages, a typed output folder, "Remove converted files from list",
+// "Output name", the folder's cover, "Use tags", and the window's place. Each value is stored as its
+// control's caption, item text or number, so that a settings file of an older version (without these keys)
+// or a value no control offers leaves the default.
 #include "app/form1.h"
 #include "app/settings_file.h"
 
@@ -104,6 +104,11 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
     std::vector<TRememberedValue> values{
         Group("format", Form.OutputFormatGroup),
         Check("removeconverted", Form.RemoveConvertedCheckBox),
+        Check("coverfromfolder", Form.CoverFromFolderCheckBox),
+        {"outputname",
+         {&Form.OutputNameEdit},
+         [&Form] { return Form.OutputNameEdit.Text(); },
+         [&Form](const std::string& Value) { Form.OutputNameEdit.SetText(Value); }},
         Choice("filesatonce", Form.FilesAtOnceBox),
         Choice("replaygain", Form.ReplayGainBox),
         Group("wavbits", Form.BitsGroup),
@@ -118,6 +123,7 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
         Check("mp3vbrheader", Form.CheckBox6),
         Group("mp3channels", Form.Mp3ChannelsGroup),
         Choice("mp3rate", Form.ComboBox3),
+        Choice("mp3id3v2", Form.Id3v2VersionBox),
         Spinner("mp3quality", Form.QualityLabel, [&Form](int32_t V) { return Form.SetQualityValue(V); }),
         Spinner("mp3vbrquality", Form.VBRQualityLabel,
                 [&Form](int32_t V) { return Form.SetVBRQualityValue(V); }),
@@ -127,6 +133,8 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
         Choice("oggmaximum", Form.ComboBox4),
         Choice("oggminimum", Form.ComboBox6),
         Group("oggchannels", Form.OggChannelsGroup),
+        Slider("m4abitrate", Form.M4aBitrateTrackBar),
+        Group("m4achannels", Form.M4aChannelsGroup),
         {OutputFolderKey,
          {&Form.OutputFolderEdit},
          [&Form] { return Form.OutputFolderEdit.Text(); },

@@ -8,7 +8,6 @@
 #include "fileinfo/tag_reader.h"
 #include "platform/main_thread.h"
 
-#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -73,16 +72,15 @@ bool TForm1::WritingAlbumGain(int32_t Row) const {
 }
 
 bool TForm1::WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
-                            std::string& Error) {
+                            const TTagWriteOptions& Options, std::string& Error) {
     // A device or a pipe took the data as it came: there is no file to tag.
     if (!Gain || !Commit.Owned)
         return true;
     try {
-        WriteReplayGain(Commit.WritePath, TGainScope::Track, *Gain);
+        WriteReplayGain(Commit.WritePath, TGainScope::Track, *Gain, Options);
         return true;
     } catch (const std::exception& E) {
         Error = E.what();
-        std::remove(Commit.WritePath.c_str());
         return false;
     }
 }
@@ -108,13 +106,14 @@ void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
     // On the commit queue, after the renames of the album's files.
     ++FCommitsPending;
     FAlbumGainRows.insert(album->Rows.begin(), album->Rows.end());
-    FCommits.Add([this, album = std::move(*album), note, alive = std::weak_ptr<bool>(FAlive)] {
+    FCommits.Add([this, album = std::move(*album), note, options = FAlbumTagOptions,
+                  alive = std::weak_ptr<bool>(FAlive)] {
         std::string error;
         for (const std::string& file : album.Files) {
             if (file.empty())
                 continue;
             try {
-                WriteReplayGain(file, TGainScope::Album, *album.Gain);
+                WriteReplayGain(file, TGainScope::Album, *album.Gain, options);
             } catch (const std::exception& E) {
                 if (error.empty())
                     error = E.what();

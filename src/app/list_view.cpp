@@ -1,5 +1,7 @@
 #include "app/list_view.h"
 
+#include "app/output_name_pattern.h"
+
 const std::string& FileRow::ColumnText(int32_t Column) const {
     switch (Column) {
     case TListView::colStatus:
@@ -48,7 +50,7 @@ void TListView::SetColumnWidth(int32_t Column, int32_t Width) {
 void TListView::EditRowName(int32_t Index, const std::string& Name) {
     EditingRow = -1;
     if (Index >= 0 && Index < Count())
-        Row(Index).Name = Name;
+        Row(Index).Name = SafeFileName(Name);
     Changed();
 }
 

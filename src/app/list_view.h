@@ -73,7 +73,8 @@ public:
 
     // The row whose Name the front end is to edit in place, -1 when none.
     int32_t EditingRow = -1;
-    // The user finished editing row Index's Name in place: it becomes the row's output base name.
+    // The user finished editing row Index's Name in place: it becomes the row's output base name, made safe
+    // as one file name ("AC/DC" reads "AC-DC", ".." cannot leave the output folder).
     void EditRowName(int32_t Index, const std::string& Name);
 
     // The user clicked the header of Column (colName ... colFullPath): runs OnColumnClick when enabled.

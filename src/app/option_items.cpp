@@ -133,9 +133,18 @@ const TOptionItems& OpusModeItems() {
     return items;
 }
 
+const TOptionItems& Id3v2VersionItems() {
+    static const TOptionItems items{{"2.3", "2.3"}, {"2.4", "2.4"}, {"None", "none"}};
+    return items;
+}
+
 const TOptionItems& OpusChannelItems() {
     static const TOptionItems items{{KeepAsItIs, "keep"}, {"Mono", "mono"}, {"Stereo", "stereo"}};
     return items;
+}
+
+const TOptionItems& M4aChannelItems() {
+    return OpusChannelItems();
 }
 
 std::vector<std::string> Captions(const TOptionItems& Items) {

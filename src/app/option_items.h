@@ -35,6 +35,8 @@ const TOptionItems& WavTypeItems();
 const TOptionItems& Mp3BitrateItems();
 const TOptionItems& Mp3SampleRateItems();
 const TOptionItems& Mp3ChannelItems();
+// "ID3v2 version" in the order of TId3v2Version's written versions, then none.
+const TOptionItems& Id3v2VersionItems();
 // "Ogg settings": position i stands for the TVorbisBitRate of ordinal i.
 const TOptionItems& OggBitrateItems();
 const TOptionItems& OggChannelItems();
@@ -43,6 +45,8 @@ const TOptionItems& FlacLevelItems();
 // "Opus settings": the modes in the order of TOpusBitrateMode.
 const TOptionItems& OpusModeItems();
 const TOptionItems& OpusChannelItems();
+// "M4a settings": the channels as on the Opus page.
+const TOptionItems& M4aChannelItems();
 
 std::vector<std::string> Captions(const TOptionItems& Items);
 // Position of the item named Name, -1 when none is.
@@ -57,4 +61,8 @@ constexpr int32_t HighestOggQuality = 100;
 constexpr int32_t LowestOpusBitrate = 6;
 constexpr int32_t HighestOpusBitrate = 510;
 constexpr int32_t DefaultOpusBitrate = 128;
+// The M4a bitrate slider's range in kbit/s, and where it starts.
+constexpr int32_t LowestM4aBitrate = 32;
+constexpr int32_t HighestM4aBitrate = 320;
+constexpr int32_t DefaultM4aBitrate = 192;
 constexpr int32_t DefaultFlacLevel = 5;

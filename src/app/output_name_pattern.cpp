@@ -1,6 +1,8 @@
 #include "app/output_name_pattern.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -77,7 +79,17 @@ std::string FieldValue(const std::string& Field, const std::string& RowName, con
     return Padded(value, std::min(width, 9));
 }
 
-// A value inside a name: a "/" in it must not make a folder.
+// The row's name is its source's own file name, or one made safe when the user typed it: only a "/", which
+// would make a folder, goes.
+std::string NameText(std::string Text) {
+    for (char& c : Text)
+        if (c == '/')
+            c = '-';
+    return Text;
+}
+
+// A value inside a name: a "/" in it must not make a folder, and a tag's text may hold characters that
+// other file systems refuse.
 std::string SafeText(const std::string& Text) {
     std::string safe;
     for (const char c : Text) {
@@ -93,6 +105,10 @@ std::string SafeText(const std::string& Text) {
     return safe;
 }
 
+bool IsNameField(const std::string& Field) {
+    return Upper(Trimmed(Field.substr(0, Field.find(':')))) == "NAME";
+}
+
 // A folder or file name of the path: nothing when it would be empty, "." or "..".
 std::string SafeComponent(const std::string& Text) {
     std::string name = Trimmed(Text);
@@ -100,6 +116,12 @@ std::string SafeComponent(const std::string& Text) {
         name.pop_back();
     name = Trimmed(Shortened(name));
     return name;
+}
+
+// The row's name as a folder or file name, as long as it is (a name too long is the file system's to
+// refuse): nothing when it would be "." or "..".
+std::string NameComponent(const std::string& Text) {
+    return Text == "." || Text == ".." ? std::string() : Text;
 }
 
 } // namespace
@@ -113,32 +135,54 @@ std::string SafeFileName(const std::string& Name) {
 
 std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName,
                                   const TTagModel& Tags) {
-    // Values are made safe before they join the pattern's own text, whose "/" alone makes folders.
-    std::string path;
+    // Each piece is made safe once, before it joins the others: the pattern's own "/" alone makes folders.
+    // A part that is the row's name alone is kept as the file system took it, spaces, dots and length
+    // included.
+    struct TPart {
+        std::string Text;
+        bool NameOnly = true;
+    };
+    std::vector<TPart> parts{TPart{}};
+    const auto addPatternText = [&](const std::string& Text) {
+        for (const char c : Text) {
+            if (c == '/' || c == '\\') {
+                parts.emplace_back();
+            } else {
+                parts.back().Text += SafeText(std::string(1, c));
+                parts.back().NameOnly = false;
+            }
+        }
+    };
     size_t at = 0;
     while (at < Pattern.size()) {
         const size_t open = Pattern.find('{', at);
         const size_t close = open == std::string::npos ? std::string::npos : Pattern.find('}', open);
         if (close == std::string::npos) {
-            path += Pattern.substr(at);
+            addPatternText(Pattern.substr(at));
             break;
         }
-        path += Pattern.substr(at, open - at);
-        path += SafeText(FieldValue(Pattern.substr(open + 1, close - open - 1), RowName, Tags));
+        addPatternText(Pattern.substr(at, open - at));
+        const std::string field = Pattern.substr(open + 1, close - open - 1);
+        const std::string value = FieldValue(field, RowName, Tags);
+        const bool name = IsNameField(field);
+        parts.back().Text += name ? NameText(value) : SafeText(value);
+        parts.back().NameOnly = parts.back().NameOnly && name;
         at = close + 1;
     }
     std::vector<std::string> components;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find_first_of("/\\", start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        components.push_back(SafeComponent(SafeText(path.substr(start, slash - start))));
-        start = slash + 1;
+    for (const TPart& part : parts)
+        components.push_back(part.NameOnly ? NameComponent(part.Text) : SafeComponent(part.Text));
+    // A pattern whose file name came out empty, or as bare separators (" - " of two missing fields), still
+    // names the file: by the row's name.
+    const std::string& file = components.back();
+    const bool wordless = std::none_of(file.begin(), file.end(), [](char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) || static_cast<unsigned char>(C) >= 0x80;
+    });
+    if (wordless) {
+        components.back() = NameComponent(NameText(RowName));
+        if (components.back().empty() && !RowName.empty())
+            components.back() = "_";
     }
-    // A pattern whose file name came out empty still names the file: by the row's name.
-    if (components.back().empty())
-        components.back() = SafeFileName(RowName);
     std::string name;
     for (const std::string& component : components)
         if (!component.empty())

@@ -13,8 +13,9 @@ inline constexpr const char* DefaultOutputNamePattern = "{name}";
 // row's name; any other {key} a tag field (its first value; several artists joined by ", "), {year} the
 // DATE's year, {track} and {disc} the numbers; {key:02} pads a number with zeros to two digits. A missing
 // {artist} or {album} reads "Unknown", another missing field is empty. Characters that cannot be in a file
-// name are replaced, a "/" inside a value included; empty, "." and ".." folders are dropped, so the path can
-// never leave the output folder. Falls back to the row's name when nothing is left.
+// name are replaced, a "/" inside a value included (the row's name, a file name already, loses only "/");
+// empty, "." and ".." folders are dropped, so the path can never leave the output folder. Falls back to the
+// row's name when nothing is left.
 std::string OutputNameFromPattern(const std::string& Pattern, const std::string& RowName,
                                   const TTagModel& Tags);
 

@@ -2,9 +2,9 @@
 
 #include "fileinfo/tag_format.h"
 #include "fileinfo/tag_reader.h"
-#include "fileinfo/tag_writer.h"
 
-void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TReplayGain& Gain) {
+void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TReplayGain& Gain,
+                     const TTagWriteOptions& Options) {
     if (!Gain.GainDb)
         return;
     const TTagFormat format = TagFormatOf(FileName);
@@ -14,6 +14,5 @@ void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TRepla
     const std::string prefix = Scope == TGainScope::Track ? "REPLAYGAIN_TRACK_" : "REPLAYGAIN_ALBUM_";
     tags.Set(prefix + "GAIN", GainText(*Gain.GainDb));
     tags.Set(prefix + "PEAK", PeakText(Gain.Peak));
-    // The writer names the given encoder only: the one the file names stays.
-    WriteTags(FileName, format, tags, {TId3v2Version::V23, tags.Value("ENCODER")});
+    WriteTags(FileName, format, tags, Options);
 }

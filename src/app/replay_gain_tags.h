@@ -4,6 +4,7 @@
 #pragma once
 
 #include "converters/replay_gain.h"
+#include "fileinfo/tag_writer.h"
 
 #include <string>
 
@@ -11,4 +12,6 @@ enum class TGainScope { Track, Album };
 
 // Raises ETagError or EFOpenError when the tag cannot be read or written. A gain of silence (none) and a
 // format whose tag holds no ReplayGain (WAV) leave the file as it is.
-void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TReplayGain& Gain);
+// Options are those the row's tag was written with (its ID3v2 version, its encoder).
+void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TReplayGain& Gain,
+                     const TTagWriteOptions& Options);

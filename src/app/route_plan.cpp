@@ -87,10 +87,12 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
         // More channels than the output takes are mixed down to what the channel converter makes.
         if (!Target.Accepted.TakesChannels(channels) && Target.Accepted.MaxChannels >= 1)
             channels = std::min(Target.Accepted.MaxChannels, 2);
-        // An encoder takes float samples as 16-bit ones.
-        const bool takesSize =
-            channels == Input.Channels && !Input.Float && Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, 0, takesSize ? Input.BitsPerSample : 16, false, true, Measures);
+        // A rate the output does not take is converted to the nearest one it does; an encoder takes float
+        // samples as 16-bit ones.
+        const int32_t rate = Target.Accepted.NearestRate(Input.SampleRate);
+        const bool takesSize = channels == Input.Channels && rate == Input.SampleRate && !Input.Float &&
+                               Target.Accepted.TakesBits(Input.BitsPerSample);
+        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, false, true, Measures);
     }
     default:
         return {};

@@ -118,6 +118,13 @@ void TRowRoute::RestoreSetAside() {
         (*it)();
 }
 
+void TOutputCommit::Discard() const {
+    if (!Owned)
+        return;
+    std::error_code error;
+    fs::remove(WritePath, error);
+}
+
 bool TOutputCommit::Run(std::string& Error) {
     if (WritePath == CommitPath)
         return true;
@@ -131,10 +138,7 @@ bool TOutputCommit::Run(std::string& Error) {
             continue;
         }
         Error = std::strerror(errno);
-        if (Owned) {
-            std::error_code error;
-            fs::remove(WritePath, error);
-        }
+        Discard();
         return false;
     }
     return true;

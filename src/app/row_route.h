@@ -7,6 +7,7 @@
 #include "app/list_view.h"
 #include "app/output_paths.h"
 #include "app/route_plan.h"
+#include "app/row_tags.h"
 #include "app/staging_stream.h"
 #include "converters/loudness_meter.h"
 #include "platform/streams.h"
@@ -47,6 +48,8 @@ struct TOutputCommit {
     // The rename found a file of the final name that it may not replace.
     bool FoundOutput = false;
 
+    // Removes WritePath when it is a file made for this commit.
+    void Discard() const;
     // Renames WritePath over CommitPath (never over a file there unless Existing is Replace); false with the
     // system's reason in Error when that failed, the written file then removed.
     bool Run(std::string& Error);
@@ -88,6 +91,8 @@ public:
     void CreateWritePath();
 
     std::vector<TRouteStage> Stages;
+    // What the finished file is given before its rename.
+    TRowTags Tags;
     size_t CurrentStage = 0;
     // The source reading the row's own file in the running stage: when the stage ends it must have
     // delivered what it announced, or the file changed under it.

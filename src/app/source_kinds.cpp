@@ -1,22 +1,23 @@
 #include "app/source_kinds.h"
 
 #include "app/conversion_engine.h"
+#include "app/tag_values_view.h"
+#include "codecs/ffmpeg_file_info.h"
+#include "codecs/ffmpeg_in.h"
 #include "codecs/flac_in.h"
 #include "codecs/opus_in.h"
 #include "codecs/vorbis_in.h"
 #include "fileinfo/channel_layout_name.h"
 #include "fileinfo/flac_file.h"
-#include "fileinfo/id3v1_tag.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
-#include "fileinfo/vorbis_comment_tag.h"
 #include "fileinfo/wav_file.h"
-#include "fileinfo/wav_info_tag.h"
-#include "platform/latin1_text.h"
 #include "wav/wave_in.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -35,23 +36,6 @@ TSourceHeader WavHeader(const std::string& Path) {
             "Wav " + info.FormatName() + " " + std::to_string(info.SampleRate()) + "Hz " +
                 info.ChannelLayoutName(),
             {}};
-}
-
-// INAM, IART, IPRD, ICRD, ICMT, IGNR and ITRK onto the seven fields. INFO texts carry no character set:
-// UTF-8 where they read as such, else the older programs' Latin-1.
-std::optional<TTagValues> WavTag(const std::string& Path) {
-    const std::map<std::string, std::string> texts = ReadWavInfoTexts(Path);
-    const auto text = [&](const char* Id) {
-        const auto found = texts.find(Id);
-        if (found == texts.end())
-            return std::string();
-        return IsUtf8(found->second) ? found->second : Latin1ToUtf8(found->second);
-    };
-    TTagValues tag{text("INAM"), text("IART"), text("IPRD"), text("ICRD"),
-                   text("ITRK"), text("ICMT"), text("IGNR")};
-    if (tag == TTagValues{})
-        return std::nullopt;
-    return tag;
 }
 
 TSourceHeader OggHeader(const std::string& Path) {
@@ -80,27 +64,6 @@ TSourceHeader Mp3Header(const std::string& Path) {
     return header;
 }
 
-// TITLE, ARTIST, ALBUM, DATE, TRACKNUMBER, COMMENT and GENRE onto the seven fields; a comment block
-// without any of them is no tag.
-std::optional<TTagValues> VorbisCommentsTag(const std::string& Path) {
-    TVorbisCommentTag comments;
-    if (!comments.ReadFileInfo(Path))
-        return std::nullopt;
-    TTagValues tag{comments.Title(),       comments.Artist(),  comments.Album(), comments.Date(),
-                   comments.TrackNumber(), comments.Comment(), comments.Genre()};
-    if (tag == TTagValues{})
-        return std::nullopt;
-    return tag;
-}
-
-std::optional<TTagValues> Mp3Tag(const std::string& Path) {
-    TID3v1Tag tag;
-    if (!tag.ReadFileInfo(Path))
-        return std::nullopt;
-    return TTagValues{tag.SongName(), tag.Artist(), tag.Album(), tag.Year(), std::to_string(tag.AlbumTrack()),
-                      tag.Comment(),  tag.Genre()};
-}
-
 TSourceHeader FlacHeader(const std::string& Path) {
     TFLACfile info;
     if (!info.ReadFileInfo(Path) || !info.IsValid())
@@ -122,6 +85,13 @@ TSourceHeader OpusHeader(const std::string& Path) {
             {}};
 }
 
+TSourceHeader FFmpegHeader(const std::string& Path) {
+    TFFmpegFileInfo info;
+    if (!info.ReadFileInfo(Path) || !info.IsValid())
+        return {std::nullopt, {}, info.RefusalReason()};
+    return {info.PlayTime(), info.Description(), {}};
+}
+
 TAudioFileIn* WaveReader(TConversionEngine& Engine) {
     return Engine.WaveIn1;
 }
@@ -138,13 +108,37 @@ TAudioFileIn* OpusReader(TConversionEngine& Engine) {
     return Engine.OpusIn1;
 }
 
+TAudioFileIn* FFmpegReader(TConversionEngine& Engine) {
+    return Engine.FFmpegIn1;
+}
+
 // FLAC and Opus files keep their tags in Vorbis comments, as Ogg Vorbis files do.
-const std::array<TSourceKind, 5> Kinds{{
-    {".wav", WaveReader, WavHeader, WavTag},
-    {".ogg", VorbisReader, OggHeader, VorbisCommentsTag},
-    {".mp3", nullptr, Mp3Header, Mp3Tag},
-    {".flac", FlacReader, FlacHeader, VorbisCommentsTag},
-    {".opus", OpusReader, OpusHeader, VorbisCommentsTag},
+// Every other kind is read by FFmpeg's libraries.
+const std::array<TSourceKind, 24> Kinds{{
+    {".wav", WaveReader, WavHeader},
+    {".ogg", VorbisReader, OggHeader},
+    {".mp3", nullptr, Mp3Header},
+    {".flac", FlacReader, FlacHeader},
+    {".opus", OpusReader, OpusHeader},
+    {".m4a", FFmpegReader, FFmpegHeader},
+    {".mp4", FFmpegReader, FFmpegHeader},
+    {".aac", FFmpegReader, FFmpegHeader},
+    {".alac", FFmpegReader, FFmpegHeader},
+    {".aif", FFmpegReader, FFmpegHeader},
+    {".aiff", FFmpegReader, FFmpegHeader},
+    {".aifc", FFmpegReader, FFmpegHeader},
+    {".wv", FFmpegReader, FFmpegHeader},
+    {".ape", FFmpegReader, FFmpegHeader},
+    {".wma", FFmpegReader, FFmpegHeader},
+    {".mp2", FFmpegReader, FFmpegHeader},
+    {".mpc", FFmpegReader, FFmpegHeader},
+    {".tta", FFmpegReader, FFmpegHeader},
+    {".caf", FFmpegReader, FFmpegHeader},
+    {".w64", FFmpegReader, FFmpegHeader},
+    {".mka", FFmpegReader, FFmpegHeader},
+    {".webm", FFmpegReader, FFmpegHeader},
+    {".ac3", FFmpegReader, FFmpegHeader},
+    {".dts", FFmpegReader, FFmpegHeader},
 }};
 
 } // namespace
@@ -160,9 +154,19 @@ const TSourceKind* SourceKindOf(const std::string& Path) {
     const size_t dot = Path.find_last_of('.');
     if (dot == std::string::npos || (name != std::string::npos && dot < name))
         return nullptr;
-    const std::string extension = Path.substr(dot);
+    // Cameras and other systems' programs name files "LOUD.WAV" or "Song.Mp3".
+    std::string extension = Path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
     for (const TSourceKind& kind : Kinds)
         if (extension == kind.Extension)
             return &kind;
     return nullptr;
+}
+
+std::vector<const TSourceKind*> SourceKinds() {
+    std::vector<const TSourceKind*> kinds;
+    for (const TSourceKind& kind : Kinds)
+        kinds.push_back(&kind);
+    return kinds;
 }

@@ -1,12 +1,11 @@
 // The kinds of source file the program converts, one entry per extension: the window's component that
-// reads its audio, the file list's length and description, and the tag "Copy from original" takes from it.
+// reads its audio, and the file list's length and description. Every kind's tag is read by ReadTags.
 // The file list and the three targets look a file up here; a new kind is one more entry.
 #pragma once
 
-#include "app/tag_values.h"
-
 #include <optional>
 #include <string>
+#include <vector>
 
 class TConversionEngine;
 class TAudioFileIn;
@@ -21,17 +20,19 @@ struct TSourceHeader {
 };
 
 struct TSourceKind {
+    // Lower case.
     const char* Extension;
     // The engine's reader of this kind; null for a kind that is decoded into a staging stream first.
     TAudioFileIn* (*Reader)(TConversionEngine& Engine);
     // What the file list shows of the file, from one read of its header.
     struct TSourceHeader (*ReadHeader)(const std::string& Path);
-    // The file's own tag; nothing when it holds none.
-    std::optional<TTagValues> (*ReadTag)(const std::string& Path);
 };
 
 // Why the file list does not keep a file of this header: its own refusal, or that it is too short to convert.
 std::string RefusalOf(const TSourceHeader& Header);
 
-// The kind of Path by its extension, compared exactly; null for a file of no kind the program reads.
+// Every kind, in the order of the table.
+std::vector<const TSourceKind*> SourceKinds();
+
+// The kind of Path by its extension in any letter case; null for a file of no kind the program reads.
 const TSourceKind* SourceKindOf(const std::string& Path);

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "codecs/flac_out.h"
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
@@ -61,6 +62,15 @@ TAudioFileOut* CreateOpusOut(TComponent& Owner) {
     return output;
 }
 
+TAudioFileOut* CreateM4AOut(TComponent& Owner) {
+    auto* output = new TM4AOut(&Owner);
+    output->SetName("M4AOut1");
+    output->SetSuspendWhenIdle(true);
+    output->SetFileMode(foRewrite);
+    output->SetBitrate(DefaultM4aBitrate);
+    return output;
+}
+
 TChannelChoice Choice(const TRadioButton& Mono, const TRadioButton& Stereo) {
     if (Mono.Checked())
         return TChannelChoice::Mono;
@@ -80,24 +90,15 @@ TChannelChoice OpusChannels(const TForm1& Form) {
     return Choice(Form.OpusMonoRadio, Form.OpusStereoRadio);
 }
 
-void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal& Announced) {
+TChannelChoice M4aChannels(const TForm1& Form) {
+    return Choice(Form.M4aMonoRadio, Form.M4aStereoRadio);
+}
+
+void PrepareMp3Row(TForm1& Form, TAudioFileOut& Output, const TSourceKind&, const TSignal& Announced,
+                   const TRowTags& Tags) {
     auto& mp3 = static_cast<TMP3Out&>(Output);
-    Form.ApplyRowTag(mp3, Source);
+    TForm1::ApplyRowTag(mp3, Tags.EncoderTag);
     Form.KeepMp3Mode(mp3, Announced.Channels);
-}
-
-// One comment line per file, named so that players show it; a failed run leaves none behind for the next.
-void PrepareOggRow(TForm1&, TAudioFileOut& Output, const TSourceKind&, const TSignal&) {
-    static_cast<TVorbisOut&>(Output).SetComments({"COMMENT=" + TForm1::ProgramComment});
-}
-
-// Set for every row: the encoders forget their comments when a run ends.
-void PrepareFlacRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
-    static_cast<TFLACOut&>(Output).SetComments(Form.RowComments(Source));
-}
-
-void PrepareOpusRow(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source, const TSignal&) {
-    static_cast<TOpusOut&>(Output).SetComments(Form.RowComments(Source));
 }
 
 // The page settings one engine's output takes from another's (per-row values are set by PrepareRow).
@@ -145,16 +146,22 @@ void CopyOpusSettings(const TAudioFileOut& From, TAudioFileOut& To) {
     to.SetBitrateMode(from.BitrateMode());
 }
 
+void CopyM4aSettings(const TAudioFileOut& From, TAudioFileOut& To) {
+    static_cast<TM4AOut&>(To).SetBitrate(static_cast<const TM4AOut&>(From).Bitrate());
+}
+
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
         {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings},
         // The encoder takes WAV sources at 44100 Hz in stereo; others are staged so first.
         {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row, CopyMp3Settings},
-        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, PrepareOggRow, CopyVorbisSettings},
+        {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, nullptr, CopyVorbisSettings},
         // At its own rate and sample size: 16-bit PCM passes unchanged.
-        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, PrepareFlacRow, CopyFlacSettings},
+        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr, CopyFlacSettings},
         // The encoder resamples to 48000 Hz itself.
-        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, PrepareOpusRow, CopyOpusSettings},
+        {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, nullptr, CopyOpusSettings},
+        // Rates the encoder does not take are resampled to the nearest it does.
+        {"m4a", "M4a", CreateM4AOut, false, 0, M4aChannels, nullptr, CopyM4aSettings},
     };
     return kinds;
 }

@@ -13,6 +13,7 @@ class TForm1;
 class TComponent;
 class TAudioFileOut;
 struct TSourceKind;
+struct TRowTags;
 
 struct TTargetKind {
     // Lower case: the command line's name of the format; the written files end in "." and the name.
@@ -27,10 +28,10 @@ struct TTargetKind {
     int32_t StagedRate = 0;
     // The channels its own page asks for; null: every channel kept.
     TChannelChoice (*Channels)(const TForm1& Form) = nullptr;
-    // What a row sets on the output before its route starts (tag, comments, mode) from its source's kind and
-    // the signal its header announces; null: nothing.
+    // What a row sets on the output before its route starts (the encoder's own tag, mode) from its source's
+    // kind, the signal its header announces and the row's tags; null: nothing.
     void (*PrepareRow)(TForm1& Form, TAudioFileOut& Output, const TSourceKind& Source,
-                       const TSignal& Announced) = nullptr;
+                       const TSignal& Announced, const TRowTags& Tags) = nullptr;
     // Gives To (an output of this format) the page settings From holds, for the window's further engines;
     // null: nothing to copy.
     void (*CopySettings)(const TAudioFileOut& From, TAudioFileOut& To) = nullptr;

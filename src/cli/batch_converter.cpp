@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/form2.h"
+#include "app/left_out_files.h"
 #include "app/output_paths.h"
 #include "app/settings_file.h"
 #include "app/source_kinds.h"
@@ -127,15 +128,18 @@ void TBatchConverter::AddFiles() {
         const std::string& path = argument.Path;
         TFileResult file;
         file.Input = path;
-        if (argument.EmptyFolder) {
+        if (!argument.Unreadable.empty()) {
             file.Outcome = TOutcome::Skipped;
-            file.Reason = "no .wav, .mp3, .ogg, .flac or .opus file below it";
+            file.Reason = argument.Unreadable;
+        } else if (argument.EmptyFolder) {
+            file.Outcome = TOutcome::Skipped;
+            file.Reason = NothingBelowReason;
         } else if (!TForm1::HasSupportedExtension(path)) {
             file.Outcome = TOutcome::Skipped;
-            file.Reason = "not a .wav, .mp3, .ogg, .flac or .opus file";
+            file.Reason = UnknownKindReason;
         } else if (!form.AcceptFile(path) || !listed.insert(FileIdentity(path)).second) {
             file.Outcome = TOutcome::Skipped;
-            file.Reason = "listed twice";
+            file.Reason = ListedTwiceReason;
         } else if (const std::string reason = UnreadableReason(path); !reason.empty()) {
             file.Outcome = TOutcome::Skipped;
             file.Reason = reason;

@@ -231,6 +231,10 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
                "FILE");
     table.Last().TakesPath = true;
     table.Flag("-0,--null", &O::NulSeparated, "the names of --files-from end with NUL characters, not lines");
+    table.Text("--name", &O::Name,
+               "each output's name below the output folder: {name} the file's, tag fields in braces "
+               "({artist}/{album}/{tracknumber:02} - {title}), \"/\" making folders (default {name})",
+               "PATTERN");
 
     table.Group("Loudness");
     table.Choice("--replaygain", &O::ReplayGain, ReplayGainItems(),
@@ -283,8 +287,9 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Flag("--crc", &O::Crc, "adds CRCs");
     table.Flag("--no-original", &O::NoOriginal, "clears the original flag");
     table.Flag("--vbr-header", &O::VbrHeader, "writes a VBR header");
+    table.Choice("--id3v2", &O::Id3v2, Id3v2VersionItems(), "ID3v2 tag version, or none (default 2.3)");
 
-    table.Group("Tags of MP3, FLAC and Opus files (any text given turns tags on)", {"mp3", "flac", "opus"});
+    table.Group("Tags (any text given turns tags on; an empty one removes the field)");
     table.Text("--title", &O::Title, "title");
     table.Text("--artist", &O::Artist, "artist");
     table.Text("--album", &O::Album, "album");
@@ -294,7 +299,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Text("--genre", &O::Genre, "genre, a name of the tag window's list or any text");
     table.Flag("--filename-as-title", &O::FilenameAsTitle, "each file's name is its title");
     table.Flag("--increment-track", &O::IncrementTrack, "the track number grows by one for each file");
-    table.Flag("--copy-tags", &O::CopyTags, "each source's own tag is copied into MP3 files");
+    table.Flag("--copy-tags", &O::CopyTags, "each source's whole tag is copied into MP3 files");
+    table.Flag("--cover-from-folder", &O::CoverFromFolder,
+               "a source without a picture gets folder.jpg or cover.jpg beside it as its front cover");
+    table.Integer("--max-picture-kb", &O::MaxPictureKb,
+                  "pictures larger than N KiB are left out (default: no limit)", "N",
+                  Between(1, MaxPictureKb));
+    table.Flag("--no-encoder-tag", &O::NoEncoderTag, "the program is not named in the ENCODER tag");
 
     table.Group("Ogg Vorbis target", {"ogg"});
     table.Number("--ogg-quality", &O::OggQuality, LowestOggQuality, HighestOggQuality,
@@ -309,7 +320,7 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Choice("--ogg-channels", &O::OggChannels, OggChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
 
-    // FLAC and Opus files carry the source's tag, each field the tag options give in place of its own.
+    // Every target but MP3 carries the source's tag, each field the tag options give in place of its own.
     table.Group("FLAC target", {"flac"});
     table.Number("--flac-level", &O::FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
                  "compression level, 0 fastest to 8 smallest (default 5)");
@@ -321,6 +332,13 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
     table.Choice("--opus-mode", &O::OpusMode, OpusModeItems(),
                  "variable, constrained variable or constant bitrate (default vbr)");
     table.Choice("--opus-channels", &O::OpusChannels, OpusChannelItems(), "channels (default keep)");
+    table.Last().Kind = "channels";
+
+    table.Group("M4A (AAC) target", {"m4a"});
+    table.Number("--aac-bitrate", &O::AacBitrate, LowestM4aBitrate, HighestM4aBitrate,
+                 "bitrate in kbit/s for all channels together (default 192)");
+    table.Last().Kind = "bitrate";
+    table.Choice("--m4a-channels", &O::M4aChannels, M4aChannelItems(), "channels (default keep)");
     table.Last().Kind = "channels";
 
     app->add_option("FILE", Options.Files, "files and folders to convert")->type_name("");
@@ -404,11 +422,9 @@ std::vector<std::string> Normalized(const std::vector<std::string>& Arguments) {
 // How a format is called in a message, and the article it takes.
 std::string FormatTitle(const std::string& Format, bool WithArticle = false) {
     static const std::vector<std::tuple<std::string, std::string, std::string>> titles{
-        {"wav", "WAV", "a"},
-        {"mp3", "MP3", "an"},
-        {"ogg", "Ogg Vorbis", "an"},
-        {"flac", "FLAC", "a"},
-        {"opus", "Opus", "an"}};
+        {"wav", "WAV", "a"},   {"mp3", "MP3", "an"},   {"ogg", "Ogg Vorbis", "an"},
+        {"flac", "FLAC", "a"}, {"opus", "Opus", "an"}, {"m4a", "M4A", "an"},
+    };
     for (const auto& [name, title, article] : titles)
         if (name == Format)
             return WithArticle ? article + " " + title : title;
@@ -518,8 +534,8 @@ std::string HelpText() {
     constexpr size_t column = 30;
     std::string text = "Usage: " + std::string(ProgramName) + " [OPTIONS] FILE|FOLDER...\n" +
                        Wrapped("Converts WAV, MP3, Ogg Vorbis, FLAC and Opus files, and every other format "
-                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC or Opus files in one folder, "
-                               "with the options of the Quillaphonetix window.",
+                               "FFmpeg reads, into WAV, MP3, Ogg Vorbis, FLAC, Opus or M4A files in one "
+                               "folder, with the options of the Quillaphonetix window.",
                                0, 0, width) +
                        "\n";
     std::string group;
@@ -544,7 +560,9 @@ std::string HelpText() {
         text += Wrapped(help, column, column, width) + "\n";
     }
     const std::string footer[] = {
-        "A folder stands for every .wav, .mp3, .ogg, .flac and .opus file below it but the output folder. "
+        "A folder stands for every file below it of a format the program reads (any letter case of .wav, "
+        ".mp3, .ogg, .flac, .opus, .m4a, .aiff, .wv, .ape, .wma ...) but the output folder; a folder that "
+        "cannot be read is skipped with its reason. "
         "Each file gets one line on standard output: \"done IN -> OUT\", \"skipped IN: REASON\" (\"skipped "
         "IN: "
         "OUT exists\" with --existing skip) or \"failed IN: REASON\"; standard error ends with a summary "

@@ -45,12 +45,18 @@ struct TCliOptions {
     // Tag window; any text given turns "Use tags" on.
     std::optional<std::string> Title, Artist, Album, Year, Track, Comment, Genre;
     bool FilenameAsTitle = false, IncrementTrack = false, CopyTags = false;
+    std::optional<std::string> Id3v2;
+    bool CoverFromFolder = false, NoEncoderTag = false;
+    std::optional<int32_t> MaxPictureKb;
     // Ogg page
     std::optional<int32_t> OggQuality;
     std::optional<std::string> OggNominal, OggMax, OggMin, OggChannels;
     // FLAC and Opus pages
     std::optional<int32_t> FlacLevel, OpusBitrate;
     std::optional<std::string> OpusMode, OpusChannels;
+    // M4a page
+    std::optional<int32_t> AacBitrate;
+    std::optional<std::string> M4aChannels;
     // Files: folders among them, the folder tree kept, existing outputs, a list of names to read
     bool KeepTree = false;
     // With KeepTree, the folder that files named one by one keep their folders below.
@@ -59,6 +65,8 @@ struct TCliOptions {
     // Loudness: ReplayGain tags and what makes an album
     std::optional<std::string> ReplayGain, AlbumBy;
     std::optional<std::string> FilesFrom;
+    // The "Output name" pattern.
+    std::optional<std::string> Name;
     bool NulSeparated = false;
     // Where the defaults come from: a settings file, "window" for the window's own; none when not given.
     std::optional<std::string> Settings;
@@ -77,6 +85,9 @@ struct TCliOptions {
 
     bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
 };
+
+// The largest --max-picture-kb: 1 GiB.
+constexpr int32_t MaxPictureKb = 1 << 20;
 
 // Raises TUsageError for an unknown or ambiguous option, a missing or malformed value, an option of another
 // format than the one chosen, or neither a file nor a list. Long options may be shortened to any prefix

@@ -81,16 +81,19 @@ std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names,
     for (const std::string& name : Names) {
         std::error_code error;
         if (!std::filesystem::is_directory(name, error)) {
-            files.push_back({name, {}});
+            files.push_back({name, {}, false, {}});
             continue;
         }
         const std::string root = WithoutTrailingSeparators(name);
         const size_t before = files.size();
-        for (std::string& path : FilesBelow(root))
+        std::vector<TLeftOut> unreadable;
+        for (std::string& path : FilesBelow(root, &unreadable))
             if (TForm1::HasSupportedExtension(path) && !inOutput.Holds(path))
-                files.push_back({std::move(path), root});
-        if (files.size() == before)
-            files.push_back({name, {}, true});
+                files.push_back({std::move(path), root, false, {}});
+        if (files.size() == before && unreadable.empty())
+            files.push_back({name, {}, true, {}});
+        for (TLeftOut& folder : unreadable)
+            files.push_back({std::move(folder.Path), root, false, std::move(folder.Reason)});
     }
     return files;
 }

@@ -12,6 +12,8 @@ struct TFileArgument {
     std::string AddedFrom;
     // Path is a folder given that holds no supported file, so that the run can say so.
     bool EmptyFolder = false;
+    // Why the folder Path, given or found, could not be read; empty for one that could.
+    std::string Unreadable;
 };
 
 // One name a line (a line end of CR LF counts as one), or names ended by NUL characters when NulSeparated;
@@ -24,7 +26,8 @@ std::vector<std::string> ReadFileList(const std::string& FileName, bool NulSepar
 // Names in order, each folder replaced by the files below it that have a supported extension (in the order
 // the window adds a folder's files); other files below a folder are left out without a word, and so is
 // everything in OutputFolder and below it, which would otherwise be converted again on every run. A folder
-// without any stays, marked EmptyFolder.
+// without any stays, marked EmptyFolder; each folder that could not be read follows the files found, marked
+// Unreadable.
 std::vector<TFileArgument> ExpandFolders(const std::vector<std::string>& Names,
                                          const std::string& OutputFolder);
 

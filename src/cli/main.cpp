@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
     // A first signal stops the conversions as Abort does; a second one ends the program at once.
     InstallSignalHandlers(&RequestInterrupt);
 
-    LoadCodecLibraries();
     int status = 1;
     try {
         TBatchConverter converter(options, std::cout, std::cerr, !options.Quiet && ::isatty(2));

@@ -71,6 +71,7 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Tick(Form.CheckBox6, Options.VbrHeader);
     Choose(Form.Mp3ChannelsGroup, Mp3ChannelItems(), Options.Mp3Channels);
     Choose(Form.ComboBox3, Mp3SampleRateItems(), Options.Mp3Rate);
+    Choose(Form.Id3v2VersionBox, Id3v2VersionItems(), Options.Id3v2);
     if (Options.Quality)
         SetQuality(Form.SetQualityValue(*Options.Quality), Options.Quality, "--quality");
     if (Options.VbrQuality)
@@ -97,6 +98,19 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Tick(tags.IncrementTrackCheckBox, Options.IncrementTrack);
     Tick(tags.CopyFromOriginalCheckBox, Options.CopyTags);
     Tick(Form.CheckBox7, Options.UsesTags());
+    // An empty text names a field to remove rather than one to fill.
+    const std::vector<std::pair<const std::optional<std::string>*, const char*>> removable{
+        {&Options.Title, "TITLE"}, {&Options.Artist, "ARTIST"},     {&Options.Album, "ALBUM"},
+        {&Options.Year, "DATE"},   {&Options.Track, "TRACKNUMBER"}, {&Options.Comment, "COMMENT"},
+        {&Options.Genre, "GENRE"}};
+    for (const auto& [value, key] : removable)
+        if (*value && (*value)->empty())
+            Form.RemovedTagFields.push_back(key);
+    Tick(Form.CoverFromFolderCheckBox, Options.CoverFromFolder);
+    Form.WritesEncoderTag = !Options.NoEncoderTag;
+    Form.MaxPictureBytes = int64_t{Options.MaxPictureKb.value_or(0)} * 1024;
+    if (Options.Name)
+        Form.OutputNameEdit.SetText(*Options.Name);
 
     if (Options.OggQuality)
         Form.JvTrackBar1.Move(*Options.OggQuality);
@@ -111,4 +125,7 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
         Form.OpusBitrateTrackBar.Move(*Options.OpusBitrate);
     Choose(Form.OpusModeGroup, OpusModeItems(), Options.OpusMode);
     Choose(Form.OpusChannelsGroup, OpusChannelItems(), Options.OpusChannels);
+    if (Options.AacBitrate)
+        Form.M4aBitrateTrackBar.Move(*Options.AacBitrate);
+    Choose(Form.M4aChannelsGroup, M4aChannelItems(), Options.M4aChannels);
 }

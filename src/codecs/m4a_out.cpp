@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int32_t MaxChannels = 8;
+constexpr const char* ChannelsRefusal =
+    "The AAC encoder takes 16-bit samples in one to six or eight channels";
 
 std::string ChannelText(int32_t Count) {
     return std::to_string(Count) + (Count == 1 ? " channel" : " channels");
@@ -33,17 +36,11 @@ bool LayoutFor(const AVCodec& Codec, int32_t Channels, uint32_t Mask, AVChannelL
     return found != nullptr && LibAVUtil::av_channel_layout_copy(&Layout, found) == 0;
 }
 
-bool TakesRate(const AVCodec& Codec, int32_t Rate) {
-    for (const int* rate = Codec.supported_samplerates; rate != nullptr && *rate != 0; ++rate)
-        if (*rate == Rate)
-            return true;
-    return false;
-}
-
-std::string RatesText(const AVCodec& Codec) {
+// The encoder lists its rates from the highest down.
+std::string RatesText(const std::vector<int32_t>& Rates) {
     std::string text;
-    for (const int* rate = Codec.supported_samplerates; rate != nullptr && *rate != 0; ++rate)
-        text = std::to_string(*rate) + (text.empty() ? "" : ", ") + text;
+    for (const int32_t rate : Rates)
+        text = std::to_string(rate) + (text.empty() ? "" : ", ") + text;
     return text;
 }
 
@@ -60,6 +57,21 @@ void TM4AOut::SetBitrate(int32_t Value) {
         FBitrate = Value;
 }
 
+TAcceptedInput TM4AOut::AcceptedInput() const {
+    TAcceptedInput accepted{{16}, MaxChannels, ChannelsRefusal};
+    try {
+        CheckFFmpeg();
+    } catch (const EAudioException&) {
+        return accepted;
+    }
+    const AVCodec* codec = LibAVCodec::avcodec_find_encoder_by_name("aac");
+    for (const int* rate = codec != nullptr ? codec->supported_samplerates : nullptr;
+         rate != nullptr && *rate != 0; ++rate)
+        accepted.Rates.push_back(*rate);
+    accepted.RateRefusal = "The AAC encoder takes " + RatesText(accepted.Rates) + " Hz";
+    return accepted;
+}
+
 void TM4AOut::CheckSetup() {
     CheckFFmpeg();
     FCodec = LibAVCodec::avcodec_find_encoder_by_name("aac");
@@ -70,18 +82,12 @@ void TM4AOut::CheckSetup() {
 void TM4AOut::CheckInput(TAudioInput& Input) {
     const int32_t bits = Input.BitsPerSample();
     const int32_t channels = Input.Channels();
-    const int32_t rate = Input.SampleRate();
     AVChannelLayout layout{};
-    const bool taken =
-        channels >= 1 && channels <= MaxChannels && LayoutFor(*FCodec, channels, Input.ChannelMask(), layout);
+    const bool taken = LayoutFor(*FCodec, channels, Input.ChannelMask(), layout);
     LibAVUtil::av_channel_layout_uninit(&layout);
-    if (bits != 16 || !taken)
-        throw EAudioException("The AAC encoder takes 16-bit samples in one to six or eight channels; the "
-                              "input has " +
-                              std::to_string(bits) + "-bit samples in " + ChannelText(channels));
-    if (!TakesRate(*FCodec, rate))
-        throw EAudioException("The AAC encoder takes " + RatesText(*FCodec) + " Hz; the input has " +
-                              std::to_string(rate) + " Hz");
+    if (!taken)
+        throw EAudioException(std::string(ChannelsRefusal) + "; the input has " + std::to_string(bits) +
+                              "-bit samples in " + ChannelText(channels));
 }
 
 void TM4AOut::ConfigureRun(TAudioInput& Input) {

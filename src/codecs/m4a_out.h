@@ -21,9 +21,13 @@ public:
     int32_t Bitrate() const noexcept { return FBitrate; }
     void SetBitrate(int32_t Value);
 
+    // 16-bit samples in one to eight channels at the rates FFmpeg's AAC encoder lists (8000, 11025, ...
+    // 96000 Hz); without FFmpeg's libraries no rate is refused here, the run's start saying what is missing.
+    TAcceptedInput AcceptedInput() const override;
+
 protected:
-    // Takes 16-bit PCM in one to eight channels at a rate the encoder takes (8000, 11025, ... 96000 Hz);
-    // anything else is refused before a file is made, so the caller resamples first.
+    // Input that AcceptedInput refuses, or channels without a layout the encoder takes, is refused before
+    // a file is made.
     void CheckSetup() override;
     void CheckInput(TAudioInput& Input) override;
     void ConfigureRun(TAudioInput& Input) override;

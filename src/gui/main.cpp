@@ -51,7 +51,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quillaphonetix");
     QApplication::setStyle("Fusion");
     QApplication::setWindowIcon(QIcon(AboutPicture(QSize(64, 64))));
-    LoadCodecLibraries();
 
     int result = 1;
     {

@@ -150,6 +150,7 @@ TMainWindow::TMainWindow(TForm1& AForm, TBinder& ABinder)
     BuildOggPage(AddPage(Form.TabSheet4));
     BuildFlacPage(AddPage(Form.TabSheet7));
     BuildOpusPage(AddPage(Form.TabSheet8));
+    BuildM4aPage(AddPage(Form.TabSheet9));
     BuildAboutPage(AddPage(Form.TabSheet5));
     BuildAdvertisementPage(AddPage(Form.TabSheet6));
     // Placed by hand, each page tells its scroll area how much room its controls take.
@@ -335,6 +336,14 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* gain = Placed<QComboBox>(Binder, Page, Form.ReplayGainBox, QRect(296, 170, 140, 26));
     gain->setToolTip(QString::fromStdString(Form.ReplayGainHint));
     gainCaption->setBuddy(gain);
+    auto* name = Placed<QLabel>(Binder, Page, Form.OutputNameCaption, QRect(12, 250, 90, 18));
+    auto* pattern = Placed<QLineEdit>(Binder, Page, Form.OutputNameEdit, QRect(106, 246, 338, 25));
+    pattern->setToolTip(
+        "{name}, or tag fields in braces such as {artist}/{album}/{tracknumber:02} - {title}; "
+        "\"/\" makes folders below the output folder");
+    name->setBuddy(pattern);
+    Placed<QCheckBox>(Binder, Page, Form.CoverFromFolderCheckBox, QRect(12, 280, 320, 22))
+        ->setToolTip("A source without a picture gets the cover image of its folder");
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {
@@ -364,12 +373,22 @@ void TMainWindow::BuildMp3Page(QWidget* Page) {
     SpinRow(Form, Binder, range, 1, Form.VBRMaxCaption, Form.VBRMaxLabel, Form.SpinButton4);
 
     auto* tags = new QGroupBox("Mp3 tags", Page);
-    tags->setGeometry(152, 166, 296, 54);
-    auto* row = new QHBoxLayout(tags);
-    row->setContentsMargins(8, 4, 8, 6);
+    tags->setGeometry(152, 166, 296, 84);
+    auto* rows = new QVBoxLayout(tags);
+    rows->setContentsMargins(8, 4, 8, 6);
+    auto* row = new QHBoxLayout;
     row->addWidget(Bound(Binder, new QCheckBox, Form.CheckBox7));
     row->addStretch();
     row->addWidget(Bound(Binder, new QPushButton, Form.Button2));
+    rows->addLayout(row);
+    auto* version = new QHBoxLayout;
+    auto* caption = Bound(Binder, new QLabel, Form.Id3v2VersionCaption);
+    auto* box = Bound(Binder, new QComboBox, Form.Id3v2VersionBox);
+    caption->setBuddy(box);
+    version->addWidget(caption);
+    version->addStretch();
+    version->addWidget(box);
+    rows->addLayout(version);
 }
 
 void TMainWindow::BuildOggPage(QWidget* Page) {
@@ -412,20 +431,29 @@ void TMainWindow::BuildFlacPage(QWidget* Page) {
     level->addWidget(Bound(Binder, new QLabel, Form.FlacLevelFastCaption), 1, 0, 1, 2);
 }
 
-void TMainWindow::BuildOpusPage(QWidget* Page) {
+void TMainWindow::BitrateBox(QWidget* Page, TTrackBar& Slider, TLabel& Value, const char* Widest) {
     auto* bitrate = new QGroupBox("Bitrate", Page);
     bitrate->setGeometry(6, 4, 442, 76);
     auto* row = new QHBoxLayout(bitrate);
     row->setContentsMargins(10, 4, 10, 6);
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setTickPosition(QSlider::TicksBelow);
-    row->addWidget(Bound(Binder, slider, Form.OpusBitrateTrackBar), 1);
-    auto* value = Bound(Binder, new QLabel, Form.OpusBitrateLabel);
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance("510 kbit/s") + 8);
+    row->addWidget(Bound(Binder, slider, Slider), 1);
+    auto* value = Bound(Binder, new QLabel, Value);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(Widest) + 8);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value);
+}
+
+void TMainWindow::BuildOpusPage(QWidget* Page) {
+    BitrateBox(Page, Form.OpusBitrateTrackBar, Form.OpusBitrateLabel, "510 kbit/s");
     RadioGroupBox(Binder, Page, Form.OpusModeGroup, QRect(6, 86, 172, 106));
     RadioGroupBox(Binder, Page, Form.OpusChannelsGroup, QRect(184, 86, 172, 106));
+}
+
+void TMainWindow::BuildM4aPage(QWidget* Page) {
+    BitrateBox(Page, Form.M4aBitrateTrackBar, Form.M4aBitrateLabel, "320 kbit/s");
+    RadioGroupBox(Binder, Page, Form.M4aChannelsGroup, QRect(6, 86, 172, 106));
 }
 
 void TMainWindow::BuildAboutPage(QWidget* Page) {

@@ -97,6 +97,9 @@ private:
     void BuildOggPage(QWidget* Page);
     void BuildFlacPage(QWidget* Page);
     void BuildOpusPage(QWidget* Page);
+    void BuildM4aPage(QWidget* Page);
+    // A "Bitrate" box across the page's top: the slider and its value, room made for Widest.
+    void BitrateBox(QWidget* Page, TTrackBar& Slider, TLabel& Value, const char* Widest);
     void BuildAboutPage(QWidget* Page);
     void BuildAdvertisementPage(QWidget* Page);
     void BuildFileList();

@@ -50,7 +50,8 @@ std::vector<std::string> TQtPlatformServices::OpenFileDialog(const std::string& 
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(QtFileFilter(Filter).split(";;"));
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    // "LOUD.WAV" and "Song.Mp3" are listed by the same patterns as "song.wav".
+    dialog.setFilter((dialog.filter() | QDir::Hidden) & ~QDir::CaseSensitive);
     std::vector<std::string> chosen;
     if (dialog.exec() == QDialog::Accepted)
         for (const QString& file : dialog.selectedFiles())

@@ -116,18 +116,23 @@ void TActionBar::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A tab bar that tells each tab's own size, as its style and font make it.
+// A tab bar that tells each tab's own size: as its style and font make it, less a quarter of the style's
+// padding around the caption, so that nine tabs fit a small screen with their captions whole.
 class TMeasuredTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
-    using QTabBar::tabSizeHint;
+    QSize tabSizeHint(int Index) const override {
+        QSize size = QTabBar::tabSizeHint(Index);
+        size.rwidth() -= style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this) / 4;
+        return size;
+    }
 };
 
 } // namespace
 
 TPageControl::TPageControl(QWidget* Parent) : QTabWidget(Parent) {
     setTabBar(new TMeasuredTabBar(this));
-    // Eight captions in a slightly smaller font than the pages' keep the window within a small screen.
+    // Nine captions in a slightly smaller font than the pages' keep the window within a small screen.
     QFont font = tabBar()->font();
     font.setPointSizeF(TabPointSize);
     tabBar()->setFont(font);

@@ -1,5 +1,6 @@
 #include "wav/acm.h"
 
+#include "codecs/bindings/codec_libraries.h"
 #include "codecs/bindings/mad_fixed.h"
 #include "codecs/bindings/mad_library.h"
 #include "fileinfo/mpeg_vbr_header.h"
@@ -28,14 +29,14 @@ constexpr std::array<uint32_t, 9> MpegRates{8000, 11025, 12000, 16000, 22050, 24
 // The largest record handled: an MPEG layer 3 format, 18 bytes and 12 extra ones.
 constexpr uint32_t MaxFormatSize = WaveFormatExSize + 12;
 
-// An MPEG layer 3 format that libmad, when loaded, can decode.
+// An MPEG layer 3 format that libmad can decode; libmad is loaded only for such a format.
 bool Convertible(const uint8_t* Source) {
-    if (Source == nullptr || !MAD::LibraryLoaded || GetLE16(Source) != WAVE_FORMAT_MPEGLAYER3)
+    if (Source == nullptr || GetLE16(Source) != WAVE_FORMAT_MPEGLAYER3)
         return false;
     const uint16_t channels = GetLE16(Source + 2);
     const uint32_t rate = GetLE32(Source + 4);
     return (channels == 1 || channels == 2) &&
-           std::find(MpegRates.begin(), MpegRates.end(), rate) != MpegRates.end();
+           std::find(MpegRates.begin(), MpegRates.end(), rate) != MpegRates.end() && MADLibraryAvailable();
 }
 
 std::array<uint8_t, WaveFormatExSize> PcmFormatFor(const uint8_t* Source) {

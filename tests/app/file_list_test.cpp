@@ -30,8 +30,13 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 const std::string DialogFilter =
-    "All suported "
-    "formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav|Flac|*.flac|Opus|*.opus";
+    "All suported formats|*.mp3;*.ogg;*.wav;*.flac;*.opus;*.m4a;*.mp4;*.aac;*.alac;*.aif;*.aiff;*.aifc;*.wv;"
+    "*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts|Mp3|*.mp3|Ogg|*.ogg|"
+    "Wav|*.wav|Flac|*.flac|Opus|*.opus|M4a|*.m4a;*.mp4;*.aac;*.alac|Aiff|*.aif;*.aiff;*.aifc|"
+    "Other formats|*.wv;*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts";
+
+// What a ".wav" file of a few bytes of text is refused for.
+const std::string NoWavHeader = "no RIFF WAVE header in its first 8192 bytes";
 
 class FileListTest : public ::testing::Test {
 protected:
@@ -151,11 +156,13 @@ protected:
 
 // ---- accepting files ----
 
-TEST_F(FileListTest, OnlyExactExtensionsOfTheFileNameAreSupported) {
+TEST_F(FileListTest, ExtensionsOfTheFileNameAreSupportedInAnyLetterCase) {
     const std::vector<std::pair<std::string, bool>> cases{
         {"/m/a.wav", true},       {"/m/a.mp3", true},      {"/m/a.ogg", true},
         {"a.wav", true},          {"/m/a.tar.ogg", true},  {"/m/.wav", true},
-        {"/m/A.MP3", false},      {"/m/a.Wav", false},     {"/m/a.oga", false},
+        {"/m/A.MP3", true},       {"/m/a.Wav", true},      {"/m/b.FLAC", true},
+        {"/m/c.m4a", true},       {"/m/C.AIFF", true},     {"/m/d.Wv", true},
+        {"/m/a.oga", false},      {"/m/a.m4", false},      {"/m/a.aiffx", false},
         {"/m/a.wave", false},     {"/m/a.wav.txt", false}, {"/m/wav", false},
         {"/m.wav/readme", false}, {"/m/a.wav ", false},    {"", false},
     };
@@ -188,18 +195,23 @@ TEST_F(FileListTest, DialogAddsTheChosenFilesInOrderAndDropsUnusableOnes) {
     Form.JvXPBar1Items0.Click();
 
     EXPECT_THAT(Services.Filters, ElementsAre(DialogFilter));
-    EXPECT_THAT(Names(), ElementsAre("second", "first"));
+    EXPECT_THAT(Names(), ElementsAre("second", "LOUD", "first"));
     EXPECT_EQ(Form.ListView1.Row(0).FullPath, second);
-    EXPECT_EQ(Form.ListView1.Row(1).FullPath, first);
+    EXPECT_EQ(Form.ListView1.Row(1).FullPath, upper);
+    EXPECT_EQ(Form.ListView1.Row(2).FullPath, first);
     ExpectIconsFollowTheirFiles();
-    EXPECT_TRUE(Services.Messages.empty());
+    // One message for the add, a line for each file it left out.
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0], "These were not added:\n" + text + ": " + NoWavHeader + "\n" + shortOne +
+                                        ": shorter than half a second\n" + second + ": listed twice");
 
     // The pop-up's "Add file" is the same dialog.
     const std::string third = TimedWav("third.wav", 5);
     Services.FileDialogAnswers.push_back({third});
     Form.Addfile1.Click();
     EXPECT_THAT(Services.Filters, ElementsAre(DialogFilter, DialogFilter));
-    EXPECT_THAT(Names(), ElementsAre("second", "first", "third"));
+    EXPECT_THAT(Names(), ElementsAre("second", "LOUD", "first", "third"));
+    EXPECT_EQ(Services.Messages.size(), 1u);
 }
 
 TEST_F(FileListTest, CancelledDialogStillRemovesEmptyRows) {
@@ -210,16 +222,40 @@ TEST_F(FileListTest, CancelledDialogStillRemovesEmptyRows) {
     EXPECT_THAT(Names(), ElementsAre("kept"));
 }
 
-TEST_F(FileListTest, DroppedEmptyFoldersTextFilesAndKnownFilesAddNothing) {
+TEST_F(FileListTest, DroppedEmptyFoldersTextFilesAndKnownFilesAddNothingAndSaySo) {
     const std::string known = TimedWav("known.wav", 2);
     Form.WMDropFiles({known});
     std::filesystem::create_directory(Dir.Path("album"));
     std::filesystem::create_directory(Dir.Path("album.wav"));
     const std::string text = Dir.Write("readme.txt", {'t', 'e', 'x', 't'});
     const std::string textAsWav = Dir.Write("readme.wav", {'t', 'e', 'x', 't'});
+    ASSERT_TRUE(Services.Messages.empty());
     Form.WMDropFiles({Dir.Path("album"), Dir.Path("album.wav"), text, textAsWav, known});
     EXPECT_THAT(Names(), ElementsAre("known"));
-    EXPECT_TRUE(Services.Messages.empty());
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0], "These were not added:\n" + Dir.Path("album") +
+                                        ": no file of a format the program reads below it\n" +
+                                        Dir.Path("album.wav") +
+                                        ": no file of a format the program reads below it\n" + text +
+                                        ": not of a format the program reads\n" + textAsWav + ": " +
+                                        NoWavHeader + "\n" + known + ": listed twice");
+}
+
+TEST_F(FileListTest, AFolderAddsItsFilesOfEveryCaseAndTellsOnlyOfThoseItCouldNotUse) {
+    std::filesystem::create_directory(Dir.Path("library"));
+    const std::string upper = TimedWav("library/LOUD.WAV", 2);
+    const std::string mixed = TimedWav("library/Song.Wav", 3);
+    Dir.Write("library/cover.jpg", {0xff, 0xd8});
+    Dir.Write("library/notes.txt", {'t'});
+    const std::string broken = Dir.Write("library/broken.Flac", {'f', 'L', 'a', 'C', 0, 0, 0});
+    Form.AddFolder(Dir.Path("library"));
+    EXPECT_THAT(Names(), ElementsAre("LOUD", "Song"));
+    EXPECT_EQ(Form.ListView1.Row(0).FullPath, upper);
+    EXPECT_EQ(Form.ListView1.Row(1).FullPath, mixed);
+    // The picture and the text are no audio files: only the damaged FLAC file is told of.
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0],
+              "This was not added:\n" + broken + ": no audio data, or its header cannot be used");
 }
 
 TEST_F(FileListTest, DroppedNamesAreTakenWholeHoweverLong) {
@@ -238,25 +274,24 @@ TEST_F(FileListTest, DroppedNamesAreTakenWholeHoweverLong) {
     EXPECT_EQ(Form.ListView1.Row(0).LengthText, "0'07");
 }
 
-TEST_F(FileListTest, AReaderErrorEndsTheAddWithItsMessageAndLeavesNoRowForTheFile) {
+TEST_F(FileListTest, AReaderErrorLeavesNoRowForTheFileAndTheAddGoesOn) {
     const std::string before = TimedWav("before.wav", 2);
     const std::string unusable = Dir.Write("unusable.wav", {'x'});
     const std::string after = TimedWav("after.wav", 2);
     Form.WMDropFiles({before, unusable, Dir.Path("gone.ogg"), after});
     ASSERT_EQ(Services.Messages.size(), 1u);
-    EXPECT_THAT(Services.Messages[0], HasSubstr("Cannot open file"));
-    EXPECT_THAT(Services.Messages[0], HasSubstr("gone.ogg"));
-    // The rest of the add is not done, but its unusable rows still go.
-    EXPECT_THAT(Names(), ElementsAre("before"));
+    EXPECT_THAT(Services.Messages[0], HasSubstr(unusable + ": " + NoWavHeader));
+    EXPECT_THAT(Services.Messages[0], HasSubstr(Dir.Path("gone.ogg") + ": Cannot open file"));
+    EXPECT_THAT(Names(), ElementsAre("before", "after"));
     ExpectIconsFollowTheirFiles();
 
     // A folder named like an MP3 file cannot be opened as one either.
     std::filesystem::create_directory(Dir.Path("album.mp3"));
-    Services.FileDialogAnswers.push_back({Dir.Path("album.mp3"), after});
+    Services.FileDialogAnswers.push_back({Dir.Path("album.mp3")});
     Form.Addfile1.Click();
     ASSERT_EQ(Services.Messages.size(), 2u);
     EXPECT_THAT(Services.Messages[1], HasSubstr("album.mp3"));
-    EXPECT_THAT(Names(), ElementsAre("before"));
+    EXPECT_THAT(Names(), ElementsAre("before", "after"));
 }
 
 // ---- the columns of a new row ----
@@ -364,8 +399,9 @@ TEST_F(FileListTest, UnusableFilesHaveNoLengthAndNoFormat) {
     const std::string notMp3 = Dir.Write("text.mp3", std::vector<uint8_t>(400, 0));
     const std::string notFlac = Dir.Write("text.flac", {'f', 'L', 'a', 'C', 0, 0, 0});
     const std::string notOpus = Dir.Write("text.opus", std::vector<uint8_t>(400, 'O'));
+    const std::string notM4a = Dir.Write("text.M4A", std::vector<uint8_t>(400, 'M'));
     for (const std::string& path :
-         {text, notOgg, notMp3, notFlac, notOpus, Dir.Path("missing.wav"), Dir.Path("a.aac")}) {
+         {text, notOgg, notMp3, notFlac, notOpus, notM4a, Dir.Path("missing.wav"), Dir.Path("a.aax")}) {
         EXPECT_EQ(TForm1::FileDurationSeconds(path), 0) << path;
         EXPECT_EQ(TForm1::FormatDescription(path), "") << path;
     }

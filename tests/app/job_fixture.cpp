@@ -281,6 +281,10 @@ std::string TJobTest::MakeSurroundOgg(const std::string& Name, int32_t Channels,
     return Dir.Write(Name, bytes);
 }
 
+void TJobTest::BlockOutput(const std::string& FileName) const {
+    std::filesystem::create_directories(Out(FileName));
+}
+
 int32_t TJobTest::AddRow(const std::string& Path, const std::string& Name) {
     FileRow row;
     row.FullPath = Path;

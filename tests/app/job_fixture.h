@@ -73,6 +73,8 @@ protected:
     void Convert() { Form->JvXPButton4.Click(); }
     // Path of a file in the output folder.
     std::string Out(const std::string& FileName) const { return OutFolder + "/" + FileName; }
+    // Makes the output FileName one that cannot be created: a folder of that name.
+    void BlockOutput(const std::string& FileName) const;
     // The Status texts a row showed in order, each percentage as "%" and repeats folded.
     std::vector<std::string> Statuses(int32_t Row) const;
     const FileRow& Row(int32_t Index) { return Form->ListView1.Row(Index); }

@@ -23,6 +23,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 enum class TKind { Wav16, Wav8, Mp3, Ogg, Flac, Opus };
 
@@ -200,7 +201,7 @@ TEST_F(FlacOpusJobTest, PagesSetTheEncodersAndOpusChannelsAreRemixed) {
 const std::vector<std::string> SourceTag{"TITLE=Night Train", "ARTIST=The Sleepers", "ALBUM=Rails",
                                          "DATE=1998",         "TRACKNUMBER=7",       "GENRE=Rock"};
 
-TEST_F(FlacOpusJobTest, SourceTagsTravelAsVorbisCommentsWithTheProgramsComment) {
+TEST_F(FlacOpusJobTest, SourceTagsTravelAsVorbisCommentsWithTheProgramAsEncoder) {
     for (const TKind kind : {TKind::Wav16, TKind::Mp3, TKind::Ogg, TKind::Flac, TKind::Opus})
         for (const TTarget* target : {&Targets[3], &Targets[4]}) {
             Clear();
@@ -218,7 +219,8 @@ TEST_F(FlacOpusJobTest, SourceTagsTravelAsVorbisCommentsWithTheProgramsComment) 
             EXPECT_EQ(tag.Genre(), "Rock") << label;
             const std::vector<uint8_t> bytes = FileBytes(output);
             const std::string text(bytes.begin(), bytes.end());
-            EXPECT_THAT(text, HasSubstr("COMMENT=Made with Quillaphonetix")) << label;
+            EXPECT_THAT(text, HasSubstr("ENCODER=Quillaphonetix")) << label;
+            EXPECT_THAT(text, Not(HasSubstr("Made with Quillaphonetix"))) << label;
         }
 }
 
@@ -238,7 +240,7 @@ TEST_F(FlacOpusJobTest, TagWindowValuesReplaceTheSourcesWhereUseTagsIsOn) {
     ASSERT_TRUE(plain.ReadFileInfo(Out("plain.opus")));
     EXPECT_EQ(plain.Title(), "Day Train");
     EXPECT_EQ(plain.Artist(), "");
-    EXPECT_EQ(plain.Comment(), "Made with Quillaphonetix");
+    EXPECT_EQ(plain.Comment(), "");
 }
 
 TEST_F(FlacOpusJobTest, FlacAndOpusCommentsAreCopiedFromTheOriginalIntoMp3) {

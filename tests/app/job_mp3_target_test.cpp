@@ -198,12 +198,13 @@ TEST_F(Mp3JobTest, FailedStagingWriterLeavesNoStagingForTheNextFiles) {
 }
 
 TEST_F(Mp3JobTest, FailedMp3StageLeavesNoStagingForTheNextFiles) {
-    AddRow(MakeWav("slow.wav", 2, 22050, 16, 0.05), "missing/slow");
+    AddRow(MakeWav("slow.wav", 2, 22050, 16, 0.05));
+    BlockOutput("slow.mp3");
     AddRow(MakeWav("next.wav", 1, 44100, 16, 0.05));
     Convert();
     // The staging writer's percentages, then the failure of the MP3 stage: never "Done".
     EXPECT_EQ(Statuses(0), (Sequence{"%", "Failed"}));
-    EXPECT_NE(Row(0).ErrorText.find("missing/slow.mp3"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_NE(Row(0).ErrorText.find("slow.mp3"), std::string::npos) << Row(0).ErrorText;
     EXPECT_EQ(Form->RateConverter1->OutSampleRate(), 44100);
     EXPECT_EQ(Statuses(1), (Sequence{"%", "Done"}));
     EXPECT_TRUE(StreamInfo(Out("next.mp3")).IsMono());

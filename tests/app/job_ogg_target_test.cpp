@@ -72,7 +72,8 @@ TEST_F(OggJobTest, TheSourceKeepsItsRateWhateverTheWavPageSays) {
 TEST_F(OggJobTest, EveryFileCarriesTheCommentOnceEvenAfterAFailedRun) {
     const std::string comment = "COMMENT=Made with Quillaphonetix";
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
-    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "missing/b");
+    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05));
+    BlockOutput("b.ogg");
     AddRow(MakeOgg("c.ogg", 1, 44100, 0.05));
     AddRow(MakeMp3("d.mp3", 2, 44100, 0.1));
     Convert();

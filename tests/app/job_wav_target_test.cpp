@@ -172,22 +172,24 @@ TEST_F(WavJobTest, EmptyListChangesNothingAndLeavesTheOptionsUnlocked) {
 
 TEST_F(WavJobTest, RemoveConvertedFilesRemovesOnlyTheRowsThatShowDone) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
-    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05), "missing/b");
+    AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05));
+    BlockOutput("b.wav");
     AddRow(MakeWav("c.wav", 2, 44100, 16, 0.05));
     Form->RemoveConvertedCheckBox.SetChecked(true);
     Convert();
     ASSERT_EQ(Form->ListView1.Count(), 1);
-    EXPECT_EQ(Row(0).Name, "missing/b");
+    EXPECT_EQ(Row(0).Name, "b");
     EXPECT_TRUE(std::filesystem::exists(Out("a.wav")) && std::filesystem::exists(Out("c.wav")));
 }
 
 TEST_F(WavJobTest, OutputThatCannotBeCreatedFailsItsRowAndTheJobGoesOn) {
-    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05), "missing/a");
+    AddRow(MakeWav("a.wav", 2, 44100, 16, 0.05));
+    BlockOutput("a.wav");
     AddRow(MakeWav("b.wav", 2, 44100, 16, 0.05));
     Form->ListView1.Row(0).Status = "Done";
     Convert();
     EXPECT_EQ(Row(0).Status, "Failed"); // not the Status of an earlier job
-    EXPECT_NE(Row(0).ErrorText.find("missing/a.wav"), std::string::npos) << Row(0).ErrorText;
+    EXPECT_NE(Row(0).ErrorText.find("a.wav"), std::string::npos) << Row(0).ErrorText;
     EXPECT_EQ(Row(1).Status, "Done");
     EXPECT_EQ(Row(1).ErrorText, "");
     EXPECT_TRUE(Services.Messages.empty());

@@ -26,6 +26,8 @@ TEST(OutputNamePattern, FieldsFoldersAndReplacedCharacters) {
         // Missing fields: artist and album read "Unknown", others nothing, and an empty folder goes.
         {"{composer}/{genre}{title}", "日本語 ★"},
         {"{albumartist} x", "x"},
+        {"{artist}/{tracknumber} - {title}", "AC-DC, Guest/3 - 日本語 ★"},
+        {"{composer} - {lyrics}", "Row name"},
         {"{tracknumber:2x}", "3"},
         {"{title", "{title"},
         {"{}", "Row name"},
@@ -33,6 +35,10 @@ TEST(OutputNamePattern, FieldsFoldersAndReplacedCharacters) {
     for (const auto& [pattern, name] : cases)
         EXPECT_EQ(OutputNameFromPattern(pattern, "Row name", Tags()), name) << pattern;
     EXPECT_EQ(OutputNameFromPattern("{artist}/{album}/{title}", "Row", TTagModel()), "Unknown/Unknown/Row");
+    // The row's name is a file name already: kept as it is but for a slash.
+    EXPECT_EQ(OutputNameFromPattern("{name}", "  it's \"x\" | y.", TTagModel()), "  it's \"x\" | y.");
+    EXPECT_EQ(OutputNameFromPattern("{name}", "a/b", TTagModel()), "a-b");
+    EXPECT_EQ(OutputNameFromPattern("{album}/{name}", "..", TTagModel()), "Unknown/_");
 }
 
 TEST(OutputNamePattern, NeverLeavesTheOutputFolder) {

@@ -112,11 +112,12 @@ TEST_F(RouteFaultTest, SourceThatShrinksWhileItIsReadFailsTheRow) {
 TEST_F(RouteFaultTest, RemovingConvertedRowsKeepsARowWhoseSecondStageFailed) {
     Form->Mp3FormatRadio.Click();
     Form->RemoveConvertedCheckBox.SetChecked(true);
-    AddRow(MakeWav("slow.wav", 2, 22050, 16, 0.05), "missing/slow");
+    AddRow(MakeWav("slow.wav", 2, 22050, 16, 0.05));
+    BlockOutput("slow.mp3");
     AddRow(MakeWav("fine.wav", 2, 44100, 16, 0.05));
     Convert();
     ASSERT_EQ(Form->ListView1.Count(), 1);
-    EXPECT_EQ(Row(0).Name, "missing/slow");
+    EXPECT_EQ(Row(0).Name, "slow");
     EXPECT_EQ(Row(0).Status, "Failed");
 }
 

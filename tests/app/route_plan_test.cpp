@@ -21,6 +21,17 @@ const TTargetPlanning Mp3Target{false, 44100, {{16}, 2, "takes mono or stereo."}
 const TTargetPlanning FlacTarget{false, 0, {{8, 16}, 8, "takes 8 or 16 bits"}};
 const TTargetPlanning OpusTarget{false, 0, {{16}, 8, "takes 16 bits"}};
 
+// Outputs that declare the rates they take: a bounded range and a list.
+TTargetPlanning WithRates(TTargetPlanning Target, int32_t MinRate, int32_t MaxRate,
+                          std::vector<int32_t> Rates) {
+    Target.Accepted.MinRate = MinRate;
+    Target.Accepted.MaxRate = MaxRate;
+    Target.Accepted.Rates = std::move(Rates);
+    return Target;
+}
+const TTargetPlanning BoundedOpusTarget = WithRates(OpusTarget, 8000, 768000, {});
+const TTargetPlanning M4aTarget = WithRates(OpusTarget, 0, 0, {96000, 48000, 44100, 8000, 7350});
+
 TSignal Signal(int32_t Rate, int32_t Channels, int32_t Bits, bool Float = false) {
     return {Rate, Channels, Bits, 0, Float};
 }
@@ -148,7 +159,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {Signal(44100, 2, 8), false, true},
                   OpusTarget,
                   Settings(),
-                  {{Target, false, false, {{Widen, 16}}}}}),
+                  {{Target, false, false, {{Widen, 16}}}}},
+        // A rate the output does not take goes to the nearest one it does, after a mixdown and widening.
+        TPlanCase{"Wav4000ToOpus",
+                  {Signal(4000, 1, 16), false, true},
+                  BoundedOpusTarget,
+                  Settings(),
+                  {{Target, false, false, {{Resample, 8000}}}}},
+        TPlanCase{"EightBit50HzStereoToMonoOpus",
+                  {Signal(50, 2, 8), false, true},
+                  BoundedOpusTarget,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Mono),
+                  {{Target, false, false, {{Widen, 16}, {Remix, 1}, {Resample, 8000}}}}},
+        TPlanCase{"TakenRateToM4aKept",
+                  {Signal(44100, 2, 16), false, false},
+                  M4aTarget,
+                  Settings(),
+                  {{Target, false, false, {}}}},
+        TPlanCase{"Mp3At32000ToM4a",
+                  {Signal(32000, 2, 16), true, false},
+                  M4aTarget,
+                  Settings(),
+                  {{Decoder, false, true, {}}, {Target, true, false, {{Resample, 44100}}}}},
+        TPlanCase{"MonoOggAt4000ToStereoM4a",
+                  {Signal(4000, 1, 16), false, false},
+                  M4aTarget,
+                  Settings(TChannelChoice::Keep, TChannelChoice::Stereo),
+                  {{Target, false, false, {{Resample, 7350}, {Remix, 2}}}}},
+        TPlanCase{"HalfwayBetweenTwoRatesTakesTheHigher",
+                  {Signal(46050, 2, 16), false, false},
+                  M4aTarget,
+                  Settings(),
+                  {{Target, false, false, {{Resample, 48000}}}}}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST(RoutePlan, WavPageSampleSizeFollowsTheStageThatReachesIt) {

@@ -76,7 +76,7 @@ TEST_F(TargetTableTest, AnAddedTargetIsChosenAndConvertedLikeTheProgramsOwn) {
     ASSERT_EQ(Form->OutputFormatGroup.Buttons().size(), TargetKinds().size());
     TRadioButton& raw = Form->FormatRadio("raw");
     EXPECT_EQ(raw.Caption(), "Raw");
-    EXPECT_NE(TargetNames(", ").find("opus, raw"), std::string::npos);
+    EXPECT_NE(TargetNames(", ").find("m4a, raw"), std::string::npos);
 
     raw.Click();
     AddRow(MakeWav("tone.wav", 2, 22050, 8, 0.5));

@@ -5,6 +5,8 @@
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
 #include "fileinfo/ogg_vorbis.h"
+#include "fileinfo/tag_reader.h"
+#include "fileinfo/tag_writer.h"
 #include "fileinfo/wav_file.h"
 #include "support/external_program.h"
 #include "support/loudness_signals.h"
@@ -383,6 +385,61 @@ TEST_F(Cli, Mp3OptionsAndTags) {
     EXPECT_EQ(static_cast<uint8_t>(tag[127]), 40); // AlternRock
 }
 
+// The tag options on a tagged source: an empty one removes its field, the name pattern reads the tag, the
+// program left out of ENCODER, a picture over the limit left out with a warning, and ID3v2 left out of MP3s.
+TEST_F(Cli, TagOptionsNamesAndPictures) {
+    const std::string source = Scratch.Path("src/song.flac");
+    ASSERT_EQ(RunCli({"-q", "-f", "flac", "-o", Scratch.Path("src"), Wav("song.wav")}).Status, 0);
+    TTagModel tags;
+    tags.Set("TITLE", "Old title");
+    tags.Set("ARTIST", "Band");
+    tags.Set("ALBUM", "Disc");
+    tags.Pictures.push_back({TTagPicture::FrontCover, "image/jpeg", "", std::vector<uint8_t>(3000, 0xD8)});
+    WriteTags(source, TTagFormat::Flac, tags);
+
+    // Every target carries the source's fields with the option's value in place of its own; MP3 files take
+    // the whole tag only with --copy-tags, which copies the title too.
+    const std::pair<std::string, std::string> targets[] = {{"wav", "New title"},
+                                                           {"ogg", "New title"},
+                                                           {"flac", "New title"},
+                                                           {"opus", "New title"},
+                                                           {"mp3", "Old title"}};
+    for (const auto& [format, title] : targets) {
+        SCOPED_TRACE(format);
+        const std::string folder = Scratch.Path("each");
+        const TRun each =
+            RunCli({"-q", "-f", format, "-o", folder, "--title", "New title", "--copy-tags", source});
+        ASSERT_EQ(each.Status, 0) << each.Out << each.Err;
+        const TTagModel got = ReadTags(folder + "/song." + format);
+        EXPECT_EQ(got.Value("TITLE"), title);
+        EXPECT_EQ(got.Value("ARTIST"), "Band");
+        EXPECT_EQ(got.Value("ENCODER"), "Quillaphonetix");
+        EXPECT_EQ(got.Pictures.size(), format == "wav" ? 0u : 1u);
+    }
+
+    TRun run = RunCli({"-f", "opus", "-o", Out, "--title", "", "--comment", "Live", "--name",
+                       "{artist}/{album}/{title}", "--no-encoder-tag", "--max-picture-kb", "2", source});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::string opus = Out + "/Band/Disc/song.opus";
+    EXPECT_NE(run.Out.find("done " + source + " -> " + opus), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("warning " + source + ": "), std::string::npos) << run.Out;
+    const TTagModel written = ReadTags(opus);
+    EXPECT_FALSE(written.Has("TITLE"));
+    EXPECT_FALSE(written.Has("ENCODER"));
+    EXPECT_EQ(written.Value("ARTIST"), "Band");
+    EXPECT_EQ(written.Value("COMMENT"), "Live");
+    EXPECT_TRUE(written.Pictures.empty());
+
+    run = RunCli({"-q", "-f", "mp3", "-o", Out, "--id3v2", "none", "--artist", "Typed", source});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::vector<uint8_t> mp3 = ReadFile(Out + "/song.mp3");
+    ASSERT_GT(mp3.size(), 128u);
+    EXPECT_NE(std::string(mp3.begin(), mp3.begin() + 3), "ID3");
+    const std::string id3v1(mp3.end() - 128, mp3.end());
+    EXPECT_EQ(id3v1.substr(0, 3), "TAG");
+    EXPECT_EQ(id3v1.substr(33, 5), "Typed");
+}
+
 TEST_F(Cli, BadUsageExitsWithTwo) {
     const std::string wav = Wav("a.wav");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--frobnicate", wav},
@@ -468,15 +525,69 @@ TEST_F(Cli, RefusedAndFailingFilesAmongGoodOnes) {
     const TRun run =
         RunCli({"-q", "-o", Out, good, text, good, shortWav, missing, folder, fakeMp3, fakeOgg, rateless});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "skipped " + text + ": not a .wav, .mp3, .ogg, .flac or .opus file\n" + "skipped " +
-                           good + ": listed twice\n" + "skipped " + shortWav +
-                           ": shorter than half a second\n" + "skipped " + missing + ": Cannot open file \"" +
-                           missing + "\". No such file or directory\n" + "skipped " + folder +
-                           ": no .wav, .mp3, .ogg, .flac or .opus file below it\n" + "skipped " + fakeMp3 +
+    EXPECT_EQ(run.Out, "skipped " + text + ": not of a format the program reads\n" + "skipped " + good +
+                           ": listed twice\n" + "skipped " + shortWav + ": shorter than half a second\n" +
+                           "skipped " + missing + ": Cannot open file \"" + missing +
+                           "\". No such file or directory\n" + "skipped " + folder +
+                           ": no file of a format the program reads below it\n" + "skipped " + fakeMp3 +
                            ": no MPEG audio frames in the first megabyte\n" + "skipped " + fakeOgg +
                            ": not an Ogg Vorbis stream\n" + "skipped " + rateless + ": " +
                            "a header that gives a sampling rate of 0 Hz" + "\n" + "done " + good + " -> " +
                            Out + "/good.wav\n");
+}
+
+// Names in any letter case are the same kinds; a walk passes over files of other kinds without a word but
+// says which folder it could not read, and that makes the run's status 1.
+TEST_F(Cli, AnyLetterCaseIsReadAndAFolderThatCannotBeReadIsSkipped) {
+    const std::string library = Scratch.Path("library");
+    std::filesystem::create_directories(library + "/locked");
+    const std::string loud = Wav("library/LOUD.WAV", 5), quiet = Wav("library/Quiet.Wav", 5);
+    Wav("library/locked/hidden.wav", 5);
+    Scratch.Write("library/cover.JPG", {0xff, 0xd8});
+    std::filesystem::permissions(library + "/locked", std::filesystem::perms::none);
+    std::vector<std::string> arguments{"-q", "-j", "1", "-o", Out, library};
+    std::string program = QPX_CLI_PROGRAM;
+    // The superuser reads every folder: the run goes on as nobody.
+    if (::geteuid() == 0) {
+        const std::string setpriv = FindProgram("setpriv");
+        if (setpriv.empty())
+            GTEST_SKIP() << "setpriv is not installed";
+        std::filesystem::permissions(Scratch.Path(""), std::filesystem::perms::all);
+        std::filesystem::permissions(Out, std::filesystem::perms::all);
+        arguments.insert(arguments.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", QPX_CLI_PROGRAM});
+        program = setpriv;
+    }
+    const TRun run = RunCli(arguments, {}, program);
+    std::filesystem::permissions(library + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Out, "skipped " + library + "/locked: the folder cannot be read (Permission denied)\n" +
+                           "done " + loud + " -> " + Out + "/LOUD.wav\n" + "done " + quiet + " -> " + Out +
+                           "/Quiet.wav\n");
+}
+
+// The M4A target with its bitrate: ffprobe reads the file back with the source's length.
+TEST_F(Cli, M4aTargetWithItsBitrate) {
+    const std::string ffprobe = FindProgram("ffprobe");
+    if (ffprobe.empty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    const std::string wav = Wav("tone.wav", 20);
+    for (const int32_t kbps : {64, 256}) {
+        const TRun run = RunCli({"-q", "-f", "m4a", "--aac-bitrate", std::to_string(kbps), "-o", Out, wav});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, "done " + wav + " -> " + Out + "/tone.m4a\n");
+        const TRun probe =
+            RunCli({"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-show_entries",
+                    "format=duration,bit_rate", "-of", "default=nw=1", Out + "/tone.m4a"},
+                   {}, ffprobe);
+        EXPECT_NE(probe.Out.find("codec_name=aac\nsample_rate=44100\nchannels=2\n"), std::string::npos)
+            << probe.Out;
+        EXPECT_NE(probe.Out.find("duration=2.0000"), std::string::npos) << probe.Out;
+        const size_t rate = probe.Out.find("bit_rate=");
+        ASSERT_NE(rate, std::string::npos) << probe.Out;
+        EXPECT_NEAR(std::stod(probe.Out.substr(rate + 9)) / 1000, kbps, kbps * 0.2) << probe.Out;
+        std::filesystem::remove(Out + "/tone.m4a");
+    }
 }
 
 // What --help says of the defaults it names is what a 48000 Hz 24-bit WAV file becomes: a 44100 Hz MP3, and
@@ -706,7 +817,7 @@ TEST_F(Cli, FoldersConvertIntoTheirTreeAndExistingOutputsAreHandledAsAsked) {
     const TRun flat = RunCli({"-q", "-j", "1", "-o", Scratch.Path("flat"), music, Scratch.Path("empty")});
     EXPECT_EQ(flat.Status, 1);
     EXPECT_NE(flat.Out.find("skipped " + Scratch.Path("empty") +
-                            ": no .wav, .mp3, .ogg, .flac or .opus file below it"),
+                            ": no file of a format the program reads below it"),
               std::string::npos)
         << flat.Out;
     EXPECT_TRUE(std::filesystem::exists(Scratch.Path("flat/a side.wav")));

@@ -33,7 +33,7 @@ TEST(Completions, BashCompletesOptionsAndTheirValues) {
     const std::pair<std::string, std::string> table[] = {
         {"quillaphonetix-cli --bitr", "--bitrate"},
         {"quillaphonetix-cli --ogg-m", "--ogg-max --ogg-min"},
-        {"quillaphonetix-cli -f ''", "wav mp3 ogg flac opus"},
+        {"quillaphonetix-cli -f ''", "wav mp3 ogg flac opus m4a"},
         {"quillaphonetix-cli --format o", "ogg opus"},
         {"quillaphonetix-cli --report ''", "text jsonl"},
         {"quillaphonetix-cli --existing r", "replace rename"},
@@ -57,10 +57,10 @@ TEST(Completions, ZshAndFishNameEveryOptionWithItsValues) {
     }
     EXPECT_NE(
         zsh.find(
-            "'(-f --format)'{-f,--format}'[target format (default wav)]:FORMAT:(wav mp3 ogg flac opus)'"),
+            "'(-f --format)'{-f,--format}'[target format (default wav)]:FORMAT:(wav mp3 ogg flac opus m4a)'"),
         std::string::npos)
         << zsh;
-    EXPECT_NE(fish.find("complete -c quillaphonetix-cli -s f -l format -x -a 'wav mp3 ogg flac opus' -d"),
+    EXPECT_NE(fish.find("complete -c quillaphonetix-cli -s f -l format -x -a 'wav mp3 ogg flac opus m4a' -d"),
               std::string::npos)
         << fish;
     EXPECT_NE(fish.find("-l output-dir -r -F"), std::string::npos) << fish;

@@ -3,6 +3,7 @@
 // job's progress, the output folder opened, closing during a job asked first, and what the desktop is told.
 #include "window_fixture.h"
 
+#include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/vorbis_out.h"
 #include "gui/desktop_feedback.h"
@@ -268,9 +269,16 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     f.ComboBox4.Select(11);
     f.ComboBox6.Select(4);
     Widget<QRadioButton>(f.OggMonoRadio)->click();
+    Widget<QSlider>(f.M4aBitrateTrackBar)->setValue(256);
+    Widget<QRadioButton>(f.M4aMonoRadio)->click();
     auto* folder = Widget<QLineEdit>(f.OutputFolderEdit);
     folder->selectAll();
     QTest::keyClicks(folder, "/typed/folder");
+    auto* pattern = Widget<QLineEdit>(f.OutputNameEdit);
+    pattern->selectAll();
+    QTest::keyClicks(pattern, "{artist}/{title}");
+    Widget<QCheckBox>(f.CoverFromFolderCheckBox)->click();
+    f.Id3v2VersionBox.Select(1);
     Window->setGeometry(QRect(40, 30, Window->minimumWidth() + 20, 600));
     Window->close();
 
@@ -299,7 +307,13 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(next.ComboBox6.ItemIndex(), 4);
     EXPECT_EQ(next.VorbisOut1->MinimumBitrate(), bbr64);
     EXPECT_TRUE(next.OggMonoRadio.Checked());
+    EXPECT_EQ(next.M4aBitrateLabel.Caption(), "256 kbit/s");
+    EXPECT_EQ(next.M4AOut1->Bitrate(), 256);
+    EXPECT_TRUE(next.M4aMonoRadio.Checked());
     EXPECT_EQ(next.OutputFolderEdit.Text(), "/typed/folder");
+    EXPECT_EQ(next.OutputNameEdit.Text(), "{artist}/{title}");
+    EXPECT_TRUE(next.CoverFromFolderCheckBox.Checked());
+    EXPECT_EQ(next.Id3v2VersionBox.ItemIndex(), 1);
     ASSERT_TRUE(next.RememberedWindowRect.has_value());
     EXPECT_EQ(next.RememberedWindowRect->Left, 40);
     EXPECT_EQ(next.RememberedWindowRect->Width, Window->minimumWidth() + 20);
@@ -318,6 +332,10 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(older.FilesAtOnce(), DefaultFilesAtOnce());
     EXPECT_EQ(older.QualityLabel.Caption(), "5");
     EXPECT_EQ(older.JvTrackBar1.Position(), 20);
+    EXPECT_EQ(older.OutputNameEdit.Text(), "{name}");
+    EXPECT_EQ(older.Id3v2VersionBox.ItemIndex(), 0);
+    EXPECT_EQ(older.M4AOut1->Bitrate(), 192);
+    EXPECT_TRUE(older.M4aKeepRadio.Checked());
     EXPECT_FALSE(older.RememberedWindowRect.has_value());
     EXPECT_TRUE(Services.Messages.empty());
 }

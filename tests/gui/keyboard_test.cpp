@@ -52,10 +52,12 @@ protected:
 TEST_F(TKeyboardTest, ShortcutsAddFilesOpenHelpAndConvertAndEscapeStopsOnlyARunningJob) {
     Press(Window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(Services.Filters.size(), 1u);
-    EXPECT_EQ(
-        Services.Filters[0],
-        "All suported "
-        "formats|*.mp3;*.ogg;*.wav;*.flac;*.opus|Mp3|*.mp3|Ogg|*.ogg|Wav|*.wav|Flac|*.flac|Opus|*.opus");
+    EXPECT_EQ(Services.Filters[0],
+              "All suported "
+              "formats|*.mp3;*.ogg;*.wav;*.flac;*.opus;*.m4a;*.mp4;*.aac;*.alac;*.aif;*.aiff;*.aifc;*.wv;"
+              "*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts|Mp3|*.mp3|Ogg|*.ogg|"
+              "Wav|*.wav|Flac|*.flac|Opus|*.opus|M4a|*.m4a;*.mp4;*.aac;*.alac|Aiff|*.aif;*.aiff;*.aifc|"
+              "Other formats|*.wv;*.ape;*.wma;*.mp2;*.mpc;*.tta;*.caf;*.w64;*.mka;*.webm;*.ac3;*.dts");
     Press(Window.get(), Qt::Key_F1);
     EXPECT_EQ(Services.Addresses, std::vector<std::string>{Form1->SiteAddress + "/quillaphonetix_help.html"});
 

@@ -75,6 +75,10 @@ TEST_F(TMainWindowTest, BuildsEveryPageWithItsCaptionAndControls) {
          &f.TabSheet8,
          {&f.OpusBitrateTrackBar, &f.OpusBitrateLabel, &f.OpusModeGroup, &f.OpusVbrRadio, &f.OpusCvbrRadio,
           &f.OpusCbrRadio, &f.OpusChannelsGroup, &f.OpusKeepRadio, &f.OpusMonoRadio, &f.OpusStereoRadio}},
+        {"M4a settings",
+         &f.TabSheet9,
+         {&f.M4aBitrateTrackBar, &f.M4aBitrateLabel, &f.M4aChannelsGroup, &f.M4aKeepRadio, &f.M4aMonoRadio,
+          &f.M4aStereoRadio}},
         {"About", &f.TabSheet5, {&f.AboutText, &f.JvLinkLabel1}},
         {" Online  Advertissement ", &f.TabSheet6, {&f.AdvertisementText, &f.AdvertisementLink}},
     };
@@ -149,13 +153,18 @@ TEST_F(TMainWindowTest, ShowsEveryCaptionAndDefaultOfTheModel) {
     EXPECT_EQ(Widget<QSlider>(f.JvTrackBar1)->maximum(), 100);
     EXPECT_EQ(Widget<QGroupBox>(f.FrequencyGroup)->findChildren<QRadioButton*>().size(), 10);
     EXPECT_EQ(Widget<QGroupBox>(f.BitsGroup)->findChildren<QRadioButton*>().size(), 4);
-    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
+    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 6);
     EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->count(), 9);
     EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->value(), 128);
     EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->minimum(), 6);
     EXPECT_EQ(Widget<QSlider>(f.OpusBitrateTrackBar)->maximum(), 510);
     EXPECT_EQ(Widget<QLabel>(f.OpusBitrateLabel)->text(), "128 kbit/s");
-    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 5);
+    EXPECT_EQ(Widget<QSlider>(f.M4aBitrateTrackBar)->value(), 192);
+    EXPECT_EQ(Widget<QSlider>(f.M4aBitrateTrackBar)->minimum(), 32);
+    EXPECT_EQ(Widget<QSlider>(f.M4aBitrateTrackBar)->maximum(), 320);
+    EXPECT_EQ(Widget<QLabel>(f.M4aBitrateLabel)->text(), "192 kbit/s");
+    EXPECT_EQ(Widget<QRadioButton>(f.M4aFormatRadio)->text(), "M4a");
+    EXPECT_EQ(Widget<QGroupBox>(f.OutputFormatGroup)->findChildren<QRadioButton*>().size(), 6);
     EXPECT_EQ(Widget<QRadioButton>(f.FlacFormatRadio)->text(), "Flac");
     EXPECT_EQ(Widget<QRadioButton>(f.OpusFormatRadio)->text(), "Opus");
     EXPECT_EQ(Widget<QComboBox>(f.FlacLevelBox)->currentText(), "5");
