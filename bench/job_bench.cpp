@@ -1,6 +1,7 @@
 // Whole jobs, 200 files of 20 s WAV to MP3: the window model with one file at a time and with one per
 // processor, against the command line's batch converter with the same; then the speed-ups they make. Run
-// with `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread.
+// with `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread. And
+// what "ReplayGain" "Track" costs on WAV to MP3 and FLAC to Opus.
 #include "bench_support.h"
 
 #include "app/form1.h"
@@ -132,6 +133,48 @@ void BM_JobSpeedUps(benchmark::State& State) {
     State.counters["window/cli time"] = windowAll / cliAll;
 }
 
+// The 20-file library as FLAC files, made once by the command line's converter.
+const std::vector<std::string>& FlacLibrary() {
+    static std::vector<std::string> files;
+    if (!files.empty())
+        return files;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qpx-job-bench-flac";
+    std::filesystem::create_directories(folder);
+    TCliOptions options;
+    options.Format = "flac";
+    options.OutputDir = folder.string();
+    options.Quiet = true;
+    options.Files = Library(20);
+    std::ostringstream report, progress;
+    TBatchConverter(options, report, progress, false).Run();
+    for (const std::string& wav : Library(20))
+        files.push_back((folder / std::filesystem::path(wav).filename().replace_extension(".flac")).string());
+    return files;
+}
+
+// Args: FLAC to Opus (1) or WAV to MP3 (0), then "Track" (1) or "Off" (0); one file at a time.
+void BM_JobReplayGain(benchmark::State& State) {
+    const bool opus = State.range(0) != 0;
+    const std::vector<std::string>& files = opus ? FlacLibrary() : Library(20);
+    for (auto _ : State) {
+        State.PauseTiming();
+        TCliOptions options;
+        options.Format = opus ? "opus" : "mp3";
+        options.OutputDir = FreshOutputFolder(20);
+        options.Jobs = 1;
+        options.Quiet = true;
+        options.ReplayGain = State.range(1) != 0 ? "track" : "off";
+        options.Files = files;
+        std::ostringstream report, progress;
+        State.ResumeTiming();
+        TBatchConverter converter(options, report, progress, false);
+        benchmark::DoNotOptimize(converter.Run());
+    }
+    State.counters["x realtime"] = benchmark::Counter(static_cast<double>(files.size()) * Seconds *
+                                                          static_cast<double>(State.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_JobWindowModel)
     ->Args({200, 1})
     ->Args({200, 0})
@@ -145,5 +188,13 @@ BENCHMARK(BM_JobCommandLine)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_JobSpeedUps)->Iterations(1);
+BENCHMARK(BM_JobReplayGain)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace

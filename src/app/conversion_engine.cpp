@@ -15,6 +15,7 @@
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
+#include "converters/loudness_meter.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
@@ -88,6 +89,9 @@ TConversionEngine::TConversionEngine(TForm1& AForm) : TComponent(&AForm), Form(A
     MSConverter1->SetName("MSConverter1");
     MSConverter1->SetMode(msmMonoToBoth);
 
+    LoudnessMeter1 = new TLoudnessMeter(this);
+    LoudnessMeter1->SetName("LoudnessMeter1");
+
     for (const TTargetKind& kind : TargetKinds())
         TargetOutputs.push_back(kind.CreateOutput(*this));
     const auto named = [this](const char* Name) { return TargetOutputs.at(TargetKindIndex(Name)); };
@@ -111,9 +115,9 @@ TConversionEngine::~TConversionEngine() {
     for (auto output = TargetOutputs.rbegin(); output != TargetOutputs.rend(); ++output)
         TComponent::Free(*output);
     TargetOutputs.clear();
-    for (TComponent* component :
-         std::initializer_list<TComponent*>{MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
-                                            MP3ToWav1, FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+    for (TComponent* component : std::initializer_list<TComponent*>{
+             LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1, MP3ToWav1,
+             FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
 }
 
@@ -351,11 +355,16 @@ void TConversionEngine::EndRoute(TRowState State, TRowReason Reason, std::string
     // The components are free for the next row at once; the row's outcome comes with its commit.
     route.State = State;
     if (State == TRowState::Done) {
+        // The meter is this engine's and measures the next row soon: the route keeps what it measured.
+        if (std::any_of(route.Plan.Stages.begin(), route.Plan.Stages.end(),
+                        [](const TPlannedStage& Stage) { return Stage.Measures; }))
+            route.Loudness = LoudnessMeter1->Measure();
         Form.CommitRoute(route);
         return;
     }
     route.DiscardOutput();
     Form.SetRowOutcome(route.Row, State, Reason, ReasonText(Reason, First, Second));
+    Form.AlbumRowEnded(route.Row, false, {});
 }
 
 bool TConversionEngine::OutputRefused(TRowRoute& ARoute) {
@@ -484,6 +493,7 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         SampleConverter1->SetInput(nullptr);
         SampleConverter2->SetInput(nullptr);
         MSConverter1->SetInput(nullptr);
+        LoudnessMeter1->SetInput(nullptr);
         ReadStaging();
     } else {
         source = Kind.Reader(*this);
@@ -497,8 +507,8 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         Route->SetAside([this, type = WaveOut1->WavType()] { WaveOut1->SetWavType(type); });
         WaveOut1->SetWavType(wtPCM);
     }
-    BuildConverterChain(source,
-                        PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output), Route->Settings));
+    BuildConverterChain(source, PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output),
+                                          Route->Settings, Stage.Measures));
     output.SetInput(FChainEnd);
     // The staging is integer PCM; the target's file is float where its chain hands out float.
     if (&output == WaveOut1)
@@ -516,6 +526,11 @@ void TConversionEngine::BuildConverterChain(TAudioInput* Source,
         switch (converter.Kind) {
         case TConverterKind::Reduce:
             KeepStoredSampleSize(*Source, false);
+            break;
+        case TConverterKind::Measure:
+            LoudnessMeter1->SetFloatSamples(DeliversFloat(*FChainEnd));
+            LoudnessMeter1->SetInput(FChainEnd);
+            FChainEnd = LoudnessMeter1;
             break;
         case TConverterKind::Widen:
             SampleConverter1->SetInput(FChainEnd);

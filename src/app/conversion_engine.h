@@ -25,6 +25,7 @@ class TMP3ToWav;
 class TRateConverter;
 class TSampleConverter;
 class TMSConverter;
+class TLoudnessMeter;
 class TWaveOut;
 class TMP3Out;
 class TVorbisOut;
@@ -56,6 +57,7 @@ public:
     TSampleConverter* SampleConverter1 = nullptr;
     TSampleConverter* SampleConverter2 = nullptr;
     TMSConverter* MSConverter1 = nullptr;
+    TLoudnessMeter* LoudnessMeter1 = nullptr;
     TWaveOut* WaveOut1 = nullptr;
     TMP3Out* MP3Out1 = nullptr;
     TVorbisOut* VorbisOut1 = nullptr;

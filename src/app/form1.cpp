@@ -45,6 +45,7 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     BindFileList();
     BindOptionPages();
     BindExtras();
+    BindReplayGain();
 }
 
 TForm1::~TForm1() {

@@ -7,6 +7,7 @@
 // settings file, window buttons, links, pages). The targets themselves are the table in target_kinds.
 #pragma once
 
+#include "app/album_gains.h"
 #include "app/commit_queue.h"
 #include "app/controls.h"
 #include "app/conversion_engine.h"
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,8 @@ public:
     TLabel FilesAtOnceCaption{"Files at once"};
     TComboBox FilesAtOnceBox{Captions(FilesAtOnceItems()), DefaultFilesAtOnce() - 1};
     int32_t FilesAtOnce() const { return FilesAtOnceBox.ItemIndex() + 1; }
+    TLabel ReplayGainCaption{"ReplayGain"};
+    TComboBox ReplayGainBox{Captions(ReplayGainItems()), 0};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};
@@ -349,6 +353,18 @@ public:
     bool WritesEncoderTag = true;
     int64_t MaxPictureBytes = 0;
 
+    // ---- ReplayGain (form1_replay_gain.cpp) ----
+    // The tooltip of "ReplayGain": what it writes, or why it is greyed out (libebur128 missing).
+    std::string ReplayGainHint;
+    // What makes rows one album (the command line's choice; by folder in the window).
+    TAlbumGrouping AlbumGrouping = TAlbumGrouping::ByFolder;
+    // Groups Rows into albums when "Track and album" is chosen; otherwise no album gains.
+    void GroupAlbums(const std::vector<int32_t>& Rows);
+    // The first Count rows, as the window's job converts them.
+    void GroupAlbums(int32_t Count);
+    // Row's album gains are being written into its album's files: the row's outcome may still change.
+    bool WritingAlbumGain(int32_t Row) const;
+
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
     void Addfile1Click();
@@ -534,6 +550,20 @@ private:
     // A commit ended (Written, else for Error): the row's outcome, Own being the name it writes on its own.
     void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
                      const std::string& Error);
+    // ReplayGain in the route's end: the track's gain the row measured (none when it measured nothing),
+    // noted for its album too; written into the finished file before its commit (false with Error, the
+    // file removed, when that failed); and the album's gains once its last row has ended.
+    void BindReplayGain();
+    std::optional<TReplayGain> TakeTrackGain(const TRowRoute& ARoute);
+    static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
+                               const TTagWriteOptions& Options, std::string& Error);
+    void AlbumRowEnded(int32_t Row, bool Done, const std::string& File);
+    // The albums of the running job with "Track and album", whichever engine converts their rows.
+    std::unique_ptr<TAlbumGains> FAlbumGains;
+    // How the job's rows write their tags; the album gains are written alike.
+    TTagWriteOptions FAlbumTagOptions;
+    // The rows of the albums whose gains the commit queue is writing.
+    std::set<int32_t> FAlbumGainRows;
     // Serves the main thread's calls until Running says false (at least one pass).
     void WaitWhile(const std::function<bool()>& Running);
     TCommitQueue FCommits;

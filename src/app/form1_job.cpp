@@ -38,6 +38,7 @@ void TForm1::RunConversionJob() {
     // Rows added while the job runs are not part of it.
     const int32_t count = ListView1.Count();
     ClaimJobOutputs();
+    GroupAlbums(count);
     LockOptions(true);
     const size_t engines = static_cast<size_t>(std::clamp(FilesAtOnce(), 1, std::max(count, 1)));
     PrepareEngines(engines);
@@ -176,13 +177,16 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 
 void TForm1::CommitRoute(TRowRoute& Route) {
     ++FCommitsPending;
+    FAlbumTagOptions = Route.Tags.Options;
     FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath,
-                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive)]() mutable {
+                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive),
+                  gain = TakeTrackGain(Route)]() mutable {
         // The temporary file is complete here, before its rename: what is still to be written into the
-        // finished file (its tags) belongs in this place.
+        // finished file (its tags, then the gain added to them) belongs in this place.
         const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);
         std::string error = tagged.Error;
-        const bool written = error.empty() ? commit.Run(error) : (commit.Discard(), false);
+        const bool ready = error.empty() && WriteTrackGain(commit, gain, tags.Options, error);
+        const bool written = ready ? commit.Run(error) : (commit.Discard(), false);
         MainThread::Post([this, commit, own, written, error, tagged, alive] {
             if (alive.expired())
                 return;
@@ -216,6 +220,8 @@ void TForm1::CommitEnded(const TOutputCommit& Commit, const std::string& Own, bo
             engine->Route->State = state;
         }
     SetRowOutcome(Commit.Row, state, reason, ReasonText(reason, first, Error));
+    // A device or a pipe took the data as it came: no file of the album to tag there.
+    AlbumRowEnded(Commit.Row, state == TRowState::Done, Commit.Owned ? Commit.OutputPath : std::string());
 }
 
 void TForm1::SetRowOutcome(int32_t Row, TRowState State, TRowReason Reason, const std::string& Text) {

@@ -44,5 +44,6 @@ TConversionSettings TForm1::ReadConversionSettings(const TTargetKind& Target,
     settings.WavPcm = Engine.WaveOut1->WavType() == wtPCM;
     settings.WavCodes16Bit = Engine.WaveOut1->WavType() == wtDVIADPCM;
     settings.TargetChannels = Target.Channels != nullptr ? Target.Channels(*this) : TChannelChoice::Keep;
+    settings.MeasureLoudness = ReplayGainBox.Enabled() && ReplayGainBox.ItemIndex() > 0;
     return settings;
 }

@@ -49,6 +49,16 @@ int32_t DefaultFilesAtOnce() {
     return std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, 64);
 }
 
+const TOptionItems& ReplayGainItems() {
+    static const TOptionItems items{{"Off", "off"}, {"Track", "track"}, {"Track and album", "album"}};
+    return items;
+}
+
+const TOptionItems& AlbumGroupingItems() {
+    static const TOptionItems items{{"Folder", "folder"}, {"Tags", "tag"}};
+    return items;
+}
+
 const TOptionItems& BitsPerSampleItems() {
     static const TOptionItems items{{KeepAsItIs, "keep"}, {"8", "8"}, {"16", "16"}, {"24", "24"}};
     return items;

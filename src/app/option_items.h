@@ -22,6 +22,10 @@ const TOptionItems& ExistingOutputItems();
 // "Files at once" (General options): "1" to "64"; the default is the processors' count within them.
 const TOptionItems& FilesAtOnceItems();
 int32_t DefaultFilesAtOnce();
+// "ReplayGain" (General options): off, the track's gain, the track's and its album's.
+const TOptionItems& ReplayGainItems();
+// What makes rows one album for the album gain: their folder, or their ALBUM and ALBUMARTIST tags.
+const TOptionItems& AlbumGroupingItems();
 // "Wav settings"
 const TOptionItems& BitsPerSampleItems();
 const TOptionItems& WavChannelItems();

@@ -17,8 +17,9 @@ int32_t ChosenChannels(TChannelChoice Choice, int32_t Channels) {
 
 // Channels and Rate (0: kept) as asked, then Bits (Float: 32-bit float); WidenFirst makes 16-bit data
 // before anything else. Samples wider than 16 bits pass only to an output that takes them as they are.
+// Measures puts the meter ahead of every converter, behind the source's own reduction alone.
 std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int32_t Rate, int32_t Bits,
-                                     bool Float, bool WidenFirst) {
+                                     bool Float, bool WidenFirst, bool Measures) {
     std::vector<TPlannedConverter> chain;
     const bool resamples = Rate != 0 && Rate != Input.SampleRate;
     int32_t bits = Input.BitsPerSample;
@@ -29,6 +30,8 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
         bits = 16;
         isFloat = false;
     }
+    if (Measures)
+        chain.push_back({TConverterKind::Measure});
     // The rate and channel converters take 16-bit data only.
     const auto widen = [&] {
         if (bits != 16) {
@@ -58,7 +61,7 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
 } // namespace
 
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
-                                         const TConversionSettings& Settings) {
+                                         const TConversionSettings& Settings, bool Measures) {
     switch (Rule) {
     case TChainRule::WavPage: {
         const int32_t channels = ChosenChannels(Settings.WavChannels, Input.Channels);
@@ -75,10 +78,10 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
             bits = 24;
         if (bits != Input.BitsPerSample)
             isFloat = false;
-        return Chain(Input, channels, Settings.WavRate, bits, isFloat, false);
+        return Chain(Input, channels, Settings.WavRate, bits, isFloat, false, Measures);
     }
     case TChainRule::Staged:
-        return Chain(Input, 2, Target.StagedRate, 16, false, false);
+        return Chain(Input, 2, Target.StagedRate, 16, false, false, Measures);
     case TChainRule::Encoder: {
         int32_t channels = ChosenChannels(Settings.TargetChannels, Input.Channels);
         // More channels than the output takes are mixed down to what the channel converter makes.
@@ -89,7 +92,7 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
         const int32_t rate = Target.Accepted.NearestRate(Input.SampleRate);
         const bool takesSize = channels == Input.Channels && rate == Input.SampleRate && !Input.Float &&
                                Target.Accepted.TakesBits(Input.BitsPerSample);
-        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, false, true);
+        return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, false, true, Measures);
     }
     default:
         return {};
@@ -101,15 +104,20 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
     TRoutePlan plan;
     TSignal signal = Source.Signal;
     bool fromStaging = false;
+    // The first stage with converters measures, once.
+    bool measure = Settings.MeasureLoudness;
     const auto add = [&](TStageRunner Runner, bool ToStaging, TChainRule Rule) {
-        plan.Stages.push_back(
-            {Runner, fromStaging, ToStaging, Rule, PlanChain(Rule, signal, Target, Settings)});
+        const bool measures = measure && Rule != TChainRule::None;
+        measure = measure && !measures;
+        plan.Stages.push_back({Runner, fromStaging, ToStaging, Rule, measures,
+                               PlanChain(Rule, signal, Target, Settings, measures)});
     };
     if (Source.Decoded) {
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
         if (Target.UsesWavPage && Settings.WavBits == TSizeChoice::Keep &&
             Settings.WavChannels == TChannelChoice::Keep &&
-            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) && Settings.WavPcm) {
+            (Settings.WavRate == 0 || Settings.WavRate == signal.SampleRate) && Settings.WavPcm &&
+            !Settings.MeasureLoudness) {
             add(TStageRunner::Decoder, false, TChainRule::None);
             return plan;
         }

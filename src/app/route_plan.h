@@ -33,6 +33,8 @@ struct TConversionSettings {
     bool WavCodes16Bit = false;
     // The "Channels" group of the target's own page.
     TChannelChoice TargetChannels = TChannelChoice::Keep;
+    // "ReplayGain" is on: the source's audio is measured on its way, before anything changes it.
+    bool MeasureLoudness = false;
 };
 
 // What the plan needs to know of a target.
@@ -59,6 +61,9 @@ enum class TConverterKind {
     // The source itself hands out 16-bit samples of its wider ones, with dither, ahead of converters that
     // take 16-bit data only or a narrower output (no component: the source's KeepSampleSize off).
     Reduce,
+    // The loudness meter (LoudnessMeter1), ahead of every converter: it measures the source's own rate and
+    // channels.
+    Measure,
     // 8 to 16 bits, ahead of converters that take 16-bit data only (SampleConverter1).
     Widen,
     // To Value channels (MSConverter1).
@@ -102,6 +107,8 @@ struct TPlannedStage {
     // Writes the staging stream, else the row's output.
     bool ToStaging = false;
     TChainRule Rule = TChainRule::None;
+    // Its chain begins with the loudness meter: the first stage with converters, when the row is measured.
+    bool Measures = false;
     // As planned for the announced signal; the stage plans again from the signal it finds when it starts.
     std::vector<TPlannedConverter> Converters;
 };
@@ -116,6 +123,6 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
 
 // The converters of a stage whose input has the signal Input (a source's samples as they are stored, which
 // a Reduce first makes 16-bit where the chain needs it). Fewer channels are made before the rate
-// converter (which then filters fewer), more after it.
+// converter (which then filters fewer), more after it. Measures puts the loudness meter first.
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
-                                         const TConversionSettings& Settings);
+                                         const TConversionSettings& Settings, bool Measures = false);

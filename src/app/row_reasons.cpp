@@ -5,7 +5,7 @@
 namespace {
 
 // In the order of TRowReason; "%1" and "%2" stand for the first and second value.
-constexpr std::array<const char*, 13> Texts{{
+constexpr std::array<const char*, 14> Texts{{
     "",
     "The file is of no kind this program converts.",
     "The conversion was aborted.",
@@ -19,6 +19,7 @@ constexpr std::array<const char*, 13> Texts{{
     "written as %1",
     "no audio could be decoded from %1",
     "%1",
+    "no album gain: %1",
 }};
 
 } // namespace

@@ -24,6 +24,9 @@ enum class TRowReason : int32_t {
     NoAudio,
     // Its decoder skipped damaged frames (the text of DamagedFramesText), which --strict does not accept.
     Damaged,
+    // Done, but its album got no album gain: another of its rows was not converted, or the gain was not
+    // written.
+    NoAlbumGain,
 };
 
 // The text of Reason with its blanks filled: First and Second are the paths or messages it names.

@@ -9,11 +9,13 @@
 #include "app/route_plan.h"
 #include "app/row_tags.h"
 #include "app/staging_stream.h"
+#include "converters/loudness_meter.h"
 #include "platform/streams.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,8 @@ public:
     // The option pages' values as the row started, and the stages planned from them.
     TConversionSettings Settings;
     TRoutePlan Plan;
+    // The loudness of the row's audio, once a route that measured it is done.
+    std::optional<TLoudnessMeasure> Loudness;
 
     // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;

@@ -196,7 +196,9 @@ void TBatchConverter::FinishRow(TSlot& Slot) {
         file.Outcome = TOutcome::Done;
         if (Slot.Engine->Route)
             file.Output = Slot.Engine->Route->OutputPath;
-        file.Reason = row.Reason == TRowReason::WrittenAs ? row.ErrorText : std::string();
+        file.Reason = row.Reason == TRowReason::WrittenAs || row.Reason == TRowReason::NoAlbumGain
+                          ? row.ErrorText
+                          : std::string();
         if (!row.Warning.empty())
             file.Warnings.push_back(row.Warning);
         break;
@@ -357,6 +359,11 @@ int TBatchConverter::Run() {
     for (const size_t file : queue)
         FFiles[file].Target = FForm->JobOutputs[static_cast<size_t>(FFiles[file].Row)];
     PrepareOutputs(queue);
+    // The albums are those of the files converted, whichever engine converts each.
+    std::vector<int32_t> rows;
+    for (const size_t file : queue)
+        rows.push_back(FFiles[file].Row);
+    FForm->GroupAlbums(rows);
     // Rows writing one output run in list order, each after the one before it has ended, as in the window.
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         std::vector<std::string> waiting;
@@ -381,11 +388,12 @@ int TBatchConverter::Run() {
             FForm->JvXPButton1Click();
         }
         bool busy = false;
-        // A row's outcome is in once its components are done and its file has its final name.
+        // A row's outcome is in once its components are done and its file has its final name (and its
+        // album's gains, when it was the album's last row).
         const auto converting = [this](const TSlot& Slot) {
-            return Slot.Engine->Running() ||
-                   FForm->ListView1.Row(FFiles[static_cast<size_t>(Slot.File)].Row).State ==
-                       TRowState::Running;
+            const int32_t row = FFiles[static_cast<size_t>(Slot.File)].Row;
+            return Slot.Engine->Running() || FForm->ListView1.Row(row).State == TRowState::Running ||
+                   FForm->WritingAlbumGain(row);
         };
         for (const auto& slot : FSlots) {
             if (slot->File >= 0) {

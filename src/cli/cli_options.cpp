@@ -236,6 +236,14 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
                "({artist}/{album}/{tracknumber:02} - {title}), \"/\" making folders (default {name})",
                "PATTERN");
 
+    table.Group("Loudness");
+    table.Choice("--replaygain", &O::ReplayGain, ReplayGainItems(),
+                 "measures each file while converting and writes its ReplayGain tags: off (default), the "
+                 "track's, or the track's and its album's");
+    table.Choice("--album-by", &O::AlbumBy, AlbumGroupingItems(),
+                 "with --replaygain album, an album is the files of one folder (default) or of one ALBUM "
+                 "and ALBUMARTIST tag");
+
     table.Group("WAV target", {"wav"});
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(),
                  "bits per sample; keep leaves the source's 8, 16, 24 or 32 bits or 32-bit float (8 bits "

@@ -4,6 +4,7 @@
 #include "app/form2.h"
 #include "app/option_items.h"
 #include "cli/cli_settings.h"
+#include "codecs/bindings/ebur128_library.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -51,6 +52,10 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Form.CheckBox8.SetChecked(Options.KeepTree);
     Form.ComboBox7.SetItemIndex(
         std::max(0, PositionOfName(ExistingOutputItems(), Options.Existing.value_or(""))));
+    if (Options.ReplayGain.value_or("off") != "off")
+        CheckEbur128Library();
+    Choose(Form.ReplayGainBox, ReplayGainItems(), Options.ReplayGain);
+    Form.AlbumGrouping = Options.AlbumBy == "tag" ? TAlbumGrouping::ByTags : TAlbumGrouping::ByFolder;
 
     Choose(Form.BitsGroup, BitsPerSampleItems(), Options.Bits);
     Choose(Form.WavChannelsGroup, WavChannelItems(), Options.Channels);

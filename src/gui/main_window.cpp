@@ -328,10 +328,14 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     auto* choice = Placed<QComboBox>(Binder, Page, Form.ComboBox7, QRect(206, 114, 140, 26));
     choice->setToolTip("Replace the file, skip the row, or write the new one beside it as \"name (2)\"");
     existing->setBuddy(choice);
-    auto* atOnce = Placed<QLabel>(Binder, Page, Form.FilesAtOnceCaption, QRect(206, 150, 238, 18));
+    auto* atOnce = Placed<QLabel>(Binder, Page, Form.FilesAtOnceCaption, QRect(206, 150, 84, 18));
     auto* count = Placed<QComboBox>(Binder, Page, Form.FilesAtOnceBox, QRect(206, 170, 70, 26));
     count->setToolTip("How many files are converted at the same time");
     atOnce->setBuddy(count);
+    auto* gainCaption = Placed<QLabel>(Binder, Page, Form.ReplayGainCaption, QRect(296, 150, 148, 18));
+    auto* gain = Placed<QComboBox>(Binder, Page, Form.ReplayGainBox, QRect(296, 170, 140, 26));
+    gain->setToolTip(QString::fromStdString(Form.ReplayGainHint));
+    gainCaption->setBuddy(gain);
     auto* name = Placed<QLabel>(Binder, Page, Form.OutputNameCaption, QRect(12, 250, 90, 18));
     auto* pattern = Placed<QLineEdit>(Binder, Page, Form.OutputNameEdit, QRect(106, 246, 338, 25));
     pattern->setToolTip(

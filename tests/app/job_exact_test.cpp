@@ -187,17 +187,21 @@ TEST_F(ExactJobTest, AnMp3OfAnInfoFrameAloneFails) {
     EXPECT_TRUE(OutputFolderEmpty());
 }
 
-// Sizes wider than 16 bits and float samples reach a target that takes them as they are stored.
+// Sizes wider than 16 bits and float samples reach a target that takes them as they are stored, through the
+// loudness meter too.
 TEST_F(ExactJobTest, WideAndFloatSamplesAreKeptBitForBit) {
     struct TCase {
         const char* Name;
         int32_t Bits;
         const char* Encoding;
         bool ToFlac;
+        bool Measured = false;
     };
     for (const TCase& c :
          {TCase{"int24.wav", 24, "signed-integer", false}, TCase{"int32.wav", 32, "signed-integer", false},
-          TCase{"float.wav", 32, "floating-point", false}, TCase{"wav24.wav", 24, "signed-integer", true}}) {
+          TCase{"float.wav", 32, "floating-point", false}, TCase{"wav24.wav", 24, "signed-integer", true},
+          TCase{"measured float.wav", 32, "floating-point", false, true},
+          TCase{"measured int24.wav", 24, "signed-integer", true, true}}) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(OutFolder);
         std::filesystem::create_directory(OutFolder);
@@ -205,6 +209,7 @@ TEST_F(ExactJobTest, WideAndFloatSamplesAreKeptBitForBit) {
         Form->ListView1.Rows().clear();
         Form->FormatRadio(c.ToFlac ? "flac" : "wav").Click();
         Form->KeepRateRadio.Click();
+        Form->ReplayGainBox.Select(c.Measured ? 1 : 0);
         AddRow(source);
         Convert();
         ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
@@ -224,6 +229,7 @@ TEST_F(ExactJobTest, WideAndFloatSamplesAreKeptBitForBit) {
     ASSERT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", flac, SoxWav("hi.wav", 96000, 24)}), 0);
     Form->ListView1.Rows().clear();
     Form->FormatRadio("flac").Click();
+    Form->ReplayGainBox.Select(0);
     AddRow(flac, "hi copy");
     Convert();
     ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using TChain = std::vector<TPlannedConverter>;
@@ -12,6 +14,7 @@ constexpr TConverterKind Remix = TConverterKind::Remix;
 constexpr TConverterKind Resample = TConverterKind::Resample;
 constexpr TConverterKind Resize = TConverterKind::Resize;
 constexpr TConverterKind Reduce = TConverterKind::Reduce;
+constexpr TConverterKind Measure = TConverterKind::Measure;
 
 const TTargetPlanning WavTarget{true, 0, {}};
 const TTargetPlanning Mp3Target{false, 44100, {{16}, 2, "takes mono or stereo."}};
@@ -215,6 +218,66 @@ TEST(RoutePlan, WavPageSampleSizeFollowsTheStageThatReachesIt) {
         settings.WavCodes16Bit = c.Codes16Bit;
         EXPECT_EQ(PlanChain(TChainRule::WavPage, c.Input, WavTarget, settings), c.Expected)
             << static_cast<int>(c.Bits) << " " << c.Input.BitsPerSample << " bits at " << c.Input.SampleRate;
+    }
+}
+
+// The meter sees the source's own rate and channels once: first in the first stage with converters, and a
+// decoder that would write the output itself stages its audio so that the meter can read it.
+TEST(RoutePlan, MeasuredRowsMeterTheSourceOnceBeforeAnythingChangesIt) {
+    TConversionSettings measured = Settings(TChannelChoice::Keep, TChannelChoice::Stereo);
+    measured.MeasureLoudness = true;
+    const std::vector<TPlanCase> cases{
+        {"Mp3ToWav",
+         {Signal(44100, 2, 16), true, false},
+         WavTarget,
+         measured,
+         {{Decoder, false, true, {}}, {Target, true, false, {{Measure}}}}},
+        {"MonoWav22050ToMp3",
+         {Signal(22050, 1, 8), false, true},
+         Mp3Target,
+         measured,
+         {{Writer, false, true, {{Measure}, {Widen, 16}, {Resample, 44100}, {Remix, 2}}},
+          {Target, true, false, {}}}},
+        {"SurroundOggToMp3",
+         {Signal(48000, 6, 16), false, false},
+         Mp3Target,
+         measured,
+         {{Target, false, false, {{Measure}, {Remix, 2}}}}},
+        {"Mp3ToMp3",
+         {Signal(22050, 1, 16), true, false},
+         Mp3Target,
+         measured,
+         {{Decoder, false, true, {}}, {Target, true, false, {{Measure}, {Remix, 2}}}}},
+        // The source's own reduction comes first: the meter reads what the converters read.
+        {"TwentyFourBitToMp3",
+         {Signal(48000, 2, 24), false, true},
+         Mp3Target,
+         measured,
+         {{Writer, false, true, {{Reduce, 16}, {Measure}, {Resample, 44100}}}, {Target, true, false, {}}}},
+        {"TwentyFourBitToFlac",
+         {Signal(96000, 2, 24), false, true},
+         TTargetPlanning{false, 0, {{16, 24}, 8, ""}},
+         measured,
+         {{Target, false, false, {{Measure}}}}},
+    };
+    for (const TPlanCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const TRoutePlan plan = PlanRoute(c.Source, c.Target, c.Settings);
+        ASSERT_EQ(plan.Stages.size(), c.Stages.size());
+        int32_t measuring = 0;
+        for (size_t i = 0; i < c.Stages.size(); ++i) {
+            EXPECT_EQ(plan.Stages[i].Runner, c.Stages[i].Runner) << i;
+            EXPECT_EQ(plan.Stages[i].ToStaging, c.Stages[i].ToStaging) << i;
+            EXPECT_EQ(plan.Stages[i].Converters, c.Stages[i].Converters) << i;
+            // The stage plans its chain again from the flag when it starts.
+            const std::vector<TPlannedConverter>& chain = plan.Stages[i].Converters;
+            EXPECT_EQ(plan.Stages[i].Measures,
+                      std::any_of(chain.begin(), chain.end(),
+                                  [](const TPlannedConverter& C) { return C.Kind == Measure; }))
+                << i;
+            measuring += plan.Stages[i].Measures ? 1 : 0;
+        }
+        EXPECT_EQ(measuring, 1);
     }
 }
 

@@ -1,5 +1,6 @@
 // The command-line program end to end: every source kind to every target, options, the per-file lines and
 // exit statuses, refused and failing files, parallel runs, Ctrl-C.
+#include "converters/replay_gain.h"
 #include "fileinfo/flac_file.h"
 #include "fileinfo/mp3_stream_info.h"
 #include "fileinfo/ogg_opus.h"
@@ -8,7 +9,9 @@
 #include "fileinfo/tag_writer.h"
 #include "fileinfo/wav_file.h"
 #include "support/external_program.h"
+#include "support/loudness_signals.h"
 #include "support/scratch_files.h"
+#include "support/tag_peers.h"
 #include "support/test_signals.h"
 #include "support/wav_image.h"
 
@@ -32,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -242,6 +246,54 @@ TEST_F(Cli, EverySourceKindToEveryTarget) {
             }
         }
     }
+}
+
+// Albums by tag take in files of several folders, whichever of the parallel runs converts each; by folder
+// each folder is one. The gains are those ffmpeg measures.
+TEST_F(Cli, ReplayGainAlbumsByTagOrFolder) {
+    if (MutagenPython().empty() || FindProgram("ffmpeg").empty())
+        GTEST_SKIP() << "mutagen or ffmpeg is not installed";
+    const std::vector<TLoudnessSignal> one{PinkNoise(5, 2, 44100, 0.08, 91), PinkNoise(7, 2, 44100, 0.5, 92)};
+    const TLoudnessSignal two = Sine(3, 2, 44100, 440, 0.2);
+    // FLAC sources in three folders, tagged by the program itself.
+    const std::vector<std::tuple<std::string, TLoudnessSignal, std::string>> sources{
+        {"a", one[0], "One"}, {"b", one[1], "One"}, {"c", two, "Two"}};
+    std::vector<std::string> flacs;
+    for (const auto& [folder, signal, album] : sources) {
+        const std::string wav = WriteLoudnessWav(Scratch, folder + ".wav", signal);
+        ASSERT_EQ(RunCli({"-q", "-f", "flac", "--album", album, "-o", Scratch.Path(folder), wav}).Status, 0);
+        flacs.push_back(Scratch.Path(folder + "/" + folder + ".flac"));
+    }
+    const auto gain = [](const std::string& Path, const std::string& Key) {
+        const std::optional<TPeerTags> tags = MutagenTags(Path);
+        const auto found = tags ? tags->find(Key) : TPeerTags::const_iterator();
+        return tags && found != tags->end() ? std::strtod(found->second.front().c_str(), nullptr) : 999.0;
+    };
+    const std::optional<TPeerMeasure> whole =
+        FfmpegMeasure(Scratch, WriteLoudnessWav(Scratch, "one.wav", Concatenated(one)));
+    ASSERT_TRUE(whole.has_value());
+
+    std::vector<std::string> byTag{"-q",    "-f",         "ogg", "-j", "2", "--replaygain",
+                                   "album", "--album-by", "tag", "-o", Out};
+    byTag.insert(byTag.end(), flacs.begin(), flacs.end());
+    TRun run = RunCli(byTag);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* name : {"a", "b"})
+        EXPECT_NEAR(gain(Out + "/" + name + ".ogg", "REPLAYGAIN_ALBUM_GAIN"),
+                    ReplayGainReferenceLufs - whole->Lufs, PeerTolerance)
+            << name;
+    const std::optional<TPeerMeasure> c = FfmpegMeasure(Scratch, Scratch.Path("c.wav"));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_NEAR(gain(Out + "/c.ogg", "REPLAYGAIN_TRACK_GAIN"), ReplayGainReferenceLufs - c->Lufs,
+                PeerTolerance);
+    EXPECT_EQ(gain(Out + "/c.ogg", "REPLAYGAIN_ALBUM_GAIN"), gain(Out + "/c.ogg", "REPLAYGAIN_TRACK_GAIN"));
+
+    std::vector<std::string> byFolder{"-q", "-f", "ogg", "--replaygain", "album", "-o", Out};
+    byFolder.insert(byFolder.end(), flacs.begin(), flacs.end());
+    run = RunCli(byFolder);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(gain(Out + "/a.ogg", "REPLAYGAIN_ALBUM_GAIN"), gain(Out + "/a.ogg", "REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_NE(gain(Out + "/a.ogg", "REPLAYGAIN_ALBUM_GAIN"), gain(Out + "/b.ogg", "REPLAYGAIN_ALBUM_GAIN"));
 }
 
 // 16-bit PCM goes into FLAC sample for sample, as the flac tool decodes it; the pages' options reach the

@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
 #include "cli/option_setter.h"
+#include "codecs/bindings/ebur128_library.h"
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
@@ -111,9 +112,9 @@ TEST(CliOptions, ValuesFlagsAndFilesInAnyOrder) {
 // Long options shortened to any prefix that names one alone, as GNU programs take them; an exact name wins
 // over the longer ones it starts; choices in any case.
 TEST(CliOptions, ShortenedNamesAndValuesInAnyCase) {
-    const TCliOptions options =
-        ParseCommandLine({"--form=MP3", "--bitr", "64", "--mp3-c", "Mono", "--out", "Dir", "--vbr",
-                          "--exist=SKIP", "--dry", "--rep", "JSONL", "--tit=Ab", "a.wav", "--", "--verbose"});
+    const TCliOptions options = ParseCommandLine({"--form=MP3", "--bitr", "64", "--mp3-c", "Mono", "--out",
+                                                  "Dir", "--vbr", "--exist=SKIP", "--dry", "--repo", "JSONL",
+                                                  "--tit=Ab", "a.wav", "--", "--verbose"});
     EXPECT_EQ(options.Format, "mp3");
     EXPECT_EQ(options.Bitrate, std::optional<std::string>("64"));
     EXPECT_EQ(options.Mp3Channels, std::optional<std::string>("mono"));
@@ -192,6 +193,30 @@ protected:
     TForm1 Form{Services};
     TForm2 Tags{Form};
 };
+
+// "ReplayGain" and what makes an album; without libebur128 asking for gains fails with the library's
+// message, and "off" needs no library.
+TEST_F(CliModel, ReplayGainChoicesAndTheMissingLibrary) {
+    Apply({"--replaygain", "ALBUM", "--album-by", "tag"});
+    EXPECT_EQ(Form.ReplayGainBox.ItemIndex(), 2);
+    EXPECT_EQ(Form.AlbumGrouping, TAlbumGrouping::ByTags);
+    Apply({"--replaygain", "track"});
+    EXPECT_EQ(Form.ReplayGainBox.ItemIndex(), 1);
+    EXPECT_EQ(Form.AlbumGrouping, TAlbumGrouping::ByFolder);
+
+    Ebur128::UnloadLibrary();
+    const std::string kept = std::exchange(Ebur128::LibraryFileName, "libebur128-missing.so.1");
+    std::string error = "(no error)";
+    try {
+        Apply({"--replaygain", "track"});
+    } catch (const std::exception& E) {
+        error = E.what();
+    }
+    EXPECT_NO_THROW(Apply({"--replaygain", "off"}));
+    Ebur128::LibraryFileName = kept;
+    Ebur128::UnloadLibrary();
+    EXPECT_EQ(error, "libebur128.so.1 library could not be loaded.");
+}
 
 // Each page's values, given with its format.
 TEST_F(CliModel, ValuesReachTheComponents) {

@@ -9,6 +9,7 @@
 #include "converters/replay_gain.h"
 #include "pipeline/channel_layout.h"
 #include "support/external_program.h"
+#include "support/loudness_signals.h"
 #include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/scratch_files.h"
@@ -20,79 +21,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
-// Interleaved samples with full scale at +-1.0.
-struct TSignal {
-    std::vector<double> Samples;
-    int32_t Channels = 2;
-    int32_t Rate = 44100;
-    uint32_t Mask = 0;
-};
-
-struct TNoise {
-    explicit TNoise(uint32_t Seed) : State(Seed) {}
-    double White() {
-        State = State * 1664525u + 1013904223u;
-        return static_cast<double>(State >> 8) / 8388608.0 - 1.0;
-    }
-    uint32_t State;
-};
-
-// Pink noise (a sum of first-order filters over white noise), independent on every channel.
-TSignal PinkNoise(double Seconds, int32_t Channels, int32_t Rate, double Amplitude, uint32_t Seed) {
-    TSignal signal{{}, Channels, Rate};
-    const auto frames = static_cast<size_t>(Seconds * Rate);
-    signal.Samples.resize(frames * static_cast<size_t>(Channels));
-    for (int32_t c = 0; c < Channels; ++c) {
-        TNoise noise(Seed + static_cast<uint32_t>(c) * 7919u);
-        std::array<double, 7> b{};
-        for (size_t i = 0; i < frames; ++i) {
-            const double white = noise.White();
-            b[0] = 0.99886 * b[0] + white * 0.0555179;
-            b[1] = 0.99332 * b[1] + white * 0.0750759;
-            b[2] = 0.96900 * b[2] + white * 0.1538520;
-            b[3] = 0.86650 * b[3] + white * 0.3104856;
-            b[4] = 0.55000 * b[4] + white * 0.5329522;
-            b[5] = -0.7616 * b[5] - white * 0.0168980;
-            const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362;
-            b[6] = white * 0.115926;
-            signal.Samples[i * static_cast<size_t>(Channels) + static_cast<size_t>(c)] =
-                std::clamp(pink * 0.11 * Amplitude, -1.0, 1.0);
-        }
-    }
-    return signal;
-}
-
-TSignal Sine(double Seconds, int32_t Channels, int32_t Rate, double Frequency, double Amplitude) {
-    TSignal signal{{}, Channels, Rate};
-    const auto frames = static_cast<size_t>(Seconds * Rate);
-    for (size_t i = 0; i < frames; ++i)
-        for (int32_t c = 0; c < Channels; ++c)
-            signal.Samples.push_back(Amplitude *
-                                     std::sin(2 * M_PI * Frequency * static_cast<double>(i) / Rate));
-    return signal;
-}
-
-TSignal SilenceWithClick(double Seconds, int32_t Rate) {
-    TSignal signal{std::vector<double>(static_cast<size_t>(Seconds * Rate) * 2, 0.0), 2, Rate};
-    const size_t at = signal.Samples.size() / 2 & ~size_t{1};
-    for (size_t i = 0; i < 6; ++i)
-        signal.Samples[at + i] = i < 4 ? 0.8 : -0.5;
-    return signal;
-}
+using TSignal = TLoudnessSignal;
+using TShape = TSampleShape;
 
 // Only the given channel of a layout carries the signal.
 TSignal OnChannel(const TSignal& Mono, int32_t Channels, uint32_t Mask, int32_t Channel) {
@@ -103,54 +39,9 @@ TSignal OnChannel(const TSignal& Mono, int32_t Channels, uint32_t Mask, int32_t 
     return signal;
 }
 
-TSignal Concatenated(const std::vector<TSignal>& Parts) {
-    TSignal all = Parts.front();
-    for (size_t i = 1; i < Parts.size(); ++i)
-        all.Samples.insert(all.Samples.end(), Parts[i].Samples.begin(), Parts[i].Samples.end());
-    return all;
-}
-
-struct TShape {
-    int32_t Bits = 16;
-    bool Float = false;
-};
-
-std::vector<uint8_t> Encode(const TSignal& Signal, TShape Shape) {
-    std::vector<uint8_t> bytes;
-    for (const double sample : Signal.Samples) {
-        if (Shape.Float) {
-            PutLE32(bytes, std::bit_cast<uint32_t>(static_cast<float>(sample)));
-            continue;
-        }
-        const double scale = std::ldexp(1.0, Shape.Bits - 1);
-        const auto value =
-            static_cast<int64_t>(std::clamp(std::nearbyint(sample * scale), -scale, scale - 1));
-        if (Shape.Bits == 8) {
-            bytes.push_back(static_cast<uint8_t>(value + 128));
-            continue;
-        }
-        for (int32_t i = 0; i < Shape.Bits / 8; ++i)
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
-    }
-    return bytes;
-}
-
-std::string WriteWav(const TScratchDir& Dir, const std::string& Name, const TSignal& Signal, TShape Shape,
-                     const std::vector<uint8_t>& Data) {
-    const auto channels = static_cast<uint16_t>(Signal.Channels);
-    const auto rate = static_cast<uint32_t>(Signal.Rate);
-    const auto bits = static_cast<uint16_t>(Shape.Bits);
-    const TWavFormat format =
-        Signal.Channels > 2 || Shape.Bits > 16
-            ? ExtensibleFormat(Shape.Float ? 3 : 1, channels, rate, bits, bits,
-                               Signal.Mask != 0 ? Signal.Mask : DefaultChannelMask(Signal.Channels))
-            : PcmFormat(channels, rate, bits);
-    return Dir.Write(Name, TWavImage().Format(format).Data(Data).Bytes());
-}
-
 // One run of the meter over the signal stored in Shape, read in awkward pieces.
 TLoudnessMeasure Measure(const TSignal& Signal, TShape Shape = {}, std::vector<uint8_t>* Passed = nullptr) {
-    TBytesSource source(Encode(Signal, Shape), Shape.Bits, Signal.Channels, Signal.Rate);
+    TBytesSource source(EncodeSamples(Signal, Shape), Shape.Bits, Signal.Channels, Signal.Rate);
     source.Mask = Signal.Mask;
     source.PieceSize = 5000;
     TLoudnessMeter meter(nullptr);
@@ -166,56 +57,6 @@ double Db(double Linear) {
     return 20 * std::log10(Linear);
 }
 
-struct TPeerMeasure {
-    double Lufs;
-    double PeakDb;
-};
-
-// ffmpeg's ebur128 filter with true peak: the integrated loudness and the peak of its summary.
-std::optional<TPeerMeasure> FfmpegMeasure(const TScratchDir& Dir, const std::string& Path) {
-    const std::string ffmpeg = FindProgram("ffmpeg");
-    const std::string log = Dir.Path("ffmpeg.log");
-    std::vector<std::string> arguments{ffmpeg, "-nostdin",          "-hide_banner", "-nostats", "-i", Path,
-                                       "-af",  "ebur128=peak=true", "-f",           "null",     "-"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t child = 0;
-    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    std::ifstream in(log);
-    std::string line;
-    bool summary = false;
-    std::optional<double> lufs;
-    std::optional<double> peak;
-    while (std::getline(in, line)) {
-        summary = summary || line.find("Summary:") != std::string::npos;
-        std::istringstream words(line);
-        std::string label;
-        std::string value;
-        words >> label >> value;
-        if (summary && label == "I:")
-            lufs = std::strtod(value.c_str(), nullptr);
-        if (summary && label == "Peak:")
-            peak = std::strtod(value.c_str(), nullptr);
-    }
-    if (!lufs || !peak)
-        return std::nullopt;
-    return TPeerMeasure{*lufs, *peak};
-}
-
-// 0.1 dB, plus the half step of the one decimal that ffmpeg's summary shows.
-constexpr double PeerTolerance = 0.1 + 0.05;
-
 class LoudnessAgainstFfmpeg : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -223,7 +64,7 @@ protected:
             GTEST_SKIP() << "ffmpeg is not installed";
     }
     TPeerMeasure Peer(const std::string& Name, const TSignal& Signal, TShape Shape = {}) {
-        const std::string path = WriteWav(Dir, Name, Signal, Shape, Encode(Signal, Shape));
+        const std::string path = WriteLoudnessWav(Dir, Name, Signal, Shape, EncodeSamples(Signal, Shape));
         const std::optional<TPeerMeasure> peer = FfmpegMeasure(Dir, path);
         EXPECT_TRUE(peer.has_value()) << Name;
         return peer.value_or(TPeerMeasure{0, 0});
@@ -297,7 +138,7 @@ TEST_F(LoudnessAgainstFfmpeg, NormalisedOutputMeetsLoudnessAndPeak) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TLoudnessMeasure first = Measure(c.Signal, c.Shape);
-        TBytesSource source(Encode(c.Signal, c.Shape), c.Shape.Bits, c.Signal.Channels, c.Signal.Rate);
+        TBytesSource source(EncodeSamples(c.Signal, c.Shape), c.Shape.Bits, c.Signal.Channels, c.Signal.Rate);
         TGainConverter gain(nullptr);
         gain.SetFloatSamples(c.Shape.Float);
         gain.SetGainDb(ReplayGainDb(first.IntegratedLufs).value());
@@ -306,7 +147,7 @@ TEST_F(LoudnessAgainstFfmpeg, NormalisedOutputMeetsLoudnessAndPeak) {
         const std::vector<uint8_t> normalised = ReadAll(gain);
         ASSERT_EQ(normalised.size(), source.Data.size());
         const std::string path =
-            WriteWav(Dir, std::string(c.Name) + "-normalised.wav", c.Signal, c.Shape, normalised);
+            WriteLoudnessWav(Dir, std::string(c.Name) + "-normalised.wav", c.Signal, c.Shape, normalised);
         const std::optional<TPeerMeasure> peer = FfmpegMeasure(Dir, path);
         ASSERT_TRUE(peer.has_value());
         EXPECT_LE(peer->PeakDb, TGainConverter::PeakCeilingDb + 0.5);
@@ -327,7 +168,7 @@ TEST(LoudnessMeter, EverySampleLayoutMeasuresTheSameAndPassesUnchanged) {
         SCOPED_TRACE(shape.Bits + (shape.Float ? 100 : 0));
         std::vector<uint8_t> passed;
         const TLoudnessMeasure measure = Measure(signal, shape, &passed);
-        EXPECT_EQ(passed, Encode(signal, shape));
+        EXPECT_EQ(passed, EncodeSamples(signal, shape));
         EXPECT_EQ(measure.Frames, reference.Frames);
         EXPECT_NEAR(measure.IntegratedLufs, reference.IntegratedLufs, shape.Bits == 8 ? 0.05 : 0.001);
         EXPECT_NEAR(Db(measure.TruePeak), Db(reference.TruePeak), shape.Bits == 8 ? 0.1 : 0.001);
@@ -383,7 +224,7 @@ TEST(LoudnessMeter, WeighsEachChannelByItsPosition) {
 // run stops its measuring.
 TEST(LoudnessMeter, RunsEndedEarlyOrRepeatedMeasureWhatPassed) {
     const TSignal signal = PinkNoise(4, 2, 44100, 0.5, 41);
-    TBytesSource source(Encode(signal, {}), 16, 2, 44100);
+    TBytesSource source(EncodeSamples(signal, {}), 16, 2, 44100);
     auto meter = std::make_unique<TLoudnessMeter>(nullptr);
     meter->SetInput(&source);
     ReadAll(*meter);
@@ -415,7 +256,7 @@ TEST(LoudnessMeter, MeasuresWhatAnOutputsWorkerWrites) {
     const TSignal signal = PinkNoise(3, 2, 44100, 0.4, 51);
     TScratchDir dir;
     TComponent owner(nullptr);
-    auto* source = new TPcmSource(&owner, Samples16(Encode(signal, {})), 2, 44100);
+    auto* source = new TPcmSource(&owner, Samples16(EncodeSamples(signal, {})), 2, 44100);
     source->PieceSize = 3001;
     auto* meter = new TLoudnessMeter(&owner);
     meter->SetInput(source);
@@ -520,7 +361,7 @@ TEST(GainConverter, ScalesSixteenBitAndFloatSamples) {
     for (const TShape shape : {TShape{16, false}, TShape{32, true}}) {
         SCOPED_TRACE(shape.Bits);
         for (const double db : {0.0, -6.0}) {
-            TBytesSource source(Encode(signal, shape), shape.Bits, 2, 44100);
+            TBytesSource source(EncodeSamples(signal, shape), shape.Bits, 2, 44100);
             source.PieceSize = 333;
             TGainConverter gain(nullptr);
             gain.SetFloatSamples(shape.Float);
@@ -535,7 +376,7 @@ TEST(GainConverter, ScalesSixteenBitAndFloatSamples) {
                 continue;
             }
             if (shape.Float) {
-                const std::vector<uint8_t> wanted = Encode(expected, shape);
+                const std::vector<uint8_t> wanted = EncodeSamples(expected, shape);
                 ASSERT_EQ(out.size(), wanted.size());
                 for (size_t i = 0; i < out.size(); i += 4) {
                     uint32_t got = 0;
@@ -548,7 +389,7 @@ TEST(GainConverter, ScalesSixteenBitAndFloatSamples) {
             }
             // Within the dither of one step either way.
             const std::vector<int16_t> scaled = Samples16(out);
-            const std::vector<int16_t> wanted = Samples16(Encode(expected, shape));
+            const std::vector<int16_t> wanted = Samples16(EncodeSamples(expected, shape));
             ASSERT_EQ(scaled.size(), wanted.size());
             int32_t worst = 0;
             for (size_t i = 0; i < scaled.size(); ++i)
