@@ -117,6 +117,10 @@ public:
     TTabSheet TabSheet7{"Flac settings"};
     TTabSheet TabSheet8{"Opus settings"};
     TTabSheet TabSheet9{"M4a settings"};
+    // The pages of settings, locked while rows convert; a target's page is listed here with it.
+    std::vector<TTabSheet*> SettingsPages() {
+        return {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet9};
+    }
 
     // "General options"
     TEdit OutputFolderEdit;

@@ -111,8 +111,7 @@ bool TForm1::RouteRow(int32_t Row) {
 
 void TForm1::LockOptions(bool Locked) {
     // The pages stay in view, their values fixed while rows convert.
-    for (TTabSheet* page :
-         {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet7, &TabSheet8, &TabSheet9})
+    for (TTabSheet* page : SettingsPages())
         page->SetEnabled(!Locked);
     JvXPButton4.SetEnabled(!Locked);
     JvXPBar1Items2.SetEnabled(!Locked);
