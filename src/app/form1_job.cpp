@@ -57,6 +57,7 @@ void TForm1::RunConversionJob() {
 bool TForm1::RouteRows(int32_t Count, size_t Engines) {
     // The rows not started yet, in list order, and each engine's row while it runs (-1: free).
     std::vector<int32_t> waiting;
+    waiting.reserve(static_cast<size_t>(std::max(Count, 0)));
     for (int32_t row = 0; row < Count; ++row)
         waiting.push_back(row);
     std::vector<int32_t> running(Engines, -1);
@@ -81,6 +82,8 @@ bool TForm1::RouteRows(int32_t Count, size_t Engines) {
                 std::erase_if(waiting, [this](int32_t Row) { return Row >= ListView1.Count(); });
                 std::vector<std::string> waitingOutputs;
                 std::vector<std::string> runningOutputs;
+                waitingOutputs.reserve(waiting.size());
+                runningOutputs.reserve(running.size());
                 for (const int32_t row : waiting)
                     waitingOutputs.push_back(outputOf(row));
                 for (const int32_t row : running)

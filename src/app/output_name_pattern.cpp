@@ -170,6 +170,7 @@ std::string OutputNameFromPattern(const std::string& Pattern, const std::string&
         at = close + 1;
     }
     std::vector<std::string> components;
+    components.reserve(parts.size());
     for (const TPart& part : parts)
         components.push_back(part.NameOnly ? NameComponent(part.Text) : SafeComponent(part.Text));
     // A pattern whose file name came out empty, or as bare separators (" - " of two missing fields), still

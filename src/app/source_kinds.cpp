@@ -154,6 +154,7 @@ const TSourceKind* SourceKindOf(const std::string& Path) {
 
 std::vector<const TSourceKind*> SourceKinds() {
     std::vector<const TSourceKind*> kinds;
+    kinds.reserve(Kinds.size());
     for (const TSourceKind& kind : Kinds)
         kinds.push_back(&kind);
     return kinds;

@@ -361,6 +361,7 @@ int TBatchConverter::Run() {
     PrepareOutputs(queue);
     // The albums are those of the files converted, whichever engine converts each.
     std::vector<int32_t> rows;
+    rows.reserve(queue.size());
     for (const size_t file : queue)
         rows.push_back(FFiles[file].Row);
     FForm->GroupAlbums(rows);
@@ -368,6 +369,8 @@ int TBatchConverter::Run() {
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         std::vector<std::string> waiting;
         std::vector<std::string> running;
+        waiting.reserve(Waiting.size());
+        running.reserve(FSlots.size());
         for (const size_t file : Waiting)
             waiting.push_back(FFiles[file].Target);
         for (const auto& slot : FSlots)

@@ -45,7 +45,7 @@ protected:
     // A tone by sox in the given encoding ("signed-integer" or "floating-point") and size.
     std::string SoxWav(const std::string& Name, int32_t Rate, int32_t Bits,
                        const char* Encoding = "signed-integer", double Seconds = 0.5) {
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         EXPECT_EQ(RunProgram({FindProgram("sox"), "-n", "-r", std::to_string(Rate), "-b",
                               std::to_string(Bits), "-e", Encoding, "-c", "2", path, "synth",
                               std::to_string(Seconds), "sine", "1000", "sine", "1234", "gain", "-3"}),
@@ -54,7 +54,7 @@ protected:
     }
     // Decoded by the reference decoder into a WAV file of the stream's own size.
     std::string FlacDecoded(const std::string& Flac, const std::string& Name) {
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         EXPECT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-d", "-o", path, Flac}), 0);
         return path;
     }
@@ -69,7 +69,7 @@ protected:
         EXPECT_EQ(RunProgram({FindProgram("sox"), "-R", "-n", "-r", "44100", "-b", "16", "-c", "2", noise,
                               "synth", "2", "whitenoise", "gain", "-6"}),
                   0);
-        const std::string path = Dir.Path(Name);
+        std::string path = Dir.Path(Name);
         EXPECT_EQ(RunProgram({FindProgram("flac"), "-s", "-f", "-o", path, noise}), 0);
         return path;
     }
@@ -175,8 +175,9 @@ TEST_F(ExactJobTest, AnMp3OfAnInfoFrameAloneFails) {
     // MPEG-1 layer III: 144 x bitrate / rate bytes, and the padding byte.
     constexpr std::array<int32_t, 15> Kbps{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     constexpr std::array<int32_t, 3> Rates{44100, 48000, 32000};
-    const size_t length = static_cast<size_t>(
-        144000 * Kbps.at(bytes[2] >> 4) / Rates.at((bytes[2] >> 2) & 3) + ((bytes[2] >> 1) & 1));
+    const int32_t frameBytes =
+        144000 * Kbps.at(bytes[2] >> 4) / Rates.at((bytes[2] >> 2) & 3) + ((bytes[2] >> 1) & 1);
+    const auto length = static_cast<size_t>(frameBytes);
     bytes.resize(length);
     const std::string infoOnly = Dir.Write("info_only.mp3", bytes);
     AddRow(infoOnly);

@@ -28,7 +28,7 @@ protected:
     // A one-second 440 Hz stereo tone at 44100 Hz made into Name by ffmpeg with Arguments.
     std::string Make(const std::string& Name, const std::vector<std::string>& Arguments) {
         const std::string source = MakeWav(Name + ".source.wav", 2, 44100, 16, 1.0);
-        const std::string target = Dir.Path(Name);
+        std::string target = Dir.Path(Name);
         std::vector<std::string> command{
             FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
         command.insert(command.end(), Arguments.begin(), Arguments.end());

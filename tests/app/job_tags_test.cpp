@@ -57,7 +57,7 @@ TTagModel SourceTag() {
 class TagJobTest : public TJobTest {
 protected:
     std::string TaggedFlac(const std::string& Name, const TTagModel& Tags = SourceTag()) {
-        const std::string path = MakeFlac(Name, 2, 44100, 0.1);
+        std::string path = MakeFlac(Name, 2, 44100, 0.1);
         WriteTags(path, TTagFormat::Flac, Tags);
         return path;
     }
