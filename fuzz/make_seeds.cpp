@@ -1,6 +1,6 @@
 // Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
-// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/m4a, DIR/settings and DIR/rate (run it with
-// fuzz/seeds and commit the result).
+// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/m4a, DIR/tags, DIR/settings and DIR/rate (run
+// it with fuzz/seeds and commit the result).
 #include "app/settings_file.h"
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_out.h"
@@ -8,6 +8,7 @@
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "codecs/vorbis_out.h"
+#include "fileinfo/tag_writer.h"
 #include "fileinfo/wave_header.h"
 #include "fuzz_support.h"
 #include "wav/ms_adpcm.h"
@@ -234,6 +235,30 @@ void Save(const fs::path& Folder, const std::string& Name, const TBytes& Bytes) 
     file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
 }
 
+// A tag with what the readers treat apart: two values of a field, a number with its total, a key of no
+// standard name, non-Latin text and a small front cover.
+TTagModel SeedTags() {
+    TTagModel tags;
+    tags.Set("TITLE", "Seed \u00e9t\u00e9 \u97f3");
+    tags.Set("ARTIST", std::vector<std::string>{"Quillaphonetix", "Second"});
+    tags.Set("TRACKNUMBER", "3");
+    tags.Set("TRACKTOTAL", "12");
+    tags.Set("GENRE", "Blues");
+    tags.Set("REPLAYGAIN_TRACK_GAIN", "-6.52 dB");
+    TTagPicture cover;
+    cover.MimeType = "image/jpeg";
+    cover.Description = "front";
+    cover.Data = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 0xFF, 0xD9};
+    tags.Pictures.push_back(cover);
+    return tags;
+}
+
+void SaveTagged(const fs::path& Folder, const std::string& Name, const TBytes& Bytes, TTagFormat Format,
+                TId3v2Version Id3v2 = TId3v2Version::V23) {
+    Save(Folder, Name, Bytes);
+    WriteTags((Folder / Name).string(), Format, SeedTags(), {Id3v2, "Quillaphonetix"});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +313,15 @@ int main(int argc, char** argv) {
     const fs::path m4a = root / "m4a";
     Save(m4a, "stereo_44100.m4a", M4A(2, 44100, 3000, 64));
     Save(m4a, "mono_8000.m4a", M4A(1, 8000, 2000, 32));
+
+    const fs::path tags = root / "tags";
+    SaveTagged(tags, "id3v23.mp3", Mp3(1, 22050, 1200, false, true), TTagFormat::Mp3);
+    SaveTagged(tags, "id3v24.mp3", Mp3(1, 22050, 1200, false, false), TTagFormat::Mp3, TId3v2Version::V24);
+    SaveTagged(tags, "comments.ogg", Ogg(1, 8000, 800, 0.0f), TTagFormat::OggVorbis);
+    SaveTagged(tags, "comments.opus", Opus(1, 48000, 1000, 16), TTagFormat::Opus);
+    SaveTagged(tags, "blocks.flac", Flac(16, 1, 8000, 800, 0), TTagFormat::Flac);
+    SaveTagged(tags, "info.wav", Wav(wtPCM, 16, 1, 8000, 100), TTagFormat::Wav);
+    SaveTagged(tags, "atoms.m4a", M4A(1, 8000, 1000, 32), TTagFormat::Mp4);
 
     const fs::path settings = root / "settings";
     fs::create_directories(settings);
