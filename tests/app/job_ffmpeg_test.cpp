@@ -5,12 +5,11 @@
 #include "job_fixture.h"
 
 #include "codecs/bindings/avcodec_library.h"
-#include "codecs/bindings/avformat_library.h"
-#include "codecs/bindings/avutil_library.h"
 #include "codecs/bindings/codec_libraries.h"
 #include "fileinfo/tag_reader.h"
 #include "support/encoder_programs.h"
 #include "support/external_program.h"
+#include "support/library_modules.h"
 
 #include <gmock/gmock.h>
 
@@ -208,9 +207,7 @@ TEST_F(FFmpegJobTest, TwoEnginesReadFFmpegKindsAndWriteM4aWithThePagesSettings) 
 class MissingFFmpegJobTest : public FFmpegJobTest {
 protected:
     void TearDown() override {
-        LibAVFormat::LibraryFileName = "libavformat.so.59";
-        LibAVCodec::LibraryFileName = "libavcodec.so.59";
-        LibAVUtil::LibraryFileName = "libavutil.so.57";
+        RestoreRealNames(FFmpegModules());
         LoadCodecLibraries();
     }
 };
@@ -219,7 +216,7 @@ protected:
 TEST_F(MissingFFmpegJobTest, OnlyTheRowsThatNeedTheLibraryFailWithItsName) {
     const std::string m4a = Make("song.m4a", {"-c:a", "aac", "-f", "ipod"});
     const std::string wav = MakeWav("plain.wav", 2, 44100, 16, 1.0);
-    LibAVCodec::LibraryFileName = "libqpx-no-such-library.so.0";
+    LibAVCodec::LibraryFileName = MissingLibraryName;
     LibAVCodec::LoadLibrary();
     LibAVCodec::LibraryFileName = "libavcodec.so.59";
     const std::string message = "libavcodec.so.59 library could not be loaded.";
