@@ -157,15 +157,20 @@ void TFFmpegDecoder::TakeMusepackLength() {
     FSource.SetPosition(position);
     const std::optional<TMusepackLength> length =
         MusepackStreamLength(head.data(), static_cast<size_t>(std::max(read, 0)));
-    if (!length || length->SampleCount == 0)
+    if (!length || length->SampleCount <= length->BeginningSilence)
         return;
     FStatedFrames = length->SampleCount - length->BeginningSilence;
     FLengthGuessed = false;
+    // The stream states no bitrate; FFmpeg's is the file's size over its rounded length.
+    FMusepackBitRate = static_cast<int64_t>(static_cast<double>(FSource.Size() - FStart) * 8 * FSampleRate /
+                                            static_cast<double>(FStatedFrames));
     // The decoder hands out the leading silence too; the stated length is then not where the audio ends.
     FLengthBinding = length->BeginningSilence == 0;
 }
 
 int64_t TFFmpegDecoder::BitRate() const noexcept {
+    if (FMusepackBitRate > 0)
+        return FMusepackBitRate;
     if (FStreamIndex >= 0 && FFormat->streams[FStreamIndex]->codecpar->bit_rate > 0)
         return FFormat->streams[FStreamIndex]->codecpar->bit_rate;
     return FFormat != nullptr && FFormat->bit_rate > 0 ? FFormat->bit_rate : 0;

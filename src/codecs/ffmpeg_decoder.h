@@ -69,6 +69,7 @@ private:
     int32_t FSampleRate = 0;
     uint32_t FChannelMask = 0;
     int64_t FStatedFrames = -1;
+    int64_t FMusepackBitRate = 0;
     bool FLengthGuessed = false;
     bool FLengthBinding = false;
     bool FFlushed = false;

@@ -84,6 +84,7 @@ TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
         const std::string description = info.Description();
         EXPECT_EQ(description.substr(0, std::string(format.Description).size()), format.Description);
         EXPECT_EQ(description.substr(description.size() - 7), " Stereo") << description;
+        EXPECT_EQ(description.find(" 0kb "), std::string::npos) << description;
         // CAF states whole ALAC packets of 4096 frames.
         EXPECT_NEAR(info.PlayTime(), 30000 / 44100.0, 0.1);
     }
