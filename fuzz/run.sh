@@ -18,6 +18,7 @@ kind_of() {
     flac_in) echo flac ;;
     opus_in) echo opus ;;
     ffmpeg_in) echo m4a ;;
+    musepack_header) echo mpc ;;
     flac_opus_info) echo flac opus ;;
     settings_file) echo settings ;;
     rate_converter) echo rate ;;
