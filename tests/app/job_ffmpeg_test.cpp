@@ -30,7 +30,7 @@ protected:
     // its extension.
     std::string Make(const std::string& Name, const std::vector<std::string>& Arguments) {
         const std::string source = MakeWav(Name + ".source.wav", 2, 44100, 16, 1.0);
-        const std::string target = Dir.Path(Name);
+        std::string target = Dir.Path(Name);
         EXPECT_TRUE(EncodeWithProgram(source, Arguments, target)) << "could not make " << Name;
         std::filesystem::remove(source);
         return target;

@@ -20,7 +20,7 @@ std::string FFmpegTest::Make(const std::string& Name, const std::vector<std::str
                              const std::vector<int16_t>& Samples, int32_t Channels, int32_t Rate) {
     const std::string source = Dir.Path(Name + ".source.wav");
     FlacOpusTests::WriteWav(source, PcmBytes(Samples), Channels, Rate, 16);
-    const std::string target = Dir.Path(Name);
+    std::string target = Dir.Path(Name);
     if (!EncodeWithProgram(source, Arguments, target)) {
         ADD_FAILURE() << "could not make " << Name;
         return {};
