@@ -1,6 +1,6 @@
 // Makes the fuzz targets' seed corpora with the program's own writers and encoders: make_fuzz_seeds DIR
-// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/m4a, DIR/tags, DIR/settings and DIR/rate (run
-// it with fuzz/seeds and commit the result).
+// writes DIR/wav, DIR/ogg, DIR/mp3, DIR/flac, DIR/opus, DIR/m4a, DIR/mpc, DIR/tags, DIR/settings and
+// DIR/rate (run it with fuzz/seeds and commit the result).
 #include "app/settings_file.h"
 #include "codecs/bindings/codec_libraries.h"
 #include "codecs/flac_out.h"
@@ -313,6 +313,15 @@ int main(int argc, char** argv) {
     const fs::path m4a = root / "m4a";
     Save(m4a, "stereo_44100.m4a", M4A(2, 44100, 3000, 64));
     Save(m4a, "mono_8000.m4a", M4A(1, 8000, 2000, 32));
+
+    // Musepack stream headers as mpcenc writes them: one second of stereo at 44100 Hz, and ten seconds
+    // after a replay gain packet, each followed by the start of an audio packet.
+    const fs::path mpc = root / "mpc";
+    Save(mpc, "one_second.mpc", {'M',  'P',  'C',  'K',  'S',  'H',  0x0E, 0x73, 0x5B, 0xDD, 0x4E, 0x08,
+                                 0x82, 0xD8, 0x44, 0x00, 0x1B, 0x1B, 'A',  'P',  0xB1, 0x59, 0xD8});
+    Save(mpc, "after_gain.mpc", {'M',  'P',  'C',  'K',  'R',  'G',  0x0C, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0x00, 'S',  'H',  0x0E, 0xD4, 0x7F, 0xFE, 0xB6, 0x08,
+                                 0x9A, 0xF5, 0x28, 0x00, 0x1B, 0x1B, 'A',  'P',  0x81, 0x00, 0x00});
 
     const fs::path tags = root / "tags";
     SaveTagged(tags, "id3v23.mp3", Mp3(1, 22050, 1200, false, true), TTagFormat::Mp3);

@@ -19,6 +19,7 @@ kind_of() {
     opus_in) echo opus ;;
     ffmpeg_in) echo m4a ;;
     tag_reader) echo tags ;;
+    musepack_header) echo mpc ;;
     flac_opus_info) echo flac opus ;;
     settings_file) echo settings ;;
     rate_converter) echo rate ;;

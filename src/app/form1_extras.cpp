@@ -5,6 +5,7 @@
 // and writes into the home folder.
 #include "app/form1.h"
 #include "app/settings_file.h"
+#include "app/settings_keys.h"
 #include "platform/exceptions.h"
 
 #include <netdb.h>
@@ -21,10 +22,6 @@
 
 namespace {
 
-constexpr const char* OutputFolderKey = "inidir";
-constexpr const char* SiteKey = "site";
-constexpr const char* KeepTreeKey = "keeptree";
-constexpr const char* ExistingOutputsKey = "ifexists";
 constexpr const char* DesktopEntryName = "Quillaphonetix.desktop";
 constexpr const char* AdvertisementPage = "/pub3.php";
 constexpr const char* IconName = "quillaphonetix";
@@ -117,13 +114,13 @@ void TForm1::FormCreate() {
     if (std::filesystem::exists(settings, error) || error) {
         try {
             const std::string text = LoadFileText(settings);
-            OutputFolderEdit.SetText(ReadTagValue(text, OutputFolderKey));
-            const std::string site = ReadTagValue(text, SiteKey);
+            OutputFolderEdit.SetText(ReadTagValue(text, SettingsKeys::OutputFolder));
+            const std::string site = ReadTagValue(text, SettingsKeys::Site);
             if (!site.empty())
                 SiteAddress = site;
-            CheckBox8.SetChecked(ReadTagValue(text, KeepTreeKey) == "1");
+            CheckBox8.SetChecked(ReadTagValue(text, SettingsKeys::KeepTree) == "1");
             const int32_t existing =
-                PositionOfName(ExistingOutputItems(), ReadTagValue(text, ExistingOutputsKey));
+                PositionOfName(ExistingOutputItems(), ReadTagValue(text, SettingsKeys::ExistingOutputs));
             if (existing >= 0)
                 ComboBox7.SetItemIndex(existing);
             LoadFormatSettings(text);
@@ -147,7 +144,7 @@ void TForm1::Button1Click() {
         return;
     OutputFolderEdit.SetText(*folder);
     // The box keeps the new folder even when it cannot be stored: it is used until the program ends.
-    StoreSetting(OutputFolderKey, OutputFolderEdit.Text());
+    StoreSetting(SettingsKeys::OutputFolder, OutputFolderEdit.Text());
 }
 
 void TForm1::StoreSetting(const std::string& Key, const std::string& Value) {
@@ -165,13 +162,13 @@ void TForm1::StoreSetting(const std::string& Key, const std::string& Value) {
 }
 
 void TForm1::CheckBox8Click() {
-    StoreSetting(KeepTreeKey, CheckBox8.Checked() ? "1" : "0");
+    StoreSetting(SettingsKeys::KeepTree, CheckBox8.Checked() ? "1" : "0");
 }
 
 void TForm1::ComboBox7Select() {
     const int32_t item = ComboBox7.ItemIndex();
     if (item >= 0 && static_cast<size_t>(item) < ExistingOutputItems().size())
-        StoreSetting(ExistingOutputsKey, ExistingOutputItems()[static_cast<size_t>(item)].Name);
+        StoreSetting(SettingsKeys::ExistingOutputs, ExistingOutputItems()[static_cast<size_t>(item)].Name);
 }
 
 void TForm1::JvBitBtn2Click() {

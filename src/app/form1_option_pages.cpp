@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/settings_file.h"
+#include "app/settings_keys.h"
 #include "codecs/flac_out.h"
 #include "codecs/m4a_out.h"
 #include "codecs/mp3_out.h"
@@ -27,12 +28,7 @@ constexpr std::array<TMP3SampleRate, 5> Mp3SampleRateValues{srDefault, sr22kHz, 
 // "32" is the first item of the "Bitrate" drop-down and br32 the fourth bit rate.
 constexpr int32_t FirstBitRateOrdinal = br32;
 
-// The settings file's elements of the FLAC and Opus pages, and the values they hold.
-constexpr const char* FlacLevelKey = "flaclevel";
-constexpr const char* OpusBitrateKey = "opusbitrate";
-constexpr const char* OpusModeKey = "opusmode";
-constexpr const char* OpusChannelsKey = "opuschannels";
-// The modes in the order of their buttons.
+// The Opus modes in the order of their buttons.
 constexpr std::array<TOpusBitrateMode, 3> OpusModeValues{obmVBR, obmCVBR, obmCBR};
 
 bool ValidPosition(int32_t Position, size_t Count) {
@@ -363,13 +359,14 @@ void TForm1::FlacLevelBoxSelect() {
     if (!ValidPosition(FlacLevelBox.ItemIndex(), FlacLevelBox.Items().size()))
         return;
     FLACOut1->SetCompressionLevel(FlacLevelBox.ItemIndex());
-    SaveFormatSetting(FlacLevelKey, FlacLevelItems()[static_cast<size_t>(FlacLevelBox.ItemIndex())].Name);
+    SaveFormatSetting(SettingsKeys::FlacLevel,
+                      FlacLevelItems()[static_cast<size_t>(FlacLevelBox.ItemIndex())].Name);
 }
 
 void TForm1::OpusBitrateTrackBarChanged() {
     OpusOut1->SetBitrate(OpusBitrateTrackBar.Position());
     OpusBitrateLabel.SetCaption(std::to_string(OpusBitrateTrackBar.Position()) + " kbit/s");
-    SaveFormatSetting(OpusBitrateKey, std::to_string(OpusBitrateTrackBar.Position()));
+    SaveFormatSetting(SettingsKeys::OpusBitrate, std::to_string(OpusBitrateTrackBar.Position()));
 }
 
 void TForm1::OpusVbrRadioClick() {
@@ -386,14 +383,14 @@ void TForm1::OpusCbrRadioClick() {
 
 void TForm1::SetOpusMode(size_t Position) {
     OpusOut1->SetBitrateMode(OpusModeValues[Position]);
-    SaveFormatSetting(OpusModeKey, OpusModeItems()[Position].Name);
+    SaveFormatSetting(SettingsKeys::OpusMode, OpusModeItems()[Position].Name);
 }
 
 // The route reads the group when a file is converted; only the choice is kept here.
 void TForm1::OpusChannelsClick() {
     const int32_t position = OpusChannelsGroup.ItemIndex();
     if (ValidPosition(position, OpusChannelItems().size()))
-        SaveFormatSetting(OpusChannelsKey, OpusChannelItems()[static_cast<size_t>(position)].Name);
+        SaveFormatSetting(SettingsKeys::OpusChannels, OpusChannelItems()[static_cast<size_t>(position)].Name);
 }
 
 // ---- "M4a settings": the channels are read off the buttons by the routes ----
@@ -418,18 +415,21 @@ void TForm1::SaveFormatSetting(const char* Key, const std::string& Value) {
 // offer leaves the default.
 void TForm1::LoadFormatSettings(const std::string& Text) {
     const bool remembers = std::exchange(RemembersFormatSettings, false);
-    if (const int32_t level = PositionOfName(FlacLevelItems(), ReadTagValue(Text, FlacLevelKey)); level >= 0)
+    if (const int32_t level = PositionOfName(FlacLevelItems(), ReadTagValue(Text, SettingsKeys::FlacLevel));
+        level >= 0)
         FlacLevelBox.Select(level);
-    const std::string bitrate = ReadTagValue(Text, OpusBitrateKey);
+    const std::string bitrate = ReadTagValue(Text, SettingsKeys::OpusBitrate);
     if (!bitrate.empty() && bitrate.size() <= 3 &&
         bitrate.find_first_not_of("0123456789") == std::string::npos) {
         const int32_t kbps = std::stoi(bitrate);
         if (kbps >= OpusBitrateTrackBar.Min && kbps <= OpusBitrateTrackBar.Max)
             OpusBitrateTrackBar.Move(kbps);
     }
-    if (const int32_t mode = PositionOfName(OpusModeItems(), ReadTagValue(Text, OpusModeKey)); mode >= 0)
+    if (const int32_t mode = PositionOfName(OpusModeItems(), ReadTagValue(Text, SettingsKeys::OpusMode));
+        mode >= 0)
         OpusModeGroup.Buttons()[static_cast<size_t>(mode)]->Click();
-    if (const int32_t channels = PositionOfName(OpusChannelItems(), ReadTagValue(Text, OpusChannelsKey));
+    if (const int32_t channels =
+            PositionOfName(OpusChannelItems(), ReadTagValue(Text, SettingsKeys::OpusChannels));
         channels >= 0)
         OpusChannelsGroup.Buttons()[static_cast<size_t>(channels)]->Click();
     RemembersFormatSettings = remembers;

@@ -6,6 +6,7 @@
 // or a value no control offers leaves the default.
 #include "app/form1.h"
 #include "app/settings_file.h"
+#include "app/settings_keys.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* OutputFolderKey = "inidir";
-constexpr const char* WindowKey = "window";
-constexpr const char* MaximizedKey = "maximized";
 
 // A whole decimal number, nothing when Text is anything else.
 std::optional<int32_t> WholeNumber(const std::string& Text) {
@@ -102,46 +99,47 @@ TRememberedValue Spinner(const char* Key, TLabel& Label, const std::function<boo
 // order their interlock expects, the VBR range as one value so that neither bound blocks the other.
 std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
     std::vector<TRememberedValue> values{
-        Group("format", Form.OutputFormatGroup),
-        Check("removeconverted", Form.RemoveConvertedCheckBox),
-        Check("coverfromfolder", Form.CoverFromFolderCheckBox),
-        {"outputname",
+        Group(SettingsKeys::Format, Form.OutputFormatGroup),
+        Check(SettingsKeys::RemoveConverted, Form.RemoveConvertedCheckBox),
+        Check(SettingsKeys::CoverFromFolder, Form.CoverFromFolderCheckBox),
+        {SettingsKeys::OutputName,
          {&Form.OutputNameEdit},
          [&Form] { return Form.OutputNameEdit.Text(); },
          [&Form](const std::string& Value) { Form.OutputNameEdit.SetText(Value); }},
-        Choice("filesatonce", Form.FilesAtOnceBox),
-        Choice("replaygain", Form.ReplayGainBox),
-        Group("wavbits", Form.BitsGroup),
-        Group("wavchannels", Form.WavChannelsGroup),
-        Group("wavrate", Form.FrequencyGroup),
-        Choice("wavtype", Form.ComboBox1),
-        Choice("mp3bitrate", Form.ComboBox2),
-        Check("mp3copyright", Form.CheckBox2),
-        Check("mp3crc", Form.CheckBox3),
-        Check("mp3vbr", Form.CheckBox4),
-        Check("mp3original", Form.CheckBox5),
-        Check("mp3vbrheader", Form.CheckBox6),
-        Group("mp3channels", Form.Mp3ChannelsGroup),
-        Choice("mp3rate", Form.ComboBox3),
-        Choice("mp3id3v2", Form.Id3v2VersionBox),
-        Spinner("mp3quality", Form.QualityLabel, [&Form](int32_t V) { return Form.SetQualityValue(V); }),
-        Spinner("mp3vbrquality", Form.VBRQualityLabel,
+        Choice(SettingsKeys::FilesAtOnce, Form.FilesAtOnceBox),
+        Choice(SettingsKeys::ReplayGain, Form.ReplayGainBox),
+        Group(SettingsKeys::WavBits, Form.BitsGroup),
+        Group(SettingsKeys::WavChannels, Form.WavChannelsGroup),
+        Group(SettingsKeys::WavRate, Form.FrequencyGroup),
+        Choice(SettingsKeys::WavType, Form.ComboBox1),
+        Choice(SettingsKeys::Mp3Bitrate, Form.ComboBox2),
+        Check(SettingsKeys::Mp3Copyright, Form.CheckBox2),
+        Check(SettingsKeys::Mp3Crc, Form.CheckBox3),
+        Check(SettingsKeys::Mp3Vbr, Form.CheckBox4),
+        Check(SettingsKeys::Mp3Original, Form.CheckBox5),
+        Check(SettingsKeys::Mp3VbrHeader, Form.CheckBox6),
+        Group(SettingsKeys::Mp3Channels, Form.Mp3ChannelsGroup),
+        Choice(SettingsKeys::Mp3Rate, Form.ComboBox3),
+        Choice(SettingsKeys::Mp3Id3v2, Form.Id3v2VersionBox),
+        Spinner(SettingsKeys::Mp3Quality, Form.QualityLabel,
+                [&Form](int32_t V) { return Form.SetQualityValue(V); }),
+        Spinner(SettingsKeys::Mp3VbrQuality, Form.VBRQualityLabel,
                 [&Form](int32_t V) { return Form.SetVBRQualityValue(V); }),
-        Check("usetags", Form.CheckBox7),
-        Slider("oggquality", Form.JvTrackBar1),
-        Choice("oggnominal", Form.ComboBox5),
-        Choice("oggmaximum", Form.ComboBox4),
-        Choice("oggminimum", Form.ComboBox6),
-        Group("oggchannels", Form.OggChannelsGroup),
-        Slider("m4abitrate", Form.M4aBitrateTrackBar),
-        Group("m4achannels", Form.M4aChannelsGroup),
-        {OutputFolderKey,
+        Check(SettingsKeys::UseTags, Form.CheckBox7),
+        Slider(SettingsKeys::OggQuality, Form.JvTrackBar1),
+        Choice(SettingsKeys::OggNominal, Form.ComboBox5),
+        Choice(SettingsKeys::OggMaximum, Form.ComboBox4),
+        Choice(SettingsKeys::OggMinimum, Form.ComboBox6),
+        Group(SettingsKeys::OggChannels, Form.OggChannelsGroup),
+        Slider(SettingsKeys::M4aBitrate, Form.M4aBitrateTrackBar),
+        Group(SettingsKeys::M4aChannels, Form.M4aChannelsGroup),
+        {SettingsKeys::OutputFolder,
          {&Form.OutputFolderEdit},
          [&Form] { return Form.OutputFolderEdit.Text(); },
          // FormCreate has read the folder already.
          [](const std::string&) {}},
     };
-    values.push_back({"mp3vbrrange",
+    values.push_back({SettingsKeys::Mp3VbrRange,
                       {&Form.VBRMinLabel, &Form.VBRMaxLabel},
                       [&Form] { return Form.VBRMinLabel.Caption() + "-" + Form.VBRMaxLabel.Caption(); },
                       [&Form](const std::string& Value) {
@@ -182,7 +180,7 @@ void TForm1::LoadRememberedSettings(const std::string& Text) {
         if (!stored.empty())
             value.Restore(stored);
     }
-    const std::string window = ReadTagValue(Text, WindowKey);
+    const std::string window = ReadTagValue(Text, SettingsKeys::Window);
     std::array<int32_t, 4> place{};
     size_t at = 0;
     size_t filled = 0;
@@ -196,12 +194,13 @@ void TForm1::LoadRememberedSettings(const std::string& Text) {
     }
     if (filled == place.size() && at > window.size() && place[2] > 0 && place[3] > 0)
         RememberedWindowRect = TRect{place[0], place[1], place[2], place[3]};
-    RememberedMaximized = ReadTagValue(Text, MaximizedKey) == "1";
+    RememberedMaximized = ReadTagValue(Text, SettingsKeys::Maximized) == "1";
     FLoadingSettings = loading;
 }
 
 void TForm1::StoreWindowPlacement(const TRect& Normal, bool Maximized) {
-    SaveFormatSetting(WindowKey, std::to_string(Normal.Left) + "," + std::to_string(Normal.Top) + "," +
-                                     std::to_string(Normal.Width) + "," + std::to_string(Normal.Height));
-    SaveFormatSetting(MaximizedKey, Maximized ? "1" : "0");
+    SaveFormatSetting(SettingsKeys::Window, std::to_string(Normal.Left) + "," + std::to_string(Normal.Top) +
+                                                "," + std::to_string(Normal.Width) + "," +
+                                                std::to_string(Normal.Height));
+    SaveFormatSetting(SettingsKeys::Maximized, Maximized ? "1" : "0");
 }

@@ -2,23 +2,23 @@
 
 #include "app/option_items.h"
 #include "app/settings_file.h"
+#include "app/settings_keys.h"
 
 #include <algorithm>
 
 namespace {
 
-// The keys the window writes.
-constexpr const char* OutputFolderKey = "inidir";
-constexpr const char* KeepTreeKey = "keeptree";
-constexpr const char* ExistingOutputsKey = "ifexists";
-constexpr const char* FlacLevelKey = "flaclevel";
-constexpr const char* OpusBitrateKey = "opusbitrate";
-constexpr const char* OpusModeKey = "opusmode";
-constexpr const char* OpusChannelsKey = "opuschannels";
-
 void TakeChoice(std::optional<std::string>& Option, const TOptionItems& Items, const std::string& Value) {
     if (!Option && !Value.empty() && PositionOfName(Items, Value) >= 0)
         Option = Value;
+}
+
+// The window keeps a radio group's choice as the caption of its button.
+void TakeCaption(std::optional<std::string>& Option, const TOptionItems& Items, const std::string& Value) {
+    const auto item = std::find_if(Items.begin(), Items.end(),
+                                   [&Value](const TOptionItem& Item) { return Item.Caption == Value; });
+    if (!Option && !Value.empty() && item != Items.end() && !item->Name.empty())
+        Option = item->Name;
 }
 
 void TakeNumber(std::optional<int32_t>& Option, int32_t Low, int32_t High, const std::string& Value) {
@@ -43,15 +43,19 @@ TCliOptions WithSettings(const TCliOptions& Options, const std::string& WindowSe
         throw TUsageError(std::string("--settings: ") + E.what());
     }
     TCliOptions options = Options;
-    if (const std::string folder = ReadTagValue(text, OutputFolderKey); !options.OutputDir && !folder.empty())
+    if (const std::string folder = ReadTagValue(text, SettingsKeys::OutputFolder);
+        !options.OutputDir && !folder.empty())
         options.OutputDir = folder;
-    options.KeepTree = options.KeepTree || ReadTagValue(text, KeepTreeKey) == "1";
-    TakeChoice(options.Existing, ExistingOutputItems(), ReadTagValue(text, ExistingOutputsKey));
+    options.KeepTree = options.KeepTree || ReadTagValue(text, SettingsKeys::KeepTree) == "1";
+    TakeChoice(options.Existing, ExistingOutputItems(), ReadTagValue(text, SettingsKeys::ExistingOutputs));
     TakeNumber(options.FlacLevel, 0, static_cast<int32_t>(FlacLevelItems().size()) - 1,
-               ReadTagValue(text, FlacLevelKey));
+               ReadTagValue(text, SettingsKeys::FlacLevel));
     TakeNumber(options.OpusBitrate, LowestOpusBitrate, HighestOpusBitrate,
-               ReadTagValue(text, OpusBitrateKey));
-    TakeChoice(options.OpusMode, OpusModeItems(), ReadTagValue(text, OpusModeKey));
-    TakeChoice(options.OpusChannels, OpusChannelItems(), ReadTagValue(text, OpusChannelsKey));
+               ReadTagValue(text, SettingsKeys::OpusBitrate));
+    TakeChoice(options.OpusMode, OpusModeItems(), ReadTagValue(text, SettingsKeys::OpusMode));
+    TakeChoice(options.OpusChannels, OpusChannelItems(), ReadTagValue(text, SettingsKeys::OpusChannels));
+    TakeNumber(options.AacBitrate, LowestM4aBitrate, HighestM4aBitrate,
+               ReadTagValue(text, SettingsKeys::M4aBitrate));
+    TakeCaption(options.M4aChannels, M4aChannelItems(), ReadTagValue(text, SettingsKeys::M4aChannels));
     return options;
 }

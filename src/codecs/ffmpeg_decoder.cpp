@@ -1,8 +1,11 @@
 #include "codecs/ffmpeg_decoder.h"
 
 #include "codecs/bindings/avutil_library.h"
+#include "fileinfo/musepack_header.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace {
@@ -34,7 +37,8 @@ bool ReadsSampleFormat(AVSampleFormat Format) {
 
 } // namespace
 
-TFFmpegDecoder::TFFmpegDecoder(TStream& Source) : FIO(Source, TFFmpegStreamIO::ioRead) {
+TFFmpegDecoder::TFFmpegDecoder(TStream& Source)
+    : FSource(Source), FStart(Source.Position()), FIO(Source, TFFmpegStreamIO::ioRead) {
     FPacket = LibAVCodec::av_packet_alloc();
     FFrame = LibAVUtil::av_frame_alloc();
     FFormat = LibAVFormat::avformat_alloc_context();
@@ -141,9 +145,32 @@ void TFFmpegDecoder::Open() {
     FLengthGuessed = FFormat->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     // FFmpeg's MP4 demuxer applies the edit list's start but hands out the last frame whole.
     FLengthBinding = FStatedFrames > 0 && FormatName().find("mp4") != std::string::npos;
+    if (FormatName() == "mpc8")
+        TakeMusepackLength();
+}
+
+void TFFmpegDecoder::TakeMusepackLength() {
+    std::array<uint8_t, MusepackHeaderBytes> head{};
+    const int64_t position = FSource.Position();
+    FSource.SetPosition(FStart);
+    const int32_t read = FSource.Read(head.data(), static_cast<int32_t>(head.size()));
+    FSource.SetPosition(position);
+    const std::optional<TMusepackLength> length =
+        MusepackStreamLength(head.data(), static_cast<size_t>(std::max(read, 0)));
+    if (!length || length->SampleCount <= length->BeginningSilence)
+        return;
+    FStatedFrames = length->SampleCount - length->BeginningSilence;
+    FLengthGuessed = false;
+    // The stream states no bitrate; FFmpeg's is the file's size over its rounded length.
+    FMusepackBitRate = static_cast<int64_t>(static_cast<double>(FSource.Size() - FStart) * 8 * FSampleRate /
+                                            static_cast<double>(FStatedFrames));
+    // The decoder hands out the leading silence too; the stated length is then not where the audio ends.
+    FLengthBinding = length->BeginningSilence == 0;
 }
 
 int64_t TFFmpegDecoder::BitRate() const noexcept {
+    if (FMusepackBitRate > 0)
+        return FMusepackBitRate;
     if (FStreamIndex >= 0 && FFormat->streams[FStreamIndex]->codecpar->bit_rate > 0)
         return FFormat->streams[FStreamIndex]->codecpar->bit_rate;
     return FFormat != nullptr && FFormat->bit_rate > 0 ? FFormat->bit_rate : 0;

@@ -29,7 +29,7 @@ public:
     // Sample frames the container states, -1 when it states none.
     int64_t StatedFrames() const noexcept { return FStatedFrames; }
     // True when the stated length is the presentation's own, to which the decoded audio is cut: an MP4
-    // edit list leaves out the encoder's padding after the last sample.
+    // edit list or a Musepack stream header leaves out the encoder's padding after the last sample.
     bool LengthBinding() const noexcept { return FLengthBinding; }
     // True when the stated length is only FFmpeg's guess from the bitrate.
     bool LengthGuessed() const noexcept { return FLengthGuessed; }
@@ -53,7 +53,11 @@ public:
 private:
     void Open();
     void Release() noexcept;
+    // The length a Musepack SV8 stream header states, which FFmpeg rounds down to whole blocks.
+    void TakeMusepackLength();
 
+    TStream& FSource;
+    const int64_t FStart;
     TFFmpegStreamIO FIO;
     AVFormatContext* FFormat = nullptr;
     AVCodecContext* FCodec = nullptr;
@@ -65,6 +69,7 @@ private:
     int32_t FSampleRate = 0;
     uint32_t FChannelMask = 0;
     int64_t FStatedFrames = -1;
+    int64_t FMusepackBitRate = 0;
     bool FLengthGuessed = false;
     bool FLengthBinding = false;
     bool FFlushed = false;

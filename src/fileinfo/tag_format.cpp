@@ -45,6 +45,9 @@ TTagFormat TagFormatOf(const std::string& FileName) {
         return TTagFormat::Ape;
     if (is(0, "wvpk", 4))
         return TTagFormat::WavPack;
+    // Stream versions 8 and 7.
+    if (is(0, "MPCK", 4) || is(0, "MP+", 3))
+        return TTagFormat::Musepack;
     if (leadingTag == 0) {
         if (is(0, "OggS", 4) && read >= 27)
             return OggFormat(head, read);

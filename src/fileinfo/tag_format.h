@@ -4,7 +4,21 @@
 
 #include <string>
 
-enum class TTagFormat { Unknown, Mp3, OggVorbis, Opus, OggFlac, Flac, Wav, Aiff, Mp4, Asf, Ape, WavPack };
+enum class TTagFormat {
+    Unknown,
+    Mp3,
+    OggVorbis,
+    Opus,
+    OggFlac,
+    Flac,
+    Wav,
+    Aiff,
+    Mp4,
+    Asf,
+    Ape,
+    WavPack,
+    Musepack
+};
 
 // Unknown when the file's start matches no known format; an MP3 without a leading tag is known by its frame
 // sync, or else by its ".mp3" extension. Raises EFOpenError when the file cannot be opened.

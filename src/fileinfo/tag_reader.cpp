@@ -15,6 +15,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
@@ -161,6 +162,14 @@ void ReadAsf(TTagModel& Tags, TagLib::ASF::File& File) {
     }
 }
 
+// Monkey's Audio, WavPack and Musepack files end with an APEv2 tag, maybe followed by an ID3v1 tag.
+template <typename TFile> void ReadApeTagged(TTagModel& Tags, const std::string& FileName) {
+    TFile file(FileName.c_str(), false);
+    if (file.isValid())
+        AddApe(Tags, file.hasAPETag() ? file.APETag() : nullptr);
+    AddId3v1(Tags, FileName);
+}
+
 TTagModel ReadKnown(const std::string& FileName, TTagFormat Format) {
     TTagModel tags;
     const char* name = FileName.c_str();
@@ -230,20 +239,15 @@ TTagModel ReadKnown(const std::string& FileName, TTagFormat Format) {
             ReadAsf(tags, file);
         break;
     }
-    case TTagFormat::Ape: {
-        TagLib::APE::File file(name, false);
-        if (file.isValid())
-            AddApe(tags, file.hasAPETag() ? file.APETag() : nullptr);
-        AddId3v1(tags, FileName);
+    case TTagFormat::Ape:
+        ReadApeTagged<TagLib::APE::File>(tags, FileName);
         break;
-    }
-    case TTagFormat::WavPack: {
-        TagLib::WavPack::File file(name, false);
-        if (file.isValid())
-            AddApe(tags, file.hasAPETag() ? file.APETag() : nullptr);
-        AddId3v1(tags, FileName);
+    case TTagFormat::WavPack:
+        ReadApeTagged<TagLib::WavPack::File>(tags, FileName);
         break;
-    }
+    case TTagFormat::Musepack:
+        ReadApeTagged<TagLib::MPC::File>(tags, FileName);
+        break;
     case TTagFormat::Unknown:
         break;
     }

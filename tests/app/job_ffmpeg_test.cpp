@@ -5,10 +5,11 @@
 #include "job_fixture.h"
 
 #include "codecs/bindings/avcodec_library.h"
-#include "codecs/bindings/avformat_library.h"
-#include "codecs/bindings/avutil_library.h"
 #include "codecs/bindings/codec_libraries.h"
+#include "fileinfo/tag_reader.h"
+#include "support/encoder_programs.h"
 #include "support/external_program.h"
+#include "support/library_modules.h"
 
 #include <gmock/gmock.h>
 
@@ -25,15 +26,12 @@ protected:
             GTEST_SKIP() << "ffmpeg is not installed";
     }
 
-    // A one-second 440 Hz stereo tone at 44100 Hz made into Name by ffmpeg with Arguments.
+    // A one-second 440 Hz stereo tone at 44100 Hz made into Name with Arguments by the encoder program for
+    // its extension.
     std::string Make(const std::string& Name, const std::vector<std::string>& Arguments) {
         const std::string source = MakeWav(Name + ".source.wav", 2, 44100, 16, 1.0);
         std::string target = Dir.Path(Name);
-        std::vector<std::string> command{
-            FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
-        command.insert(command.end(), Arguments.begin(), Arguments.end());
-        command.push_back(target);
-        EXPECT_EQ(RunProgram(command), 0) << "ffmpeg could not make " << Name;
+        EXPECT_TRUE(EncodeWithProgram(source, Arguments, target)) << "could not make " << Name;
         std::filesystem::remove(source);
         return target;
     }
@@ -42,9 +40,7 @@ protected:
     TDecodedAudio FFmpegDecode(const std::string& Path) {
         const std::string decoded =
             Dir.Path(std::filesystem::path(Path).filename().string() + ".decoded.wav");
-        EXPECT_EQ(RunProgram({FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", Path, "-c:a",
-                              "pcm_s16le", decoded}),
-                  0);
+        EXPECT_TRUE(FFmpegDecodeToWav(Path, decoded));
         return ReadWavFile(decoded);
     }
 
@@ -54,7 +50,8 @@ protected:
     }
 };
 
-// Each kind once, its extension in a case of its own; ffmpeg has no encoder for Monkey's Audio or Musepack.
+// Each kind once, its extension in a case of its own; Musepack is made by mpcenc and Monkey's Audio by JMAC,
+// for which ffmpeg has no encoder.
 const std::vector<std::pair<std::string, std::vector<std::string>>> Library{
     {"aac in mp4.M4A", {"-c:a", "aac", "-f", "ipod"}},
     {"video.Mp4", {"-c:a", "aac", "-f", "mp4"}},
@@ -73,6 +70,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Library{
     {"web.WebM", {"-c:a", "libopus", "-f", "webm"}},
     {"dolby.Ac3", {"-c:a", "ac3", "-f", "ac3"}},
     {"surround.DTS", {"-c:a", "dca", "-strict", "-2", "-f", "dts"}},
+    {"musepack.MPC", {"--standard"}},
+    {"monkey.Ape", {}},
 };
 
 TEST_F(FFmpegJobTest, ALibraryOfEveryKindInAnyCaseIsListedAndConvertsToWav) {
@@ -126,6 +125,30 @@ TEST_F(FFmpegJobTest, OneSourceConvertsToEveryTargetAndM4aReadsBackWithItsLength
     ConvertTo("wav");
     ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
     EXPECT_EQ(ReadWavFile(Out("exact back.wav")).Frames(), 44100);
+}
+
+// A Musepack file's APEv2 tag, as mpcenc writes it, goes with its audio into the targets that hold a tag;
+// its length is the stream header's, to the frame.
+TEST_F(FFmpegJobTest, MusepackTagAndExactLengthReachTheTargets) {
+    AddRow(Make("tagged.mpc", {"--tag", "Title=日本語 ★", "--artist", "Артист", "--tag", "Track=3/12",
+                               "--tag", "Year=2019", "--tag", "Genre=Chiptune"}));
+    for (const char* format : {"flac", "m4a", "wav"}) {
+        SCOPED_TRACE(format);
+        ConvertTo(format);
+        ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
+        const std::string written = Out(std::string("tagged.") + format);
+        if (std::string(format) == "wav") {
+            EXPECT_EQ(ReadWavFile(written).Frames(), 44100);
+            continue;
+        }
+        const TTagModel tags = ReadTags(written);
+        EXPECT_EQ(tags.Value("TITLE"), "日本語 ★");
+        EXPECT_EQ(tags.Value("ARTIST"), "Артист");
+        EXPECT_EQ(tags.Value("TRACKNUMBER"), "3");
+        EXPECT_EQ(tags.Value("TRACKTOTAL"), "12");
+        EXPECT_EQ(tags.Value("DATE"), "2019");
+        EXPECT_EQ(tags.Value("GENRE"), "Chiptune");
+    }
 }
 
 // The encoders' rates: M4A takes the MPEG-4 list, Opus 8000 Hz and up; others are converted to the nearest.
@@ -184,9 +207,7 @@ TEST_F(FFmpegJobTest, TwoEnginesReadFFmpegKindsAndWriteM4aWithThePagesSettings) 
 class MissingFFmpegJobTest : public FFmpegJobTest {
 protected:
     void TearDown() override {
-        LibAVFormat::LibraryFileName = "libavformat.so.59";
-        LibAVCodec::LibraryFileName = "libavcodec.so.59";
-        LibAVUtil::LibraryFileName = "libavutil.so.57";
+        RestoreRealNames(FFmpegModules());
         LoadCodecLibraries();
     }
 };
@@ -195,7 +216,7 @@ protected:
 TEST_F(MissingFFmpegJobTest, OnlyTheRowsThatNeedTheLibraryFailWithItsName) {
     const std::string m4a = Make("song.m4a", {"-c:a", "aac", "-f", "ipod"});
     const std::string wav = MakeWav("plain.wav", 2, 44100, 16, 1.0);
-    LibAVCodec::LibraryFileName = "libqpx-no-such-library.so.0";
+    LibAVCodec::LibraryFileName = MissingLibraryName;
     LibAVCodec::LoadLibrary();
     LibAVCodec::LibraryFileName = "libavcodec.so.59";
     const std::string message = "libavcodec.so.59 library could not be loaded.";

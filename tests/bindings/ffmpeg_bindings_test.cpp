@@ -2,7 +2,7 @@
 #include "codecs/bindings/avformat_library.h"
 #include "codecs/bindings/avutil_library.h"
 #include "codecs/bindings/codec_libraries.h"
-#include "platform/exceptions.h"
+#include "support/library_modules.h"
 
 #include <gtest/gtest.h>
 
@@ -13,52 +13,18 @@
 
 namespace {
 
-const char* const MissingName = "libqpx-no-such-library.so.0";
-
-struct TModule {
-    const char* Name;
-    std::string* FileName;
-    const char* RealName;
-    void (*Load)();
-    const bool* Loaded;
-    void* const* Handle;
-};
-
-const std::array<TModule, 3> Modules{{
-    {"avformat", &LibAVFormat::LibraryFileName, "libavformat.so.59", LibAVFormat::LoadLibrary,
-     &LibAVFormat::LibraryLoaded, &LibAVFormat::LibraryHandle},
-    {"avcodec", &LibAVCodec::LibraryFileName, "libavcodec.so.59", LibAVCodec::LoadLibrary,
-     &LibAVCodec::LibraryLoaded, &LibAVCodec::LibraryHandle},
-    {"avutil", &LibAVUtil::LibraryFileName, "libavutil.so.57", LibAVUtil::LoadLibrary,
-     &LibAVUtil::LibraryLoaded, &LibAVUtil::LibraryHandle},
-}};
-
 // Every test starts with nothing loaded and ends with the real names, nothing loaded.
-class FFmpegBindings : public ::testing::Test {
+class FFmpegBindings : public TLibraryModulesTest {
 protected:
-    void SetUp() override { UnloadCodecLibraries(); }
-    void TearDown() override {
-        for (const TModule& module : Modules)
-            *module.FileName = module.RealName;
-        UnloadCodecLibraries();
-    }
+    FFmpegBindings() : TLibraryModulesTest(FFmpegModules(), true) {}
 };
-
-std::string CheckMessage() {
-    try {
-        CheckFFmpegLibraries();
-    } catch (const EAudioException& E) {
-        return E.Message();
-    }
-    return "";
-}
 
 TEST_F(FFmpegBindings, TheCheckLoadsTheLibrariesAndTheBoundFunctionsWork) {
-    for (const TModule& module : Modules)
+    for (const TLibraryModule& module : Modules)
         EXPECT_FALSE(*module.Loaded) << module.Name;
     EXPECT_EQ(LibAVCodec::avcodec_find_encoder_by_name, nullptr);
-    ASSERT_EQ(CheckMessage(), "");
-    for (const TModule& module : Modules) {
+    ASSERT_EQ(CheckMessage(CheckFFmpegLibraries), "");
+    for (const TLibraryModule& module : Modules) {
         EXPECT_TRUE(*module.Loaded) << module.Name;
         EXPECT_NE(*module.Handle, nullptr) << module.Name;
     }
@@ -114,17 +80,17 @@ TEST_F(FFmpegBindings, EachMissingLibraryFailsOnlyTheFFmpegCheck) {
     };
     for (const TCase& c : cases) {
         for (const size_t index : c.Missing)
-            *Modules[index].FileName = MissingName;
-        EXPECT_EQ(CheckMessage(), c.Message);
+            *Modules[index].FileName = MissingLibraryName;
+        EXPECT_EQ(CheckMessage(CheckFFmpegLibraries), c.Message);
         // Tried once: the next check does not try again, and says the same.
-        EXPECT_EQ(CheckMessage(), c.Message);
+        EXPECT_EQ(CheckMessage(CheckFFmpegLibraries), c.Message);
         for (const size_t index : c.Missing) {
             EXPECT_FALSE(*Modules[index].Loaded);
             EXPECT_EQ(*Modules[index].Handle, nullptr);
         }
         EXPECT_NO_THROW(CheckFLACLibrary());
         EXPECT_NO_THROW(CheckVorbisLibraries());
-        TearDown();
+        Restore();
     }
 }
 
@@ -133,7 +99,7 @@ TEST_F(FFmpegBindings, ChecksFromSeveralThreadsLoadEachLibraryOnce) {
     std::vector<std::string> messages(8, "not run");
     std::vector<std::thread> threads;
     for (std::string& message : messages)
-        threads.emplace_back([&message] { message = CheckMessage(); });
+        threads.emplace_back([&message] { message = CheckMessage(CheckFFmpegLibraries); });
     for (std::thread& thread : threads)
         thread.join();
     for (const std::string& message : messages)

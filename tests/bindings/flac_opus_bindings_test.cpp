@@ -3,66 +3,27 @@
 #include "codecs/bindings/opus_library.h"
 #include "codecs/bindings/opusenc_library.h"
 #include "codecs/bindings/opusfile_library.h"
-#include "platform/exceptions.h"
+#include "support/library_modules.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const MissingName = "libqpx-no-such-library.so.0";
-
-struct TModule {
-    const char* Name;
-    std::string* FileName;
-    const char* RealName;
-    void (*Load)();
-    const bool* Loaded;
-    void* const* Handle;
-};
-
-const std::array<TModule, 4> Modules{{
-    {"FLAC", &FLAC::LibraryFileName, "libFLAC.so.12", FLAC::LoadLibrary, &FLAC::LibraryLoaded,
-     &FLAC::LibraryHandle},
-    {"Opus", &Opus::LibraryFileName, "libopus.so.0", Opus::LoadLibrary, &Opus::LibraryLoaded,
-     &Opus::LibraryHandle},
-    {"OpusFile", &OpusFile::LibraryFileName, "libopusfile.so.0", OpusFile::LoadLibrary,
-     &OpusFile::LibraryLoaded, &OpusFile::LibraryHandle},
-    {"OpusEnc", &OpusEnc::LibraryFileName, "libopusenc.so.0", OpusEnc::LoadLibrary, &OpusEnc::LibraryLoaded,
-     &OpusEnc::LibraryHandle},
-}};
-
 // Every test starts and ends with all libraries loaded under their real names.
-class FlacOpusBindings : public ::testing::Test {
+class FlacOpusBindings : public TLibraryModulesTest {
 protected:
-    void SetUp() override { LoadCodecLibraries(); }
-    void TearDown() override {
-        for (const TModule& module : Modules)
-            *module.FileName = module.RealName;
-        LoadCodecLibraries();
-    }
+    FlacOpusBindings() : TLibraryModulesTest(FlacOpusModules(), false) {}
 };
-
-std::string CheckMessage(void (*Check)()) {
-    try {
-        Check();
-    } catch (const EAudioException& E) {
-        return E.Message();
-    }
-    return "";
-}
 
 int ReadNothing(void*, unsigned char*, int) {
     return 0;
 }
 
 TEST_F(FlacOpusBindings, LoadAtStartAndTheBoundFunctionsWork) {
-    for (const TModule& module : Modules) {
+    for (const TLibraryModule& module : Modules) {
         EXPECT_TRUE(*module.Loaded) << module.Name;
         EXPECT_NE(*module.Handle, nullptr) << module.Name;
     }
@@ -130,7 +91,7 @@ TEST_F(FlacOpusBindings, EachMissingLibraryFailsOnlyTheChecksThatNeedIt) {
     };
     for (const TCase& c : cases) {
         for (const size_t index : c.Missing) {
-            *Modules[index].FileName = MissingName;
+            *Modules[index].FileName = MissingLibraryName;
             Modules[index].Load();
             EXPECT_FALSE(*Modules[index].Loaded);
             EXPECT_EQ(*Modules[index].Handle, nullptr);
@@ -139,16 +100,16 @@ TEST_F(FlacOpusBindings, EachMissingLibraryFailsOnlyTheChecksThatNeedIt) {
         EXPECT_EQ(CheckMessage(CheckOpusInLibraries), c.OpusInMessage);
         EXPECT_EQ(CheckMessage(CheckOpusOutLibraries), c.OpusOutMessage);
         EXPECT_NO_THROW(CheckVorbisLibraries());
-        TearDown();
+        Restore();
     }
-    FLAC::LibraryFileName = MissingName;
+    FLAC::LibraryFileName = MissingLibraryName;
     FLAC::LoadLibrary();
     EXPECT_EQ(FLAC::FLAC__stream_decoder_new, nullptr);
 }
 
 TEST_F(FlacOpusBindings, ReleaseForgetsTheLibrariesUntilACheckNeedsThem) {
     UnloadCodecLibraries();
-    for (const TModule& module : Modules) {
+    for (const TLibraryModule& module : Modules) {
         EXPECT_EQ(*module.Handle, nullptr) << module.Name;
         EXPECT_FALSE(*module.Loaded) << module.Name;
     }

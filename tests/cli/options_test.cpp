@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 [[maybe_unused]] const auto* const Registered =
@@ -193,6 +195,39 @@ protected:
     TForm1 Form{Services};
     TForm2 Tags{Form};
 };
+
+// The M4a page as the window writes it (its channels by the button's caption) sets the same page here;
+// what the command line gives, and values the page would refuse, leave it.
+TEST_F(CliModel, SettingsFileGivesTheWindowsM4aPage) {
+    TScratchDir scratch;
+    TFakePlatformServices services;
+    TForm1 window{services};
+    window.ProgramFolder = std::filesystem::path(scratch.Path("x")).parent_path().string();
+    window.RemembersFormatSettings = true;
+    window.FormCreate();
+    window.M4aBitrateTrackBar.Move(96);
+    window.M4aMonoRadio.Click();
+
+    TCliOptions options = WithSettings(ParseCommandLine({"-f", "m4a", "--settings", "window", "a.wav"}),
+                                       window.SettingsFileName());
+    EXPECT_EQ(options.AacBitrate, std::optional<int32_t>(96));
+    EXPECT_EQ(options.M4aChannels, std::optional<std::string>("mono"));
+    ApplyOptions(Form, options);
+    EXPECT_EQ(Form.M4aBitrateTrackBar.Position(), 96);
+    EXPECT_TRUE(Form.M4aMonoRadio.Checked());
+
+    options = WithSettings(
+        ParseCommandLine({"-f", "m4a", "--settings", "window", "--m4a-channels", "stereo", "a.wav"}),
+        window.SettingsFileName());
+    EXPECT_EQ(options.M4aChannels, std::optional<std::string>("stereo"));
+
+    const std::string refused = "<m4abitrate>321</m4abitrate><m4achannels>mono</m4achannels>";
+    const std::string file =
+        scratch.Write("refused.ini", std::vector<uint8_t>(refused.begin(), refused.end()));
+    options = WithSettings(ParseCommandLine({"-f", "m4a", "--settings", file, "a.wav"}), "");
+    EXPECT_FALSE(options.AacBitrate);
+    EXPECT_FALSE(options.M4aChannels);
+}
 
 // "ReplayGain" and what makes an album; without libebur128 asking for gains fails with the library's
 // message, and "off" needs no library.

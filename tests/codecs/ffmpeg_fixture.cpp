@@ -3,6 +3,7 @@
 #include "flac_opus_fixture.h"
 
 #include "codecs/bindings/codec_libraries.h"
+#include "support/encoder_programs.h"
 #include "support/external_program.h"
 #include "support/pcm_bytes.h"
 
@@ -20,11 +21,8 @@ std::string FFmpegTest::Make(const std::string& Name, const std::vector<std::str
     const std::string source = Dir.Path(Name + ".source.wav");
     FlacOpusTests::WriteWav(source, PcmBytes(Samples), Channels, Rate, 16);
     std::string target = Dir.Path(Name);
-    std::vector<std::string> command{FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", source};
-    command.insert(command.end(), Arguments.begin(), Arguments.end());
-    command.push_back(target);
-    if (RunProgram(command) != 0) {
-        ADD_FAILURE() << "ffmpeg could not make " << Name;
+    if (!EncodeWithProgram(source, Arguments, target)) {
+        ADD_FAILURE() << "could not make " << Name;
         return {};
     }
     return target;
@@ -32,9 +30,7 @@ std::string FFmpegTest::Make(const std::string& Name, const std::vector<std::str
 
 std::vector<int16_t> FFmpegTest::FFmpegDecode(const std::string& Path) {
     const std::string target = Path + ".decoded.wav";
-    EXPECT_EQ(RunProgram({FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", Path, "-c:a",
-                          "pcm_s16le", target}),
-              0);
+    EXPECT_TRUE(FFmpegDecodeToWav(Path, target));
     return PcmSamples(FlacOpusTests::WavPcm(target));
 }
 

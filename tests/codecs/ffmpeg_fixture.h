@@ -1,5 +1,5 @@
-// Shared pieces of the tests of FFmpeg's source and the M4A writer: files of every kind made by the ffmpeg
-// program from our own WAV files, and ffmpeg's own decoding of a file to 16-bit PCM.
+// Shared pieces of the tests of FFmpeg's source and the M4A writer: files of every kind made by other
+// programs from our own WAV files, and ffmpeg's own decoding of a file to 16-bit PCM.
 #pragma once
 
 #include "platform/component.h"
@@ -18,8 +18,8 @@ class FFmpegTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    // Writes Samples as a WAV file, has ffmpeg convert it with Arguments into Name and returns its path;
-    // fails the test (and returns "") when ffmpeg cannot.
+    // Writes Samples as a WAV file, has the encoder program for Name's extension (ffmpeg, mpcenc or JMAC)
+    // make it with Arguments into Name and returns its path; fails the test (and returns "") when it cannot.
     std::string Make(const std::string& Name, const std::vector<std::string>& Arguments,
                      const std::vector<int16_t>& Samples, int32_t Channels, int32_t Rate);
     // ffmpeg's decoding of Path into 16-bit interleaved samples.

@@ -28,7 +28,7 @@ struct TFormat {
     const char* Description;
 };
 
-// Monkey's Audio and Musepack cannot be made here: ffmpeg has no encoder for them.
+// Musepack is made by mpcenc and Monkey's Audio by JMAC, for which ffmpeg has no encoder; the rest by ffmpeg.
 const std::vector<TFormat> Formats{
     {"aac.m4a", {"-c:a", "aac", "-b:a", "192k"}, -1, "Aac "},
     {"adts.aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"}, -1, "Aac "},
@@ -47,6 +47,8 @@ const std::vector<TFormat> Formats{
     {"dolby.ac3", {"-c:a", "ac3", "-b:a", "192k"}, -1, "Ac3 192kb 44100Hz Stereo"},
     {"coherent.dts", {"-strict", "-2", "-c:a", "dca"}, -1, "Dts "},
     {"lossless.caf", {"-c:a", "alac"}, 0, "Alac "},
+    {"musepack.mpc", {"--standard"}, -1, "Musepack8 "},
+    {"monkey.ape", {}, 0, "Ape "},
 };
 
 TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
@@ -67,11 +69,13 @@ TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
             EXPECT_TRUE(SamplesNear(decoded, original, format.Tolerance));
         } else {
             const std::vector<int16_t> reference = FFmpegDecode(path);
-            // ffmpeg hands out an MP4's last AAC frame whole; we end it where the edit list does, which
-            // ffmpeg itself wrote to the millisecond.
-            const size_t mp4Frame = std::string(format.Name) == "aac.m4a" ? 2 * 1024 : 0;
+            // ffmpeg hands out an MP4's last AAC frame and a Musepack file's last 1152 frames whole; we
+            // end them where the edit list (which ffmpeg itself wrote to the millisecond) and the
+            // Musepack stream header do.
+            const std::string name = format.Name;
+            const size_t lastFrame = name == "aac.m4a" ? 2 * 1024 : name == "musepack.mpc" ? 2 * 1152 : 0;
             EXPECT_LE(decoded.size(), reference.size());
-            EXPECT_GE(decoded.size() + mp4Frame, reference.size());
+            EXPECT_GE(decoded.size() + lastFrame, reference.size());
             EXPECT_GT(VorbisTests::Correlation(decoded, reference), 0.999);
         }
 
@@ -80,6 +84,7 @@ TEST_F(FFmpegInTest, DecodesEveryFormatLikeFFmpeg) {
         const std::string description = info.Description();
         EXPECT_EQ(description.substr(0, std::string(format.Description).size()), format.Description);
         EXPECT_EQ(description.substr(description.size() - 7), " Stereo") << description;
+        EXPECT_EQ(description.find(" 0kb "), std::string::npos) << description;
         // CAF states whole ALAC packets of 4096 frames.
         EXPECT_NEAR(info.PlayTime(), 30000 / 44100.0, 0.1);
     }
@@ -90,7 +95,10 @@ TEST_F(FFmpegInTest, StatesTheExactLengthWhereTheFileKeepsIt) {
     const std::vector<int16_t> original = NoiseFrames(20000, 2, 3, 9000);
     for (const TFormat& format : Formats) {
         const std::string name = format.Name;
-        if (name != "alac.m4a" && name != "pack.wv" && name != "s16.aiff")
+        // A Musepack file's length comes from its stream header: FFmpeg states it in whole blocks of
+        // 73728 frames, none for this one.
+        if (name != "alac.m4a" && name != "pack.wv" && name != "s16.aiff" && name != "musepack.mpc" &&
+            name != "monkey.ape")
             continue;
         SCOPED_TRACE(name);
         auto* reader = new TFFmpegIn(&Owner);
@@ -180,6 +188,8 @@ TEST_F(FFmpegInTest, FileCutShortFailsTheRun) {
     const std::vector<TCase> cases{
         {"cut.wv", {}, "ends after"},
         {"cut.aiff", {}, "ends after"},
+        {"cut.mpc", {}, "ends after"},
+        {"cut.ape", {}, "ends after"},
         {"front.m4a", {"-c:a", "aac", "-movflags", "+faststart"}, "ends after"},
         {"back.m4a", {"-c:a", "alac"}, "is not in a format FFmpeg reads"},
     };

@@ -12,6 +12,7 @@
 #include "codecs/ffmpeg_in.h"
 #include "codecs/flac_out.h"
 #include "codecs/m4a_out.h"
+#include "support/library_modules.h"
 #include "support/output_run.h"
 #include "support/pcm_source.h"
 #include "support/test_signals.h"
@@ -124,9 +125,7 @@ TEST_F(M4AOutTest, RefusedStartsLeaveNoFileAndReleaseTheInput) {
 class FFmpegLibraries : public M4AOutTest {
 protected:
     void TearDown() override {
-        LibAVFormat::LibraryFileName = "libavformat.so.59";
-        LibAVCodec::LibraryFileName = "libavcodec.so.59";
-        LibAVUtil::LibraryFileName = "libavutil.so.57";
+        RestoreRealNames(FFmpegModules());
         LoadCodecLibraries();
     }
 };

@@ -4,8 +4,10 @@
 
 #include "fileinfo/tag_reader.h"
 #include "lame_mp3.h"
+#include "support/encoder_programs.h"
 #include "support/external_program.h"
 #include "support/id3_images.h"
+#include "support/pcm_bytes.h"
 #include "support/test_signals.h"
 #include "support/wav_image.h"
 
@@ -148,6 +150,35 @@ TEST(TagSources, ApeTagBeforeId3v1) {
     EXPECT_EQ(tags.Value("GENRE"), "Rock");
     ASSERT_EQ(tags.Pictures.size(), 1u);
     EXPECT_EQ(tags.Pictures[0], (TTagPicture{3, "image/jpeg", "cover.jpg", CoverJpeg()}));
+}
+
+// Musepack and Monkey's Audio files, which ffmpeg cannot write, made by their own encoders and given an
+// APEv2 tag by mutagen.
+TEST(TagSources, ApeTagOfMusepackAndMonkeysAudio) {
+    for (const std::string name : {"source.mpc", "source.ape"}) {
+        SCOPED_TRACE(name);
+        TScratchDir dir;
+        const std::string python = MutagenPython();
+        if (CoverJpeg().empty() || python.empty())
+            GTEST_SKIP() << "ffmpeg or mutagen is not installed";
+        const std::string wav = dir.Write("source.wav", TWavImage()
+                                                            .Format(PcmFormat(2, 44100, 16))
+                                                            .Data(PcmBytes(SineFrames(22050, 2, 44100, 440)))
+                                                            .Bytes());
+        const std::string path = dir.Path(name);
+        ASSERT_TRUE(EncodeWithProgram(wav, {}, path));
+        const std::string cover = dir.Write("cover.jpg", CoverJpeg());
+        ASSERT_EQ(RunProgram({python, "-c", ApeScript, path, cover}), 0);
+        const TTagModel tags = ReadTags(path);
+        EXPECT_EQ(tags.Value("TITLE"), "日本語 ★");
+        EXPECT_EQ(tags.Values("ARTIST"), (std::vector<std::string>{"Артист", "Second Artist"}));
+        EXPECT_EQ(tags.Value("ALBUM"), "APE album");
+        EXPECT_EQ(tags.Value("TRACKNUMBER"), "3");
+        EXPECT_EQ(tags.Value("TRACKTOTAL"), "12");
+        EXPECT_EQ(tags.Value("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
+        ASSERT_EQ(tags.Pictures.size(), 1u);
+        EXPECT_EQ(tags.Pictures[0], (TTagPicture{3, "image/jpeg", "cover.jpg", CoverJpeg()}));
+    }
 }
 
 struct TFfmpegSource {
