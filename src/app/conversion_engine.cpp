@@ -18,8 +18,8 @@
 #include "converters/gain_converter.h"
 #include "converters/loudness_meter.h"
 #include "fileinfo/mp3_stream_info.h"
-#include "platform/exceptions.h"
 #include "pipeline/discard_out.h"
+#include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "wav/wave_in.h"
 #include "wav/wave_out.h"
@@ -126,8 +126,8 @@ TConversionEngine::~TConversionEngine() {
     FRunners.clear();
     TargetOutputs.clear();
     for (TComponent* component : std::initializer_list<TComponent*>{
-             GainConverter1, LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1, MP3ToWav1,
-             FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+             GainConverter1, LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
+             MP3ToWav1, FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
 }
 
@@ -493,16 +493,23 @@ void TConversionEngine::LayRoute(const TTargetKind& Target, TAudioFileOut& Outpu
     route.Plan =
         PlanRoute({announced, kind->Reader == nullptr, wav}, Target.Planning(Output), route.Settings);
     for (size_t i = 0; i < route.Plan.Stages.size(); ++i) {
-        TComponent* runner = &Output;
-        if (route.Plan.Stages[i].Runner == TStageRunner::Decoder)
-            runner = MP3ToWav1;
-        else if (route.Plan.Stages[i].Runner == TStageRunner::StagingWriter)
-            runner = WaveOut1;
-        else if (route.Plan.Stages[i].Runner == TStageRunner::Discard)
-            runner = DiscardOut1;
+        const TStageRunner planned = route.Plan.Stages[i].Runner;
+        TComponent* runner = planned == TStageRunner::Decoder ? static_cast<TComponent*>(MP3ToWav1)
+                                                              : &StageOutput(planned, Output);
         route.Stages.push_back({runner, [this, i, kind, &Target, &Output] {
                                     StartPlannedStage(Route->Plan.Stages[i], *kind, Target, Output);
                                 }});
+    }
+}
+
+TAudioFileOut& TConversionEngine::StageOutput(TStageRunner Runner, TAudioFileOut& Target) const {
+    switch (Runner) {
+    case TStageRunner::StagingWriter:
+        return *WaveOut1;
+    case TStageRunner::Discard:
+        return *DiscardOut1;
+    default:
+        return Target;
     }
 }
 
@@ -540,9 +547,7 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         StartDecodeStage(Stage.ToStaging);
         return;
     }
-    TAudioFileOut& output = Stage.Runner == TStageRunner::StagingWriter ? *WaveOut1
-                            : Stage.Runner == TStageRunner::Discard     ? static_cast<TAudioFileOut&>(*DiscardOut1)
-                                                                        : Output;
+    TAudioFileOut& output = StageOutput(Stage.Runner, Output);
     TAudioFileIn* source = WaveIn1;
     if (Stage.FromStaging) {
         // The converters of the stage before let go of the staging reader.

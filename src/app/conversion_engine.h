@@ -108,6 +108,8 @@ public:
 private:
     bool OutputRefused(TRowRoute& ARoute);
     void LayRoute(const TTargetKind& Target, TAudioFileOut& Output);
+    // The output that runs a stage of Runner other than the decoder; Target for the target's stage.
+    TAudioFileOut& StageOutput(TStageRunner Runner, TAudioFileOut& Target) const;
     // The stages of the route's pass alone.
     void KeepPassStages();
     // Every output a stage may run on: the targets' and the discarding one.

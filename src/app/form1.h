@@ -566,8 +566,9 @@ private:
     static std::vector<std::unique_ptr<TRadioButton>> MakeFormatRadios(TRadioGroup& Group);
     // The selected output format's extension.
     std::string TargetExtension() const;
-    // Runs the job's rows on Engines engines at once, rows of one output in list order; false when a
-    // file could not be routed.
+    // Runs the job's Rows on Engines engines at once, rows of one output in list order; false when a
+    // file could not be routed. Their first passes (Pass First) write nothing: any order, and a file that
+    // cannot be routed fails alone. Poll runs on each round of the wait.
     bool RouteRows(const std::vector<int32_t>& Rows, size_t Engines, TRoutePass Pass,
                    const std::function<void()>& Poll = {});
     // Hands a route that ended well to the commit queue: the row's outcome comes when its file has its

@@ -101,7 +101,8 @@ bool TForm1::RouteRows(const std::vector<int32_t>& Rows, size_t Engines, TRouteP
                     break;
                 const int32_t row = waiting[*next];
                 waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(*next));
-                if (!FEngines[i]->RouteRow(row, Pass == TRoutePass::First))
+                // A file that cannot be measured fails alone; one that cannot be converted ends the job.
+                if (!FEngines[i]->RouteRow(row, anyOrder) && !anyOrder)
                     return false;
                 if (FEngines[i]->Running())
                     running[i] = row;

@@ -38,8 +38,7 @@ void TForm1::MeasureAlbumVolumes(const std::vector<int32_t>& Rows, size_t Engine
                                  const std::function<void()>& Poll) {
     FFirstPasses.clear();
     FAlbumVolumes.clear();
-    if (!RouteRows(Rows, Engines, TRoutePass::First, Poll))
-        return;
+    RouteRows(Rows, Engines, TRoutePass::First, Poll);
     std::map<std::string, std::vector<int32_t>> albums;
     for (const int32_t row : Rows) {
         if (row < 0 || row >= ListView1.Count())

@@ -84,7 +84,8 @@ TEST_P(NormalizeJobTest, AlbumGainKeepsTheTracksLevelDifferenceOnTwoEngines) {
     std::vector<double> change;
     const std::vector<std::string> names{"soft", "strong", "alone"};
     for (size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(Row(static_cast<int32_t>(i)).State, TRowState::Done) << Row(static_cast<int32_t>(i)).ErrorText;
+        ASSERT_EQ(Row(static_cast<int32_t>(i)).State, TRowState::Done)
+            << Row(static_cast<int32_t>(i)).ErrorText;
         const TPeerMeasure output = Peer(Output(names[i]));
         EXPECT_LE(output.PeakDb, PeakCeilingDb) << names[i];
         change.push_back(output.Lufs - Peer(sources[i]).Lufs);

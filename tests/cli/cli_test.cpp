@@ -318,8 +318,8 @@ TEST_F(Cli, NormalizeToTrackOrAlbumGain) {
     for (const std::string format : {"mp3", "opus", "flac"})
         for (const std::string mode : {"track", "album"}) {
             SCOPED_TRACE(format + " " + mode);
-            std::vector<std::string> arguments{"-q", "-f", format, "-j", "2", "--normalize", mode,
-                                               "--existing", "replace", "-o", Out};
+            std::vector<std::string> arguments{"-q", "-f",         format,    "-j", "2", "--normalize",
+                                               mode, "--existing", "replace", "-o", Out};
             arguments.insert(arguments.end(), sources.begin(), sources.end());
             const TRun run = RunCli(arguments);
             ASSERT_EQ(run.Status, 0) << run.Err;
