@@ -32,6 +32,8 @@ void TForm1::BindReplayGain() {
     }
     ReplayGainBox.SetItemIndex(0);
     ReplayGainBox.SetEnabled(false);
+    // Albums matter to the gains alone.
+    AlbumByBox.SetEnabled(false);
 }
 
 void TForm1::GroupAlbums(int32_t Count) {

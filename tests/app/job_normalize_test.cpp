@@ -160,6 +160,7 @@ TEST_F(NormalizeRowsTest, WithoutTheLibraryTheChoiceIsGreyedOutAndNamesIt) {
     EXPECT_FALSE(form->NormalizeBox.Enabled());
     EXPECT_EQ(form->NormalizeBox.ItemIndex(), 0);
     EXPECT_EQ(form->NormalizeHint, "libebur128.so.1 library could not be loaded.");
+    EXPECT_FALSE(form->AlbumByBox.Enabled());
 }
 
 } // namespace
