@@ -1,7 +1,8 @@
 // Whole jobs, 200 files of 20 s WAV to MP3: the window model with one file at a time and with one per
 // processor, against the command line's batch converter with the same; then the speed-ups they make. Run
 // with `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread. And
-// what "ReplayGain" "Track" costs on WAV to MP3 and FLAC to Opus.
+// what "ReplayGain" "Track" and "Adjust volume" "to track gain" (a second decode) cost on WAV to MP3 and
+// FLAC to Opus.
 #include "bench_support.h"
 
 #include "app/form1.h"
@@ -152,7 +153,8 @@ const std::vector<std::string>& FlacLibrary() {
     return files;
 }
 
-// Args: FLAC to Opus (1) or WAV to MP3 (0), then "Track" (1) or "Off" (0); one file at a time.
+// Args: FLAC to Opus (1) or WAV to MP3 (0), then "Off" (0), ReplayGain "Track" (1) or the volume adjusted
+// "to track gain" (2); one file at a time.
 void BM_JobReplayGain(benchmark::State& State) {
     const bool opus = State.range(0) != 0;
     const std::vector<std::string>& files = opus ? FlacLibrary() : Library(20);
@@ -163,7 +165,8 @@ void BM_JobReplayGain(benchmark::State& State) {
         options.OutputDir = FreshOutputFolder(20);
         options.Jobs = 1;
         options.Quiet = true;
-        options.ReplayGain = State.range(1) != 0 ? "track" : "off";
+        options.ReplayGain = State.range(1) == 1 ? "track" : "off";
+        options.Normalize = State.range(1) == 2 ? "track" : "off";
         options.Files = files;
         std::ostringstream report, progress;
         State.ResumeTiming();
@@ -191,8 +194,10 @@ BENCHMARK(BM_JobSpeedUps)->Iterations(1);
 BENCHMARK(BM_JobReplayGain)
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

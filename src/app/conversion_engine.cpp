@@ -15,8 +15,10 @@
 #include "codecs/vorbis_in.h"
 #include "codecs/vorbis_out.h"
 #include "converters/audio_converters.h"
+#include "converters/gain_converter.h"
 #include "converters/loudness_meter.h"
 #include "fileinfo/mp3_stream_info.h"
+#include "pipeline/discard_out.h"
 #include "platform/exceptions.h"
 #include "platform/main_thread.h"
 #include "wav/wave_in.h"
@@ -91,9 +93,16 @@ TConversionEngine::TConversionEngine(TForm1& AForm) : TComponent(&AForm), Form(A
 
     LoudnessMeter1 = new TLoudnessMeter(this);
     LoudnessMeter1->SetName("LoudnessMeter1");
+    GainConverter1 = new TGainConverter(this);
+    GainConverter1->SetName("GainConverter1");
 
     for (const TTargetKind& kind : TargetKinds())
         TargetOutputs.push_back(kind.CreateOutput(*this));
+    DiscardOut1 = new TDiscardOut(this);
+    DiscardOut1->SetName("DiscardOut1");
+    DiscardOut1->SetSuspendWhenIdle(true);
+    FRunners = TargetOutputs;
+    FRunners.push_back(DiscardOut1);
     const auto named = [this](const char* Name) { return TargetOutputs.at(TargetKindIndex(Name)); };
     WaveOut1 = static_cast<TWaveOut*>(named("wav"));
     MP3Out1 = static_cast<TMP3Out*>(named("mp3"));
@@ -112,12 +121,13 @@ TConversionEngine::~TConversionEngine() {
     DiscardRoute();
     // Freed while the engine still exists: their threads may call into it until they are gone. Outputs
     // first, as the owner would.
-    for (auto output = TargetOutputs.rbegin(); output != TargetOutputs.rend(); ++output)
+    for (auto output = FRunners.rbegin(); output != FRunners.rend(); ++output)
         TComponent::Free(*output);
+    FRunners.clear();
     TargetOutputs.clear();
     for (TComponent* component : std::initializer_list<TComponent*>{
-             LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1, MP3ToWav1,
-             FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
+             GainConverter1, LoudnessMeter1, MSConverter1, SampleConverter2, SampleConverter1, RateConverter1,
+             MP3ToWav1, FFmpegIn1, OpusIn1, FLACIn1, VorbisIn1, WaveIn1})
         TComponent::Free(component);
 }
 
@@ -138,7 +148,7 @@ void TConversionEngine::WaitForComponents() {
 }
 
 bool TConversionEngine::AnyBusy() const {
-    return std::any_of(TargetOutputs.begin(), TargetOutputs.end(),
+    return std::any_of(FRunners.begin(), FRunners.end(),
                        [](const TAudioOutput* Output) { return Output->Busy(); }) ||
            MP3ToWav1->IsDecoding();
 }
@@ -164,7 +174,7 @@ void TConversionEngine::WireComponents(bool Reports) {
         else
             MainThread::Post(std::move(handle));
     };
-    for (TAudioFileOut* output : TargetOutputs) {
+    for (TAudioFileOut* output : FRunners) {
         output->OnDone = [this, output](TComponent*) { StageEnded(output); };
         output->OnThreadException = failure;
         output->OnProgress = nullptr;
@@ -193,8 +203,13 @@ TAudioFileOut& TConversionEngine::OutputOf(const TTargetKind& Target) const {
     return *TargetOutputs.at(static_cast<size_t>(&Target - TargetKinds().data()));
 }
 
-bool TConversionEngine::RouteRow(int32_t Row) {
+bool TConversionEngine::RouteRow(int32_t Row, bool FirstPass) {
     Route.reset();
+    std::optional<TReplayGain> volume;
+    const TRoutePass pass = FirstPass ? TRoutePass::First : Form.PassOf(Row, volume);
+    // The row ended in its first pass, with its outcome.
+    if (pass == TRoutePass::None)
+        return true;
     Form.CurrentRow = Row;
     FileRow& row = Form.ListView1.Row(Row);
     Form.CurrentSourcePath = row.FullPath;
@@ -219,10 +234,15 @@ bool TConversionEngine::RouteRow(int32_t Row) {
     Route->Existing = existing;
     Route->RowOutputPath = own;
     Route->NumberedFrom = unnumbered;
+    Route->Pass = pass;
+    Route->Volume = volume;
     try {
-        if (!OutputRefused(*Route)) {
-            Route->CreateWritePath();
+        // A first pass writes nothing: its output is looked at when the row is converted.
+        if (pass == TRoutePass::First || !OutputRefused(*Route)) {
+            if (pass != TRoutePass::First)
+                Route->CreateWritePath();
             LayRoute(target, OutputOf(target));
+            KeepPassStages();
             if (Route->Stages.empty() && !Route->Ended())
                 EndRoute(TRowState::Skipped, TRowReason::NoKind);
             else if (!Route->Ended())
@@ -245,7 +265,7 @@ bool TConversionEngine::RouteRow(int32_t Row) {
 }
 
 void TConversionEngine::StopComponents() {
-    for (TAudioOutput* output : TargetOutputs)
+    for (TAudioOutput* output : FRunners)
         if (output->OutputStatus() == osBusy || output->OutputStatus() == osSuspended)
             output->StopOutput();
     if (MP3ToWav1->IsDecoding())
@@ -253,7 +273,7 @@ void TConversionEngine::StopComponents() {
 }
 
 bool TConversionEngine::Running() const {
-    return std::any_of(TargetOutputs.begin(), TargetOutputs.end(),
+    return std::any_of(FRunners.begin(), FRunners.end(),
                        [](const TAudioOutput* Output) { return Output->OutputStatus() == osBusy; }) ||
            MP3ToWav1->IsDecoding() || (Route && !Route->Ended());
 }
@@ -267,12 +287,13 @@ double TConversionEngine::RouteFraction() const {
     if (const TRouteStage* running = Route->Stage(); running != nullptr) {
         if (running->Runner == MP3ToWav1)
             stage = MP3ToWav1->Progress() / 100.0;
-        for (const TAudioOutput* output : TargetOutputs)
+        for (const TAudioOutput* output : FRunners)
             if (running->Runner == output && output->Busy())
                 stage = std::max(0, output->ProgressPercent()) / 100.0;
     }
-    return std::clamp((static_cast<double>(Route->CurrentStage) + stage) /
-                          static_cast<double>(Route->Stages.size()),
+    const size_t stages = Route->StagesBefore + Route->Stages.size() + Route->StagesAfter;
+    return std::clamp((static_cast<double>(Route->StagesBefore + Route->CurrentStage) + stage) /
+                          static_cast<double>(stages),
                       0.0, 1.0);
 }
 
@@ -318,6 +339,8 @@ void TConversionEngine::StageEnded(TComponent* Runner, const std::string* Failur
     }
     if (!StageDeliveredAudio(Runner))
         return;
+    if (Runner == DiscardOut1)
+        Route->FirstPass = LoudnessMeter1->Measure();
     Route->FileSource = nullptr;
     // What the stage needed set differently ends with it.
     Route->RestoreSetAside();
@@ -354,10 +377,14 @@ void TConversionEngine::EndRoute(TRowState State, TRowReason Reason, std::string
         First.replace(at, route.WritePath.size(), route.OutputPath);
     // The components are free for the next row at once; the row's outcome comes with its commit.
     route.State = State;
+    if (State == TRowState::Done && route.Pass == TRoutePass::First) {
+        Form.FirstPassMeasured(route.Row, route.FirstPass.value_or(TLoudnessMeasure{}));
+        return;
+    }
     if (State == TRowState::Done) {
-        // The meter is this engine's and measures the next row soon: the route keeps what it measured.
-        if (std::any_of(route.Plan.Stages.begin(), route.Plan.Stages.end(),
-                        [](const TPlannedStage& Stage) { return Stage.Measures; }))
+        // The meter is this engine's and measures the next row soon: the route keeps what it measured, last
+        // after the gain of an adjusted volume, so that the gains describe the file as written.
+        if (route.Settings.MeasureLoudness)
             route.Loudness = LoudnessMeter1->Measure();
         Form.CommitRoute(route);
         return;
@@ -417,13 +444,17 @@ void TConversionEngine::SetRowStatus(const std::string& Text) {
 void TConversionEngine::ShowOutputProgress(const TAudioOutput* Output) {
     // A worker that keeps running between files may report a change of its idle input: only a run's
     // progress is shown.
-    const int32_t percent = Output->ProgressPercent();
-    if (Output->Busy() && percent >= 0)
-        SetRowStatus(std::to_string(percent) + "%");
+    if (Output->Busy() && Output->ProgressPercent() >= 0)
+        ShowRouteProgress();
 }
 
 void TConversionEngine::ShowDecoderProgress() {
-    SetRowStatus(std::to_string(MP3ToWav1->Progress()) + "%");
+    ShowRouteProgress();
+}
+
+void TConversionEngine::ShowRouteProgress() {
+    // Of the whole route, both passes of an adjusted volume included.
+    SetRowStatus(std::to_string(static_cast<int32_t>(RouteFraction() * 100)) + "%");
 }
 
 // ---- the plan wired onto the components ----
@@ -462,14 +493,45 @@ void TConversionEngine::LayRoute(const TTargetKind& Target, TAudioFileOut& Outpu
     route.Plan =
         PlanRoute({announced, kind->Reader == nullptr, wav}, Target.Planning(Output), route.Settings);
     for (size_t i = 0; i < route.Plan.Stages.size(); ++i) {
-        TComponent* runner = &Output;
-        if (route.Plan.Stages[i].Runner == TStageRunner::Decoder)
-            runner = MP3ToWav1;
-        else if (route.Plan.Stages[i].Runner == TStageRunner::StagingWriter)
-            runner = WaveOut1;
+        const TStageRunner planned = route.Plan.Stages[i].Runner;
+        TComponent* runner = planned == TStageRunner::Decoder ? static_cast<TComponent*>(MP3ToWav1)
+                                                              : &StageOutput(planned, Output);
         route.Stages.push_back({runner, [this, i, kind, &Target, &Output] {
                                     StartPlannedStage(Route->Plan.Stages[i], *kind, Target, Output);
                                 }});
+    }
+}
+
+TAudioFileOut& TConversionEngine::StageOutput(TStageRunner Runner, TAudioFileOut& Target) const {
+    switch (Runner) {
+    case TStageRunner::StagingWriter:
+        return *WaveOut1;
+    case TStageRunner::Discard:
+        return *DiscardOut1;
+    default:
+        return Target;
+    }
+}
+
+void TConversionEngine::KeepPassStages() {
+    TRowRoute& route = *Route;
+    if (route.Pass != TRoutePass::First && route.Pass != TRoutePass::Second)
+        return;
+    const auto& planned = route.Plan.Stages;
+    const auto discard = std::find_if(planned.begin(), planned.end(), [](const TPlannedStage& Stage) {
+        return Stage.Runner == TStageRunner::Discard;
+    });
+    if (discard == planned.end())
+        return;
+    // The first pass runs up to the discarding stage; the second everything else, the stages before it
+    // again (a decoded source is decoded twice).
+    const size_t at = static_cast<size_t>(discard - planned.begin());
+    if (route.Pass == TRoutePass::First) {
+        route.StagesAfter = route.Stages.size() - 1;
+        route.Stages.resize(at + 1);
+    } else {
+        route.StagesBefore = at + 1;
+        route.Stages.erase(route.Stages.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
 
@@ -485,7 +547,7 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         StartDecodeStage(Stage.ToStaging);
         return;
     }
-    TAudioFileOut& output = Stage.Runner == TStageRunner::StagingWriter ? *WaveOut1 : Output;
+    TAudioFileOut& output = StageOutput(Stage.Runner, Output);
     TAudioFileIn* source = WaveIn1;
     if (Stage.FromStaging) {
         // The converters of the stage before let go of the staging reader.
@@ -494,6 +556,7 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         SampleConverter2->SetInput(nullptr);
         MSConverter1->SetInput(nullptr);
         LoudnessMeter1->SetInput(nullptr);
+        GainConverter1->SetInput(nullptr);
         ReadStaging();
     } else {
         source = Kind.Reader(*this);
@@ -508,14 +571,15 @@ void TConversionEngine::StartPlannedStage(const TPlannedStage& Stage, const TSou
         WaveOut1->SetWavType(wtPCM);
     }
     BuildConverterChain(source, PlanChain(Stage.Rule, SignalOf(*source), Target.Planning(Output),
-                                          Route->Settings, Stage.Measures));
+                                          Route->Settings, Stage.Measures, Stage.Adjusts));
     output.SetInput(FChainEnd);
     // The staging is integer PCM; the target's file is float where its chain hands out float.
     if (&output == WaveOut1)
         WaveOut1->SetFloatSamples(Stage.Runner == TStageRunner::Target && DeliversFloat(*FChainEnd));
     if (!Stage.FromStaging)
         Route->FileSource = source;
-    Direct(output, &TAudioFileOut::SetFileName, *Route, Stage.ToStaging, Form.StagingMemoryBound);
+    if (&output != DiscardOut1)
+        Direct(output, &TAudioFileOut::SetFileName, *Route, Stage.ToStaging, Form.StagingMemoryBound);
     output.StartOutput();
 }
 
@@ -553,6 +617,14 @@ void TConversionEngine::BuildConverterChain(TAudioInput* Source,
             RateConverter1->SetInput(FChainEnd);
             FChainEnd = RateConverter1;
             break;
+        case TConverterKind::Gain: {
+            const TReplayGain volume = Route->AppliedVolume();
+            GainConverter1->SetGainDb(volume.GainDb.value_or(0));
+            GainConverter1->SetSourcePeak(volume.Peak);
+            GainConverter1->SetInput(FChainEnd);
+            FChainEnd = GainConverter1;
+            break;
+        }
         case TConverterKind::Resize:
             SampleConverter2->SetWideSize(converter.Value > 16 ? converter.Value : 0, converter.Float);
             SampleConverter2->SetInput(FChainEnd);

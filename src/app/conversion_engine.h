@@ -26,6 +26,8 @@ class TRateConverter;
 class TSampleConverter;
 class TMSConverter;
 class TLoudnessMeter;
+class TGainConverter;
+class TDiscardOut;
 class TWaveOut;
 class TMP3Out;
 class TVorbisOut;
@@ -58,6 +60,9 @@ public:
     TSampleConverter* SampleConverter2 = nullptr;
     TMSConverter* MSConverter1 = nullptr;
     TLoudnessMeter* LoudnessMeter1 = nullptr;
+    TGainConverter* GainConverter1 = nullptr;
+    // Takes the first pass of an adjusted volume, which writes nothing.
+    TDiscardOut* DiscardOut1 = nullptr;
     TWaveOut* WaveOut1 = nullptr;
     TMP3Out* MP3Out1 = nullptr;
     TVorbisOut* VorbisOut1 = nullptr;
@@ -79,8 +84,10 @@ public:
     // a wait for the main thread per percent.
     void WireComponents(bool Reports);
 
-    // Starts Row's route without waiting; false when the file could not be routed (the job then ends).
-    bool RouteRow(int32_t Row);
+    // Starts Row's route without waiting; false when the file could not be routed (the job then ends). The
+    // window model says which pass it runs (TForm1::PassOf); First runs the measuring pass, which writes
+    // nothing.
+    bool RouteRow(int32_t Row, bool FirstPass = false);
     // Whether a component runs or the route has not ended yet.
     bool Running() const;
     // How much of the running row's route is done, 0 to 1; its stages count alike.
@@ -101,6 +108,12 @@ public:
 private:
     bool OutputRefused(TRowRoute& ARoute);
     void LayRoute(const TTargetKind& Target, TAudioFileOut& Output);
+    // The output that runs a stage of Runner other than the decoder; Target for the target's stage.
+    TAudioFileOut& StageOutput(TStageRunner Runner, TAudioFileOut& Target) const;
+    // The stages of the route's pass alone.
+    void KeepPassStages();
+    // Every output a stage may run on: the targets' and the discarding one.
+    std::vector<TAudioFileOut*> FRunners;
     void StartPlannedStage(const TPlannedStage& Stage, const TSourceKind& Kind, const TTargetKind& Target,
                            TAudioFileOut& Output);
     void StartDecodeStage(bool ToStaging);
@@ -113,6 +126,7 @@ private:
     // The last stage ended well: the route ends done, noting the damage skipped, or failed for it.
     void EndRouteWell();
     void SetRowStatus(const std::string& Text);
+    void ShowRouteProgress();
     // Ends the route with State for Reason (First and Second fill its text's blanks): its output handed
     // to the commit queue or removed, its row given the outcome.
     void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},

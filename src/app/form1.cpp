@@ -46,6 +46,7 @@ TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AO
     BindOptionPages();
     BindExtras();
     BindReplayGain();
+    BindNormalize();
 }
 
 TForm1::~TForm1() {

@@ -150,6 +150,11 @@ public:
     int32_t FilesAtOnce() const { return FilesAtOnceBox.ItemIndex() + 1; }
     TLabel ReplayGainCaption{"ReplayGain"};
     TComboBox ReplayGainBox{Captions(ReplayGainItems()), 0};
+    // What makes rows one album for the album gains; sets AlbumGrouping.
+    TLabel AlbumByCaption{"Album by"};
+    TComboBox AlbumByBox{Captions(AlbumGroupingItems()), 0};
+    TLabel NormalizeCaption{"Adjust volume"};
+    TComboBox NormalizeBox{Captions(NormalizeItems()), 0};
 
     // "Wav settings"
     TRadioGroup BitsGroup{"Bits per sample"};
@@ -360,14 +365,31 @@ public:
     // ---- ReplayGain (form1_replay_gain.cpp) ----
     // The tooltip of "ReplayGain": what it writes, or why it is greyed out (libebur128 missing).
     std::string ReplayGainHint;
-    // What makes rows one album (the command line's choice; by folder in the window).
+    // What makes rows one album, as "Album by" says.
     TAlbumGrouping AlbumGrouping = TAlbumGrouping::ByFolder;
+    // Row's album, as AlbumKey makes it (its tags read with "Album tags").
+    std::string AlbumKeyOf(int32_t Row);
     // Groups Rows into albums when "Track and album" is chosen; otherwise no album gains.
     void GroupAlbums(const std::vector<int32_t>& Rows);
     // The first Count rows, as the window's job converts them.
     void GroupAlbums(int32_t Count);
     // Row's album gains are being written into its album's files: the row's outcome may still change.
     bool WritingAlbumGain(int32_t Row) const;
+
+    // ---- Adjust volume (form1_normalize.cpp) ----
+    // The tooltip of "Adjust volume": its cost and the targets it serves, or why it is greyed out.
+    std::string NormalizeHint;
+    // "to album gain" for the selected target: every row is measured before any is converted.
+    bool AdjustsAlbumVolume() const;
+    // The first passes of Rows on the first Engines engines, then each album's gain for their second
+    // passes; rows failed or aborted there end so. Poll runs on each round of the wait.
+    void MeasureAlbumVolumes(const std::vector<int32_t>& Rows, size_t Engines,
+                             const std::function<void()>& Poll = {});
+    // How Row's route runs now: the second pass with its album's gain after MeasureAlbumVolumes, no route
+    // for a row that ended in its first pass, else whole.
+    TRoutePass PassOf(int32_t Row, std::optional<TReplayGain>& Volume) const;
+    // A first pass ended well with Measure.
+    void FirstPassMeasured(int32_t Row, const TLoudnessMeasure& Measure);
 
     // ---- file list (form1_file_list.cpp) ----
     void JvXPBar1Items0Click();
@@ -544,9 +566,11 @@ private:
     static std::vector<std::unique_ptr<TRadioButton>> MakeFormatRadios(TRadioGroup& Group);
     // The selected output format's extension.
     std::string TargetExtension() const;
-    // Runs the job's rows on Engines engines at once, rows of one output in list order; false when a
-    // file could not be routed.
-    bool RouteRows(int32_t Count, size_t Engines);
+    // Runs the job's Rows on Engines engines at once, rows of one output in list order; false when a
+    // file could not be routed. Their first passes (Pass First) write nothing: any order, and a file that
+    // cannot be routed fails alone. Poll runs on each round of the wait.
+    bool RouteRows(const std::vector<int32_t>& Rows, size_t Engines, TRoutePass Pass,
+                   const std::function<void()>& Poll = {});
     // Hands a route that ended well to the commit queue: the row's outcome comes when its file has its
     // final name.
     void CommitRoute(TRowRoute& Route);
@@ -568,6 +592,10 @@ private:
     TTagWriteOptions FAlbumTagOptions;
     // The rows of the albums whose gains the commit queue is writing.
     std::set<int32_t> FAlbumGainRows;
+    void BindNormalize();
+    // Each row's first pass, then its album's gain (none: the row ended in its first pass).
+    std::map<int32_t, TLoudnessMeasure> FFirstPasses;
+    std::map<int32_t, std::optional<TReplayGain>> FAlbumVolumes;
     // Serves the main thread's calls until Running says false (at least one pass).
     void WaitWhile(const std::function<bool()>& Running);
     TCommitQueue FCommits;

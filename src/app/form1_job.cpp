@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <numeric>
 
 void TForm1::BindJob() {
     JvXPButton4.OnClick = [this] { JvXPButton4Click(); };
@@ -42,11 +43,16 @@ void TForm1::RunConversionJob() {
     LockOptions(true);
     const size_t engines = static_cast<size_t>(std::clamp(FilesAtOnce(), 1, std::max(count, 1)));
     PrepareEngines(engines);
-    RouteRows(count, engines);
+    std::vector<int32_t> rows(static_cast<size_t>(std::max(count, 0)));
+    std::iota(rows.begin(), rows.end(), 0);
+    if (AdjustsAlbumVolume())
+        MeasureAlbumVolumes(rows, engines);
+    RouteRows(rows, engines, TRoutePass::Whole);
     // Every row's outcome is in before the job ends.
     WaitUntilIdle();
     for (TConversionEngine* engine : FEngines)
         engine->Route.reset();
+    FAlbumVolumes.clear();
     JobOutputs.clear();
     FJobRunning = false;
     if (RemoveConvertedCheckBox.Checked())
@@ -54,13 +60,13 @@ void TForm1::RunConversionJob() {
     LockOptions(false);
 }
 
-bool TForm1::RouteRows(int32_t Count, size_t Engines) {
+bool TForm1::RouteRows(const std::vector<int32_t>& Rows, size_t Engines, TRoutePass Pass,
+                       const std::function<void()>& Poll) {
     // The rows not started yet, in list order, and each engine's row while it runs (-1: free).
-    std::vector<int32_t> waiting;
-    waiting.reserve(static_cast<size_t>(std::max(Count, 0)));
-    for (int32_t row = 0; row < Count; ++row)
-        waiting.push_back(row);
+    std::vector<int32_t> waiting = Rows;
     std::vector<int32_t> running(Engines, -1);
+    // A first pass writes nothing: any row may start.
+    const bool anyOrder = Pass == TRoutePass::First;
     const auto outputOf = [this](int32_t Row) {
         return static_cast<size_t>(Row) < JobOutputs.size() ? JobOutputs[static_cast<size_t>(Row)]
                                                             : std::string();
@@ -89,12 +95,14 @@ bool TForm1::RouteRows(int32_t Count, size_t Engines) {
                 for (const int32_t row : running)
                     if (row >= 0)
                         runningOutputs.push_back(outputOf(row));
-                const std::optional<size_t> next = NextStartable(waitingOutputs, runningOutputs);
+                const std::optional<size_t> next =
+                    anyOrder && !waiting.empty() ? 0 : NextStartable(waitingOutputs, runningOutputs);
                 if (!next)
                     break;
                 const int32_t row = waiting[*next];
                 waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(*next));
-                if (!FEngines[i]->RouteRow(row))
+                // A file that cannot be measured fails alone; one that cannot be converted ends the job.
+                if (!FEngines[i]->RouteRow(row, anyOrder) && !anyOrder)
                     return false;
                 if (FEngines[i]->Running())
                     running[i] = row;
@@ -104,7 +112,11 @@ bool TForm1::RouteRows(int32_t Count, size_t Engines) {
         if (!busy)
             return true;
         // The next row waits for a free engine, not for the commit of the row before.
-        WaitWhile([&] { return !ended(); });
+        WaitWhile([&] {
+            if (Poll)
+                Poll();
+            return !ended();
+        });
     }
 }
 

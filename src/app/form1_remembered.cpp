@@ -1,9 +1,9 @@
 // The settings the main window remembers in the settings file besides the output folder chosen with its
 // button, "Keep folder structure", "If the output exists" and the FLAC and Opus pages: the output format,
-// "ReplayGain", the Wav, Mp3, Ogg and M4a pages, a typed output folder, "Remove converted files from list",
-// "Output name", the folder's cover, "Use tags", and the window's place. Each value is stored as its
-// control's caption, item text or number, so that a settings file of an older version (without these keys)
-// or a value no control offers leaves the default.
+// "ReplayGain", "Album by", "Adjust volume", the Wav, Mp3, Ogg and M4a pages, a typed output folder, "Remove
+// converted files from list", "Output name", the folder's cover, "Use tags", and the window's place. Each
+// value is stored as its control's caption, item text or number, so that a settings file of an older version
+// (without these keys) or a value no control offers leaves the default.
 #include "app/form1.h"
 #include "app/settings_file.h"
 #include "app/settings_keys.h"
@@ -108,6 +108,8 @@ std::vector<TRememberedValue> RememberedValues(TForm1& Form) {
          [&Form](const std::string& Value) { Form.OutputNameEdit.SetText(Value); }},
         Choice(SettingsKeys::FilesAtOnce, Form.FilesAtOnceBox),
         Choice(SettingsKeys::ReplayGain, Form.ReplayGainBox),
+        Choice(SettingsKeys::AlbumBy, Form.AlbumByBox),
+        Choice(SettingsKeys::Normalize, Form.NormalizeBox),
         Group(SettingsKeys::WavBits, Form.BitsGroup),
         Group(SettingsKeys::WavChannels, Form.WavChannelsGroup),
         Group(SettingsKeys::WavRate, Form.FrequencyGroup),

@@ -17,6 +17,9 @@ constexpr int32_t TrackAndAlbum = 2;
 } // namespace
 
 void TForm1::BindReplayGain() {
+    AlbumByBox.OnSelect = [this] {
+        AlbumGrouping = AlbumByBox.ItemIndex() == 1 ? TAlbumGrouping::ByTags : TAlbumGrouping::ByFolder;
+    };
     if (Ebur128LibraryAvailable()) {
         ReplayGainHint = "Measures each file's loudness while converting and writes its ReplayGain; "
                          "\"Track and album\" adds the gain of each folder's files taken together";
@@ -29,6 +32,8 @@ void TForm1::BindReplayGain() {
     }
     ReplayGainBox.SetItemIndex(0);
     ReplayGainBox.SetEnabled(false);
+    // Albums matter to the gains alone.
+    AlbumByBox.SetEnabled(false);
 }
 
 void TForm1::GroupAlbums(int32_t Count) {
@@ -42,21 +47,22 @@ void TForm1::GroupAlbums(const std::vector<int32_t>& Rows) {
     if (!ReplayGainBox.Enabled() || ReplayGainBox.ItemIndex() != TrackAndAlbum)
         return;
     FAlbumGains = std::make_unique<TAlbumGains>();
-    for (const int32_t row : Rows) {
-        if (row < 0 || row >= ListView1.Count())
-            continue;
-        const std::string& path = ListView1.Row(row).FullPath;
-        TTagModel tags;
-        if (AlbumGrouping == TAlbumGrouping::ByTags) {
-            try {
-                tags = ReadTags(path);
-            } catch (const std::exception&) {
-                // Its route says why the file cannot be read; its folder makes its album meanwhile.
-            }
+    for (const int32_t row : Rows)
+        if (row >= 0 && row < ListView1.Count())
+            FAlbumGains->AddRow(row, AlbumKeyOf(row));
+}
+
+std::string TForm1::AlbumKeyOf(int32_t Row) {
+    const std::string& path = ListView1.Row(Row).FullPath;
+    TTagModel tags;
+    if (AlbumGrouping == TAlbumGrouping::ByTags) {
+        try {
+            tags = ReadTags(path);
+        } catch (const std::exception&) {
+            // Its route says why the file cannot be read; its folder makes its album meanwhile.
         }
-        FAlbumGains->AddRow(row,
-                            AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST")));
     }
+    return AlbumKey(AlbumGrouping, path, tags.Value("ALBUM"), tags.Value("ALBUMARTIST"));
 }
 
 std::optional<TReplayGain> TForm1::TakeTrackGain(const TRowRoute& ARoute) {

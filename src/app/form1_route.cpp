@@ -45,5 +45,6 @@ TConversionSettings TForm1::ReadConversionSettings(const TTargetKind& Target,
     settings.WavCodes16Bit = Engine.WaveOut1->WavType() == wtDVIADPCM;
     settings.TargetChannels = Target.Channels != nullptr ? Target.Channels(*this) : TChannelChoice::Keep;
     settings.MeasureLoudness = ReplayGainBox.Enabled() && ReplayGainBox.ItemIndex() > 0;
+    settings.Normalize = NormalizeBox.Enabled() && NormalizeBox.ItemIndex() > 0;
     return settings;
 }

@@ -55,7 +55,12 @@ const TOptionItems& ReplayGainItems() {
 }
 
 const TOptionItems& AlbumGroupingItems() {
-    static const TOptionItems items{{"Folder", "folder"}, {"Tags", "tag"}};
+    static const TOptionItems items{{"Folder", "folder"}, {"Album tags", "tag"}};
+    return items;
+}
+
+const TOptionItems& NormalizeItems() {
+    static const TOptionItems items{{"Off", "off"}, {"to track gain", "track"}, {"to album gain", "album"}};
     return items;
 }
 

@@ -24,8 +24,11 @@ const TOptionItems& FilesAtOnceItems();
 int32_t DefaultFilesAtOnce();
 // "ReplayGain" (General options): off, the track's gain, the track's and its album's.
 const TOptionItems& ReplayGainItems();
-// What makes rows one album for the album gain: their folder, or their ALBUM and ALBUMARTIST tags.
+// "Album by": what makes rows one album for the album gain: their folder, or their ALBUM and ALBUMARTIST
+// tags.
 const TOptionItems& AlbumGroupingItems();
+// "Adjust volume" (General options): off, to the track's gain, to its album's.
+const TOptionItems& NormalizeItems();
 // "Wav settings"
 const TOptionItems& BitsPerSampleItems();
 const TOptionItems& WavChannelItems();

@@ -60,7 +60,14 @@ std::vector<TPlannedConverter> Chain(const TSignal& Input, int32_t Channels, int
 
 } // namespace
 
-std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
+bool AdjustsVolume(const TTargetPlanning& Target, const TConversionSettings& Settings) {
+    return Settings.Normalize && !Target.Lossless && !Target.UsesWavPage;
+}
+
+namespace {
+
+// The chain a stage's rule lays, the meter first where Measures says so.
+std::vector<TPlannedConverter> RuleChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
                                          const TConversionSettings& Settings, bool Measures) {
     switch (Rule) {
     case TChainRule::WavPage: {
@@ -90,8 +97,10 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
         // A rate the output does not take is converted to the nearest one it does; an encoder takes float
         // samples as 16-bit ones.
         const int32_t rate = Target.Accepted.NearestRate(Input.SampleRate);
+        // The gain of an adjusted volume works on 16-bit data.
         const bool takesSize = channels == Input.Channels && rate == Input.SampleRate && !Input.Float &&
-                               Target.Accepted.TakesBits(Input.BitsPerSample);
+                               Target.Accepted.TakesBits(Input.BitsPerSample) &&
+                               !AdjustsVolume(Target, Settings);
         return Chain(Input, channels, rate, takesSize ? Input.BitsPerSample : 16, false, true, Measures);
     }
     default:
@@ -99,18 +108,46 @@ std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, 
     }
 }
 
+} // namespace
+
+std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
+                                         const TConversionSettings& Settings, bool Measures, bool Adjusts) {
+    if (!AdjustsVolume(Target, Settings))
+        return RuleChain(Rule, Input, Target, Settings, Measures);
+    // Both passes measure what the encoder gets: the first without the gain, the second with it.
+    std::vector<TPlannedConverter> chain = RuleChain(Rule, Input, Target, Settings, false);
+    if (Adjusts)
+        chain.push_back({TConverterKind::Gain});
+    if (Measures)
+        chain.push_back({TConverterKind::Measure});
+    return chain;
+}
+
 TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
                      const TConversionSettings& Settings) {
     TRoutePlan plan;
     TSignal signal = Source.Signal;
     bool fromStaging = false;
-    // The first stage with converters measures, once.
-    bool measure = Settings.MeasureLoudness;
+    const bool adjusts = AdjustsVolume(Target, Settings);
+    // For ReplayGain alone, the first stage with converters measures, once.
+    bool measure = Settings.MeasureLoudness && !adjusts;
     const auto add = [&](TStageRunner Runner, bool ToStaging, TChainRule Rule) {
         const bool measures = measure && Rule != TChainRule::None;
         measure = measure && !measures;
-        plan.Stages.push_back({Runner, fromStaging, ToStaging, Rule, measures,
+        plan.Stages.push_back({Runner, fromStaging, ToStaging, Rule, measures, false,
                                PlanChain(Rule, signal, Target, Settings, measures)});
+    };
+    // An adjusted volume: the first pass reads what the target stage reads, into nothing.
+    const auto addTarget = [&](TChainRule Rule) {
+        if (adjusts) {
+            plan.Stages.push_back({TStageRunner::Discard, fromStaging, false, Rule, true, false,
+                                   PlanChain(Rule, signal, Target, Settings, true)});
+            const bool measures = Settings.MeasureLoudness;
+            plan.Stages.push_back({TStageRunner::Target, fromStaging, false, Rule, measures, true,
+                                   PlanChain(Rule, signal, Target, Settings, measures, true)});
+            return;
+        }
+        add(TStageRunner::Target, false, Rule);
     };
     if (Source.Decoded) {
         // The decoder writes 16-bit PCM itself: straight into the output when nothing is to be converted.
@@ -134,9 +171,9 @@ TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
         add(TStageRunner::StagingWriter, true, TChainRule::Staged);
         fromStaging = true;
         signal = {Target.StagedRate, 2, 16, 0};
-        add(TStageRunner::Target, false, TChainRule::None);
+        addTarget(TChainRule::None);
         return plan;
     }
-    add(TStageRunner::Target, false, TChainRule::Encoder);
+    addTarget(TChainRule::Encoder);
     return plan;
 }

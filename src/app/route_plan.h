@@ -35,6 +35,9 @@ struct TConversionSettings {
     TChannelChoice TargetChannels = TChannelChoice::Keep;
     // "ReplayGain" is on: the source's audio is measured on its way, before anything changes it.
     bool MeasureLoudness = false;
+    // "Adjust volume" is on: a first pass measures what the encoder is to get, the second changes its volume
+    // just before the encoder (and measures there for ReplayGain). Lossless targets ignore it.
+    bool Normalize = false;
 };
 
 // What the plan needs to know of a target.
@@ -45,6 +48,8 @@ struct TTargetPlanning {
     // none.
     int32_t StagedRate = 0;
     TAcceptedInput Accepted;
+    // Its files keep every sample as it came: their volume is never adjusted.
+    bool Lossless = false;
 };
 
 // What the plan needs to know of a source.
@@ -72,6 +77,9 @@ enum class TConverterKind {
     Resample,
     // The sample size the output is to get, changed at the end (SampleConverter2); Float: 32-bit float.
     Resize,
+    // The volume changed by the gain the first pass measured (GainConverter1), on the 16-bit data the
+    // encoder gets.
+    Gain,
 };
 struct TPlannedConverter {
     TConverterKind Kind;
@@ -98,6 +106,9 @@ enum class TStageRunner {
     StagingWriter,
     // The target's output.
     Target,
+    // The first pass of an adjusted volume: the chain the target stage lays, measured at its end, into
+    // nothing (DiscardOut1).
+    Discard,
 };
 
 struct TPlannedStage {
@@ -107,8 +118,11 @@ struct TPlannedStage {
     // Writes the staging stream, else the row's output.
     bool ToStaging = false;
     TChainRule Rule = TChainRule::None;
-    // Its chain begins with the loudness meter: the first stage with converters, when the row is measured.
+    // Its chain holds the loudness meter: first, on the first stage with converters when the row is measured
+    // for ReplayGain; last, on both passes of an adjusted volume.
     bool Measures = false;
+    // Its chain ends with the gain of an adjusted volume (ahead of the meter when it measures too).
+    bool Adjusts = false;
     // As planned for the announced signal; the stage plans again from the signal it finds when it starts.
     std::vector<TPlannedConverter> Converters;
 };
@@ -121,8 +135,13 @@ struct TRoutePlan {
 TRoutePlan PlanRoute(const TPlanSource& Source, const TTargetPlanning& Target,
                      const TConversionSettings& Settings);
 
+// Whether the volume of a row with these settings is adjusted: "Adjust volume" on and a lossy target.
+bool AdjustsVolume(const TTargetPlanning& Target, const TConversionSettings& Settings);
+
 // The converters of a stage whose input has the signal Input (a source's samples as they are stored, which
 // a Reduce first makes 16-bit where the chain needs it). Fewer channels are made before the rate
-// converter (which then filters fewer), more after it. Measures puts the loudness meter first.
+// converter (which then filters fewer), more after it. Measures puts the loudness meter first, or last
+// where the volume is adjusted; Adjusts ends the chain with the gain (see TPlannedStage).
 std::vector<TPlannedConverter> PlanChain(TChainRule Rule, const TSignal& Input, const TTargetPlanning& Target,
-                                         const TConversionSettings& Settings, bool Measures = false);
+                                         const TConversionSettings& Settings, bool Measures = false,
+                                         bool Adjusts = false);

@@ -169,3 +169,9 @@ void TRowRoute::DiscardOutput() {
     std::error_code error;
     fs::remove(WritePath, error);
 }
+
+TReplayGain TRowRoute::AppliedVolume() const {
+    if (Volume)
+        return *Volume;
+    return FirstPass ? TrackReplayGain(*FirstPass) : TReplayGain{};
+}

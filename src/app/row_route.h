@@ -10,6 +10,7 @@
 #include "app/row_tags.h"
 #include "app/staging_stream.h"
 #include "converters/loudness_meter.h"
+#include "converters/replay_gain.h"
 #include "platform/streams.h"
 
 #include <cstdint>
@@ -23,6 +24,11 @@
 
 class TComponent;
 class TAudioInput;
+
+// Which of a row's planned stages its route runs. A row whose volume is adjusted to its album's gain runs
+// its first pass (measuring, up to the discarding stage) in a route of its own, and the rest once every row
+// of the job has been measured.
+enum class TRoutePass { Whole, First, Second, None };
 
 struct TRouteStage {
     // The output or the decoder that runs the stage; its end tells the route to take its next step.
@@ -109,8 +115,18 @@ public:
     // The option pages' values as the row started, and the stages planned from them.
     TConversionSettings Settings;
     TRoutePlan Plan;
-    // The loudness of the row's audio, once a route that measured it is done.
+    // The loudness of the row's audio, once a route that measured it for ReplayGain is done.
     std::optional<TLoudnessMeasure> Loudness;
+    TRoutePass Pass = TRoutePass::Whole;
+    // The stages of the row's other pass, before or after these: the row's progress covers both.
+    size_t StagesBefore = 0;
+    size_t StagesAfter = 0;
+    // What the discarding stage of an adjusted volume measured.
+    std::optional<TLoudnessMeasure> FirstPass;
+    // The album's gain a second pass applies; without it, the track's gain of FirstPass.
+    std::optional<TReplayGain> Volume;
+    // The gain an adjusted volume applies (none for silence: unchanged).
+    TReplayGain AppliedVolume() const;
 
     // The outcome the route gives its row (the reason goes on the row).
     TRowState State = TRowState::Running;

@@ -152,12 +152,12 @@ void CopyM4aSettings(const TAudioFileOut& From, TAudioFileOut& To) {
 
 std::vector<TTargetKind>& Table() {
     static std::vector<TTargetKind> kinds{
-        {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings},
+        {"wav", "Wav", CreateWaveOut, true, 0, nullptr, nullptr, CopyWaveSettings, true},
         // The encoder takes WAV sources at 44100 Hz in stereo; others are staged so first.
         {"mp3", "Mp3", CreateMP3Out, false, 44100, Mp3Channels, PrepareMp3Row, CopyMp3Settings},
         {"ogg", "Ogg vorbis", CreateVorbisOut, false, 0, OggChannels, nullptr, CopyVorbisSettings},
         // At its own rate and sample size: 16-bit PCM passes unchanged.
-        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr, CopyFlacSettings},
+        {"flac", "Flac", CreateFLACOut, false, 0, nullptr, nullptr, CopyFlacSettings, true},
         // The encoder resamples to 48000 Hz itself.
         {"opus", "Opus", CreateOpusOut, false, 0, OpusChannels, nullptr, CopyOpusSettings},
         // Rates the encoder does not take are resampled to the nearest it does.
@@ -169,7 +169,7 @@ std::vector<TTargetKind>& Table() {
 } // namespace
 
 TTargetPlanning TTargetKind::Planning(const TAudioFileOut& Output) const {
-    return {UsesWavPage, StagedRate, Output.AcceptedInput()};
+    return {UsesWavPage, StagedRate, Output.AcceptedInput(), Lossless};
 }
 
 const std::vector<TTargetKind>& TargetKinds() {

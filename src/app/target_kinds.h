@@ -35,6 +35,8 @@ struct TTargetKind {
     // Gives To (an output of this format) the page settings From holds, for the window's further engines;
     // null: nothing to copy.
     void (*CopySettings)(const TAudioFileOut& From, TAudioFileOut& To) = nullptr;
+    // Its files keep every sample as it came ("Adjust volume" leaves them alone).
+    bool Lossless = false;
 
     TTargetPlanning Planning(const TAudioFileOut& Output) const;
 

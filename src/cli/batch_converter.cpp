@@ -365,6 +365,12 @@ int TBatchConverter::Run() {
     for (const size_t file : queue)
         rows.push_back(FFiles[file].Row);
     FForm->GroupAlbums(rows);
+    // Every file of an album measured before any is converted with the album's gain.
+    if (FForm->AdjustsAlbumVolume())
+        FForm->MeasureAlbumVolumes(rows, slots, [this] {
+            if (InterruptRequested && !FForm->AbortRequested)
+                FForm->JvXPButton1Click();
+        });
     // Rows writing one output run in list order, each after the one before it has ended, as in the window.
     const auto nextStartable = [&](std::vector<size_t>& Waiting) {
         std::vector<std::string> waiting;

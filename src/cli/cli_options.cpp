@@ -241,8 +241,12 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
                  "measures each file while converting and writes its ReplayGain tags: off (default), the "
                  "track's, or the track's and its album's");
     table.Choice("--album-by", &O::AlbumBy, AlbumGroupingItems(),
-                 "with --replaygain album, an album is the files of one folder (default) or of one ALBUM "
-                 "and ALBUMARTIST tag");
+                 "with --replaygain album or --normalize album, an album is the files of one folder "
+                 "(default) or of one ALBUM and ALBUMARTIST tag");
+    table.Choice("--normalize", &O::Normalize, NormalizeItems(),
+                 "brings MP3, Ogg, Opus and M4A outputs to -18 LUFS (peaks at most -1 dBTP): off (default), "
+                 "each track to its own gain, or every track of an album to the album's; decodes every file "
+                 "twice, the first pass measures; WAV and FLAC outputs are left as they are");
 
     table.Group("WAV target", {"wav"});
     table.Choice("--bits", &O::Bits, BitsPerSampleItems(),

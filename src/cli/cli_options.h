@@ -62,8 +62,8 @@ struct TCliOptions {
     // With KeepTree, the folder that files named one by one keep their folders below.
     std::optional<std::string> Base;
     std::optional<std::string> Existing;
-    // Loudness: ReplayGain tags and what makes an album
-    std::optional<std::string> ReplayGain, AlbumBy;
+    // Loudness: ReplayGain tags, what makes an album, the volume adjusted
+    std::optional<std::string> ReplayGain, AlbumBy, Normalize;
     std::optional<std::string> FilesFrom;
     // The "Output name" pattern.
     std::optional<std::string> Name;

@@ -52,10 +52,11 @@ void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
     Form.CheckBox8.SetChecked(Options.KeepTree);
     Form.ComboBox7.SetItemIndex(
         std::max(0, PositionOfName(ExistingOutputItems(), Options.Existing.value_or(""))));
-    if (Options.ReplayGain.value_or("off") != "off")
+    if (Options.ReplayGain.value_or("off") != "off" || Options.Normalize.value_or("off") != "off")
         CheckEbur128Library();
     Choose(Form.ReplayGainBox, ReplayGainItems(), Options.ReplayGain);
-    Form.AlbumGrouping = Options.AlbumBy == "tag" ? TAlbumGrouping::ByTags : TAlbumGrouping::ByFolder;
+    Choose(Form.NormalizeBox, NormalizeItems(), Options.Normalize);
+    Choose(Form.AlbumByBox, AlbumGroupingItems(), Options.AlbumBy.value_or("folder"));
 
     Choose(Form.BitsGroup, BitsPerSampleItems(), Options.Bits);
     Choose(Form.WavChannelsGroup, WavChannelItems(), Options.Channels);

@@ -344,6 +344,15 @@ void TMainWindow::BuildGeneralPage(QWidget* Page) {
     name->setBuddy(pattern);
     Placed<QCheckBox>(Binder, Page, Form.CoverFromFolderCheckBox, QRect(12, 280, 320, 22))
         ->setToolTip("A source without a picture gets the cover image of its folder");
+    auto* volumeCaption = Placed<QLabel>(Binder, Page, Form.NormalizeCaption, QRect(12, 316, 90, 18));
+    auto* volume = Placed<QComboBox>(Binder, Page, Form.NormalizeBox, QRect(106, 312, 140, 26));
+    volume->setToolTip(QString::fromStdString(Form.NormalizeHint));
+    volumeCaption->setBuddy(volume);
+    auto* albumCaption = Placed<QLabel>(Binder, Page, Form.AlbumByCaption, QRect(258, 316, 60, 18));
+    auto* album = Placed<QComboBox>(Binder, Page, Form.AlbumByBox, QRect(320, 312, 124, 26));
+    album->setToolTip("For the album gains: an album is the files of one folder, or those with the same "
+                      "ALBUM and ALBUMARTIST tags");
+    albumCaption->setBuddy(album);
 }
 
 void TMainWindow::BuildWavPage(QWidget* Page) {

@@ -281,6 +281,91 @@ TEST(RoutePlan, MeasuredRowsMeterTheSourceOnceBeforeAnythingChangesIt) {
     }
 }
 
+// An adjusted volume reads the source twice: the first pass lays the target stage's chain and measures its
+// end into nothing, the second puts the gain there (and the ReplayGain meter after it), on 16-bit data.
+// Off, or for a lossless target, the row is read once.
+TEST(RoutePlan, AdjustedVolumeMeasuresWhatTheEncoderGetsInAFirstPass) {
+    constexpr TStageRunner Discard = TStageRunner::Discard;
+    constexpr TConverterKind Gain = TConverterKind::Gain;
+    TConversionSettings adjusted = Settings();
+    adjusted.Normalize = true;
+    TConversionSettings tagged = adjusted;
+    tagged.MeasureLoudness = true;
+    const TTargetPlanning lossyWide{false, 0, {{16, 24}, 8, ""}};
+    const TTargetPlanning lossless{false, 0, {{16, 24}, 8, ""}, true};
+    const std::vector<TPlanCase> cases{
+        {"WavToOpus",
+         {Signal(44100, 2, 16), false, true},
+         OpusTarget,
+         adjusted,
+         {{Discard, false, false, {{Measure}}}, {Target, false, false, {{Gain}}}}},
+        {"WavToOpusWithReplayGain",
+         {Signal(44100, 2, 16), false, true},
+         OpusTarget,
+         tagged,
+         {{Discard, false, false, {{Measure}}}, {Target, false, false, {{Gain}, {Measure}}}}},
+        {"Mp3ToMp3",
+         {Signal(44100, 2, 16), true, false},
+         Mp3Target,
+         adjusted,
+         {{Decoder, false, true, {}}, {Discard, true, false, {{Measure}}}, {Target, true, false, {{Gain}}}}},
+        // Both passes read the staging: the meter sees what the encoder gets.
+        {"StagedWavToMp3",
+         {Signal(22050, 1, 8), false, true},
+         Mp3Target,
+         adjusted,
+         {{Writer, false, true, {{Widen, 16}, {Resample, 44100}, {Remix, 2}}},
+          {Discard, true, false, {{Measure}}},
+          {Target, true, false, {{Gain}}}}},
+        // An output that takes 24 bits gets 16 where the gain works.
+        {"TwentyFourBitToLossy",
+         {Signal(48000, 2, 24), false, true},
+         lossyWide,
+         adjusted,
+         {{Discard, false, false, {{Reduce, 16}, {Measure}}},
+          {Target, false, false, {{Reduce, 16}, {Gain}}}}},
+        {"FloatToOpus",
+         {Signal(48000, 2, 32, true), false, true},
+         OpusTarget,
+         adjusted,
+         {{Discard, false, false, {{Reduce, 16}, {Measure}}},
+          {Target, false, false, {{Reduce, 16}, {Gain}}}}},
+        {"LosslessIgnoresIt",
+         {Signal(96000, 2, 24), false, true},
+         lossless,
+         adjusted,
+         {{Target, false, false, {}}}},
+        {"WavPageIgnoresIt",
+         {Signal(44100, 2, 16), true, false},
+         WavTarget,
+         adjusted,
+         {{Decoder, false, false, {}}}},
+        {"OffDecodesOnce",
+         {Signal(44100, 2, 16), true, false},
+         Mp3Target,
+         Settings(),
+         {{Decoder, false, true, {}}, {Target, true, false, {}}}},
+    };
+    for (const TPlanCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const TRoutePlan plan = PlanRoute(c.Source, c.Target, c.Settings);
+        ASSERT_EQ(plan.Stages.size(), c.Stages.size());
+        for (size_t i = 0; i < c.Stages.size(); ++i) {
+            EXPECT_EQ(plan.Stages[i].Runner, c.Stages[i].Runner) << i;
+            EXPECT_EQ(plan.Stages[i].FromStaging, c.Stages[i].FromStaging) << i;
+            EXPECT_EQ(plan.Stages[i].ToStaging, c.Stages[i].ToStaging) << i;
+            EXPECT_EQ(plan.Stages[i].Converters, c.Stages[i].Converters) << i;
+            // The stage plans its chain again from its flags when it starts (every staging here is 16-bit
+            // stereo at 44100 Hz).
+            const TSignal input = plan.Stages[i].FromStaging ? Signal(44100, 2, 16) : c.Source.Signal;
+            EXPECT_EQ(PlanChain(plan.Stages[i].Rule, input, c.Target, c.Settings, plan.Stages[i].Measures,
+                                plan.Stages[i].Adjusts),
+                      c.Stages[i].Converters)
+                << i;
+        }
+    }
+}
+
 // Samples wider than 16 bits, and float ones, pass as they are stored only where nothing converts them;
 // else the source reduces them to 16 bits first (with dither), and "Keep as it is" widens the result back.
 TEST(RoutePlan, WideSamplesAreKeptOrReducedAtTheSource) {

@@ -298,6 +298,48 @@ TEST_F(Cli, ReplayGainAlbumsByTagOrFolder) {
 
 // 16-bit PCM goes into FLAC sample for sample, as the flac tool decodes it; the pages' options reach the
 // encoders.
+// --normalize: each file to -18 LUFS under -1 dBTP (as ffmpeg measures it), or, on two parallel runs,
+// the files of one folder by the album's gain so that their difference stays; FLAC is left as it is.
+TEST_F(Cli, NormalizeToTrackOrAlbumGain) {
+    if (FindProgram("ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::filesystem::create_directories(Scratch.Path("in"));
+    const std::vector<std::string> sources{
+        WriteLoudnessWav(Scratch, "in/soft.wav", PinkNoise(3, 2, 44100, 0.04, 71)),
+        WriteLoudnessWav(Scratch, "in/strong.wav", PinkNoise(3, 2, 44100, 0.4, 72))};
+    const auto measure = [&](const std::string& Path) {
+        const std::optional<TPeerMeasure> peer = FfmpegMeasure(Scratch, Path);
+        EXPECT_TRUE(peer.has_value()) << Path;
+        return peer.value_or(TPeerMeasure{0, 0});
+    };
+    std::vector<double> sourceLufs;
+    for (const std::string& source : sources)
+        sourceLufs.push_back(measure(source).Lufs);
+    for (const std::string format : {"mp3", "opus", "flac"})
+        for (const std::string mode : {"track", "album"}) {
+            SCOPED_TRACE(format + " " + mode);
+            std::vector<std::string> arguments{"-q", "-f",         format,    "-j", "2", "--normalize",
+                                               mode, "--existing", "replace", "-o", Out};
+            arguments.insert(arguments.end(), sources.begin(), sources.end());
+            const TRun run = RunCli(arguments);
+            ASSERT_EQ(run.Status, 0) << run.Err;
+            const TPeerMeasure soft = measure(Out + "/soft." + format);
+            const TPeerMeasure strong = measure(Out + "/strong." + format);
+            if (format == "flac") {
+                EXPECT_NEAR(soft.Lufs, sourceLufs[0], 0.1);
+                EXPECT_NEAR(strong.Lufs, sourceLufs[1], 0.1);
+                continue;
+            }
+            EXPECT_LE(std::max(soft.PeakDb, strong.PeakDb), -1.0 + 0.5);
+            if (mode == "track") {
+                EXPECT_NEAR(soft.Lufs, ReplayGainReferenceLufs, 0.5);
+                EXPECT_NEAR(strong.Lufs, ReplayGainReferenceLufs, 0.5);
+            } else {
+                EXPECT_NEAR(strong.Lufs - soft.Lufs, sourceLufs[1] - sourceLufs[0], 0.5);
+            }
+        }
+}
+
 TEST_F(Cli, FlacAndOpusOptions) {
     const std::string wav = Scratch.Write("noise.wav", PcmWav(44100, 2, 44100, 7));
     TRun run = RunCli({"-q", "-f", "flac", "--flac-level", "0", "-o", Out, wav});

@@ -253,6 +253,31 @@ TEST_F(CliModel, ReplayGainChoicesAndTheMissingLibrary) {
     EXPECT_EQ(error, "libebur128.so.1 library could not be loaded.");
 }
 
+// "Adjust volume" and "Album by" as the window's controls hold them; without libebur128 asking for a
+// volume change fails with the library's message.
+TEST_F(CliModel, NormalizeChoicesAndTheMissingLibrary) {
+    Apply({"--normalize", "album", "--album-by", "tag", "-f", "opus"});
+    EXPECT_EQ(Form.NormalizeBox.ItemIndex(), 2);
+    EXPECT_EQ(Form.AlbumByBox.ItemIndex(), 1);
+    EXPECT_TRUE(Form.AdjustsAlbumVolume());
+    Apply({"--normalize", "track", "-f", "flac"});
+    EXPECT_EQ(Form.NormalizeBox.ItemIndex(), 1);
+    EXPECT_EQ(Form.AlbumByBox.ItemIndex(), 0);
+    EXPECT_FALSE(Form.AdjustsAlbumVolume());
+
+    Ebur128::UnloadLibrary();
+    const std::string kept = std::exchange(Ebur128::LibraryFileName, "libebur128-missing.so.1");
+    std::string error = "(no error)";
+    try {
+        Apply({"--normalize", "track"});
+    } catch (const std::exception& E) {
+        error = E.what();
+    }
+    Ebur128::LibraryFileName = kept;
+    Ebur128::UnloadLibrary();
+    EXPECT_EQ(error, "libebur128.so.1 library could not be loaded.");
+}
+
 // Each page's values, given with its format.
 TEST_F(CliModel, ValuesReachTheComponents) {
     Apply({"-f", "wav", "--bits", "8", "--channels", "mono", "--rate", "22050", "--wav-type", "ima"});

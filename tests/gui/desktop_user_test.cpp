@@ -259,6 +259,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     f.ComboBox1.Select(2);
     f.ComboBox2.Select(11);
     f.FilesAtOnceBox.Select(4);
+    f.NormalizeBox.Select(2);
+    f.AlbumByBox.Select(1);
     Widget<QCheckBox>(f.CheckBox4)->click();
     Widget<QCheckBox>(f.CheckBox5)->click();
     Widget<QCheckBox>(f.CheckBox7)->click();
@@ -290,6 +292,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_EQ(next.ComboBox1.ItemIndex(), 2);
     EXPECT_EQ(next.ComboBox2.ItemIndex(), 11);
     EXPECT_EQ(next.FilesAtOnce(), 5);
+    EXPECT_EQ(next.NormalizeBox.ItemIndex(), 2);
+    EXPECT_EQ(next.AlbumGrouping, TAlbumGrouping::ByTags);
     EXPECT_EQ(next.MP3Out1->BitRate(), f.MP3Out1->BitRate());
     EXPECT_TRUE(next.CheckBox4.Checked());
     EXPECT_TRUE(next.MP3Out1->EnableVBR());
@@ -330,6 +334,8 @@ TEST_F(TDesktopUserTest, FormatPagesTypedFolderUseTagsAndThePlaceAreRememberedAn
     EXPECT_TRUE(older.WavFormatRadio.Checked());
     EXPECT_EQ(older.ComboBox2.ItemIndex(), 8);
     EXPECT_EQ(older.FilesAtOnce(), DefaultFilesAtOnce());
+    EXPECT_EQ(older.NormalizeBox.ItemIndex(), 0);
+    EXPECT_EQ(older.AlbumGrouping, TAlbumGrouping::ByFolder);
     EXPECT_EQ(older.QualityLabel.Caption(), "5");
     EXPECT_EQ(older.JvTrackBar1.Position(), 20);
     EXPECT_EQ(older.OutputNameEdit.Text(), "{name}");
