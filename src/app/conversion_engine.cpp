@@ -444,17 +444,13 @@ void TConversionEngine::SetRowStatus(const std::string& Text) {
 void TConversionEngine::ShowOutputProgress(const TAudioOutput* Output) {
     // A worker that keeps running between files may report a change of its idle input: only a run's
     // progress is shown.
-    if (Output->Busy() && Output->ProgressPercent() >= 0)
-        ShowRouteProgress();
+    const int32_t percent = Output->ProgressPercent();
+    if (Output->Busy() && percent >= 0)
+        SetRowStatus(std::to_string(percent) + "%");
 }
 
 void TConversionEngine::ShowDecoderProgress() {
-    ShowRouteProgress();
-}
-
-void TConversionEngine::ShowRouteProgress() {
-    // Of the whole route, both passes of an adjusted volume included.
-    SetRowStatus(std::to_string(static_cast<int32_t>(RouteFraction() * 100)) + "%");
+    SetRowStatus(std::to_string(MP3ToWav1->Progress()) + "%");
 }
 
 // ---- the plan wired onto the components ----

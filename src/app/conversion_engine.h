@@ -126,7 +126,6 @@ private:
     // The last stage ended well: the route ends done, noting the damage skipped, or failed for it.
     void EndRouteWell();
     void SetRowStatus(const std::string& Text);
-    void ShowRouteProgress();
     // Ends the route with State for Reason (First and Second fill its text's blanks): its output handed
     // to the commit queue or removed, its row given the outcome.
     void EndRoute(TRowState State, TRowReason Reason = TRowReason::None, std::string First = {},

@@ -118,7 +118,7 @@ public:
     // The loudness of the row's audio, once a route that measured it for ReplayGain is done.
     std::optional<TLoudnessMeasure> Loudness;
     TRoutePass Pass = TRoutePass::Whole;
-    // The stages of the row's other pass, before or after these: the row's progress covers both.
+    // The stages of the row's other pass, before or after these: the route's fraction covers both.
     size_t StagesBefore = 0;
     size_t StagesAfter = 0;
     // What the discarding stage of an adjusted volume measured.

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,27 +129,43 @@ TEST_F(NormalizeRowsTest, AbortDuringTheFirstPassLeavesNoFile) {
     }
 }
 
-// The row's percentage runs over both passes: up to half while measuring, then on to the end.
+// The row shows each pass's own percentage, as a decoded source shows its decode's and then its encode's;
+// the route's fraction, which the command line's progress line shows, runs over both passes: up to half
+// while measuring, then on to the end.
 TEST_F(NormalizeRowsTest, ProgressCoversBothPasses) {
     AddRow(MakeWav("a.wav", 2, 44100, 16, 2.0));
     Form->OpusFormatRadio.Click();
     Form->NormalizeBox.Select(ToTrackGain);
-    int32_t highestInFirstPass = -1;
-    int32_t lowestInSecondPass = 101;
-    OnStatus = [&](int32_t, const std::string& Status) {
-        if (Status.back() != '%')
-            return;
-        const int32_t percent = std::stoi(Status);
-        if (Form->Engine().DiscardOut1->Busy())
-            highestInFirstPass = std::max(highestInFirstPass, percent);
-        else
-            lowestInSecondPass = std::min(lowestInSecondPass, percent);
+    // Kept by the list's listener, which stays with the window.
+    struct TSeen {
+        double HighestInFirstPass = -1;
+        double LowestInSecondPass = 2;
+        std::vector<int32_t> Shown;
     };
+    const auto seen = std::make_shared<TSeen>();
+    Form->ListView1.Subscribe([this, seen] {
+        if (Form->ListView1.Count() == 0)
+            return;
+        const std::string& status = Row(0).Status;
+        if (status.empty() || status.back() != '%' ||
+            (!seen->Shown.empty() && seen->Shown.back() == std::stoi(status)))
+            return;
+        seen->Shown.push_back(std::stoi(status));
+        const double fraction = Form->Engine().RouteFraction();
+        if (Form->Engine().DiscardOut1->Busy())
+            seen->HighestInFirstPass = std::max(seen->HighestInFirstPass, fraction);
+        else
+            seen->LowestInSecondPass = std::min(seen->LowestInSecondPass, fraction);
+    });
     Convert();
     EXPECT_EQ(Row(0).State, TRowState::Done);
-    EXPECT_GE(highestInFirstPass, 0);
-    EXPECT_LE(highestInFirstPass, 50);
-    EXPECT_GE(lowestInSecondPass, 50);
+    EXPECT_GE(seen->HighestInFirstPass, 0);
+    EXPECT_LE(seen->HighestInFirstPass, 0.5);
+    EXPECT_GE(seen->LowestInSecondPass, 0.5);
+    EXPECT_LE(seen->LowestInSecondPass, 1);
+    // The shown percentage starts again with the second pass.
+    EXPECT_NE(std::adjacent_find(seen->Shown.begin(), seen->Shown.end(), std::greater<>()),
+              seen->Shown.end());
 }
 
 TEST_F(NormalizeRowsTest, WithoutTheLibraryTheChoiceIsGreyedOutAndNamesIt) {
