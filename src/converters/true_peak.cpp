@@ -10,9 +10,10 @@ void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
     FChannels = Channels;
     FPhases = SampleRate < 96000 ? 4 : SampleRate < 192000 ? 2 : 1;
     std::vector<float> kernel(static_cast<size_t>(Taps * FPhases));
-    // Cut off a little below the old Nyquist frequency, as resamplers do: the values between samples are
-    // those of the audible band, and the measure agrees with the usual meters to a tenth of a dB.
-    MakePolyphaseKernel(kernel, Taps, FPhases, Taps / 2, 0.47, Taps, fwKaiser);
+    // Cut off at the old Nyquist frequency: a kernel this short, cut off lower, would already dull the top
+    // of the audible band and read the peaks of clicks and loud noise low. So it agrees with the usual
+    // meters to a tenth of a dB at half the taps of a longer, gentler kernel.
+    MakePolyphaseKernel(kernel, Taps, FPhases, Taps / 2, 0.5, Taps, fwKaiser);
     FKernel.assign(kernel.begin() + Taps, kernel.end());
     FGainBound = 1;
     for (int32_t r = 0; r + 1 < FPhases; ++r) {
@@ -38,20 +39,39 @@ void TTruePeak::Add(const float* Samples, int32_t Frames) {
     }
 }
 
+namespace {
+
+// The highest magnitude of Count samples, in eight lanes so that the loop runs on whole vectors.
+float AbsMax(const float* Samples, int32_t Count) {
+    constexpr int32_t Lanes = 8;
+    std::array<float, Lanes> lanes{};
+    int32_t i = 0;
+    for (; i + Lanes <= Count; i += Lanes)
+        for (int32_t l = 0; l < Lanes; ++l)
+            lanes[static_cast<size_t>(l)] = std::max(lanes[static_cast<size_t>(l)], std::abs(Samples[i + l]));
+    float highest = 0;
+    for (; i < Count; ++i)
+        highest = std::max(highest, std::abs(Samples[i]));
+    for (const float lane : lanes)
+        highest = std::max(highest, lane);
+    return highest;
+}
+
+} // namespace
+
 // Signal holds Taps - 1 earlier samples, then Count new ones and Block zeros. The values between samples
 // are worked out only where they could beat the peak so far: no value can exceed the highest sample of its
 // window by more than the kernel's gain bound, so quieter stretches cost no more than finding their
-// highest sample.
+// highest sample. A window reaches Taps - 1 samples back, into the block before at most.
 void TTruePeak::Interpolate(float* Signal, int32_t Count) {
+    static_assert(Taps - 1 <= Block);
     float* fresh = Signal + (Taps - 1);
+    float before = AbsMax(Signal, Taps - 1);
     for (int32_t start = 0; start < Count; start += Block) {
         const int32_t end = std::min(Count, start + Block);
-        float local = 0;
-        for (int32_t i = start - (Taps - 1); i < end; ++i)
-            local = std::max(local, std::abs(fresh[i]));
-        float sampleMax = 0;
-        for (int32_t i = start; i < end; ++i)
-            sampleMax = std::max(sampleMax, std::abs(fresh[i]));
+        const float sampleMax = AbsMax(fresh + start, end - start);
+        const float local = std::max(before, sampleMax);
+        before = sampleMax;
         FPeak = std::max(FPeak, sampleMax);
         if (local * FGainBound <= FPeak || FPhases == 1)
             continue;
@@ -59,15 +79,16 @@ void TTruePeak::Interpolate(float* Signal, int32_t Count) {
         // vectors. Positions past the end read the zeros after it and are not counted.
         for (int32_t r = 0; r + 1 < FPhases; ++r) {
             const float* row = FKernel.data() + static_cast<ptrdiff_t>(r) * Taps;
-            std::array<float, Block> sums{};
-            for (int32_t m = 0; m < Taps; ++m) {
+            std::array<float, Block> sums;
+            for (int32_t j = 0; j < Block; ++j)
+                sums[static_cast<size_t>(j)] = row[0] * fresh[start + j];
+            for (int32_t m = 1; m < Taps; ++m) {
                 const float k = row[m];
                 const float* x = fresh + start - m;
                 for (int32_t j = 0; j < Block; ++j)
                     sums[static_cast<size_t>(j)] += k * x[j];
             }
-            for (int32_t j = 0; j < end - start; ++j)
-                FPeak = std::max(FPeak, std::abs(sums[static_cast<size_t>(j)]));
+            FPeak = std::max(FPeak, AbsMax(sums.data(), end - start));
         }
     }
 }

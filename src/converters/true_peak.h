@@ -16,7 +16,7 @@ public:
     double Finish();
 
 private:
-    static constexpr int32_t Taps = 48;
+    static constexpr int32_t Taps = 24;
     // Positions worked out together; the signal keeps as many zeros after its end for the last block.
     static constexpr int32_t Block = 32;
 
