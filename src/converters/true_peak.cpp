@@ -5,6 +5,70 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#define QPX_AVX2_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define QPX_AVX2_CLONES
+#endif
+
+namespace {
+
+// Eight floats worked on at once: one AVX register, or two SSE registers where AVX is missing; and four.
+using TLanes = float __attribute__((vector_size(32)));
+using TQuad = float __attribute__((vector_size(16)));
+constexpr size_t LaneCount = sizeof(TLanes) / sizeof(float);
+
+// Every Stride-th sample. Stereo, the common case, has a loop of its own that the compiler can vectorise.
+void TakeChannel(const float* __restrict Samples, int32_t Stride, int32_t Frames, float* __restrict Target) {
+    if (Stride == 2) {
+        for (int32_t i = 0; i < Frames; ++i)
+            Target[i] = Samples[2 * static_cast<ptrdiff_t>(i)];
+        return;
+    }
+    for (int32_t i = 0; i < Frames; ++i)
+        Target[i] = Samples[static_cast<ptrdiff_t>(i) * Stride];
+}
+
+// The highest magnitude of Count samples, four at a time.
+float AbsMax(const float* Samples, int32_t Count) {
+    constexpr int32_t Width = sizeof(TQuad) / sizeof(float);
+    TQuad highest{};
+    int32_t i = 0;
+    for (; i + Width <= Count; i += Width) {
+        TQuad x;
+        std::memcpy(&x, Samples + i, sizeof x);
+        const TQuad magnitude = x < 0 ? -x : x;
+        highest = magnitude > highest ? magnitude : highest;
+    }
+    float result = 0;
+    for (int32_t l = 0; l < Width; ++l)
+        result = std::max(result, highest[l]);
+    for (; i < Count; ++i)
+        result = std::max(result, std::abs(Samples[i]));
+    return result;
+}
+
+// Sums[j] = the sum of Row[m] * X[j - m] over the taps m, for every position j of a block: the block's
+// sums stay in registers over the taps. Built for AVX2 as well, chosen when the program starts.
+QPX_AVX2_CLONES void FilterBlock(const float* Row, const float* X, float* Sums) {
+    constexpr size_t Groups = TTruePeak::Block / LaneCount;
+    static_assert(TTruePeak::Block % LaneCount == 0);
+    std::array<TLanes, Groups> sums{};
+    for (int32_t m = 0; m < TTruePeak::Taps; ++m) {
+        const float k = Row[m];
+        for (size_t g = 0; g < Groups; ++g) {
+            TLanes x;
+            std::memcpy(&x, X + g * LaneCount - m, sizeof x);
+            sums[g] += k * x;
+        }
+    }
+    for (size_t g = 0; g < Groups; ++g)
+        std::memcpy(Sums + g * LaneCount, &sums[g], sizeof(TLanes));
+}
+
+} // namespace
 
 void TTruePeak::Reset(int32_t Channels, int32_t SampleRate) {
     FChannels = Channels;
@@ -31,33 +95,12 @@ void TTruePeak::Add(const float* Samples, int32_t Frames) {
         std::vector<float>& signal = FSignals[static_cast<size_t>(c)];
         constexpr size_t kept = Taps - 1;
         signal.resize(kept + static_cast<size_t>(Frames + Block));
-        for (int32_t i = 0; i < Frames; ++i)
-            signal[kept + static_cast<size_t>(i)] = Samples[static_cast<ptrdiff_t>(i) * FChannels + c];
+        TakeChannel(Samples + c, FChannels, Frames, signal.data() + kept);
         std::fill(signal.end() - Block, signal.end(), 0.0f);
         Interpolate(signal.data(), Frames);
         std::copy(signal.end() - Block - kept, signal.end() - Block, signal.begin());
     }
 }
-
-namespace {
-
-// The highest magnitude of Count samples, in eight lanes so that the loop runs on whole vectors.
-float AbsMax(const float* Samples, int32_t Count) {
-    constexpr int32_t Lanes = 8;
-    std::array<float, Lanes> lanes{};
-    int32_t i = 0;
-    for (; i + Lanes <= Count; i += Lanes)
-        for (int32_t l = 0; l < Lanes; ++l)
-            lanes[static_cast<size_t>(l)] = std::max(lanes[static_cast<size_t>(l)], std::abs(Samples[i + l]));
-    float highest = 0;
-    for (; i < Count; ++i)
-        highest = std::max(highest, std::abs(Samples[i]));
-    for (const float lane : lanes)
-        highest = std::max(highest, lane);
-    return highest;
-}
-
-} // namespace
 
 // Signal holds Taps - 1 earlier samples, then Count new ones and Block zeros. The values between samples
 // are worked out only where they could beat the peak so far: no value can exceed the highest sample of its
@@ -80,14 +123,7 @@ void TTruePeak::Interpolate(float* Signal, int32_t Count) {
         for (int32_t r = 0; r + 1 < FPhases; ++r) {
             const float* row = FKernel.data() + static_cast<ptrdiff_t>(r) * Taps;
             std::array<float, Block> sums;
-            for (int32_t j = 0; j < Block; ++j)
-                sums[static_cast<size_t>(j)] = row[0] * fresh[start + j];
-            for (int32_t m = 1; m < Taps; ++m) {
-                const float k = row[m];
-                const float* x = fresh + start - m;
-                for (int32_t j = 0; j < Block; ++j)
-                    sums[static_cast<size_t>(j)] += k * x[j];
-            }
+            FilterBlock(row, fresh + start, sums.data());
             FPeak = std::max(FPeak, AbsMax(sums.data(), end - start));
         }
     }
