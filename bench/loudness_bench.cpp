@@ -57,11 +57,6 @@ private:
     TOut* FOut;
 };
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0 : Values[Values.size() / 2];
-}
-
 // Each round runs the conversion with and without the meter back to back, the order swapped every round;
 // "cost_pct" and "cpu_cost_pct" are the medians of the rounds' extra wall and processor time.
 template <class TIn, class TOut>
