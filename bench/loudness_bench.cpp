@@ -3,9 +3,9 @@
 // integrated loudness and the true peak. The meter measures on a thread of its own: run with --pin=none to
 // let it use a free processor, as the program does.
 #include "bench_support.h"
-#include "codecs/bindings/ebur128_library.h"
 #include "plain_codec_loops.h"
 
+#include "codecs/bindings/ebur128_library.h"
 #include "codecs/flac_in.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
