@@ -221,6 +221,12 @@ double TProcessClock::Seconds() const {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - FStart;
 }
 
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
+
 void SetAudioCounters(benchmark::State& State, int64_t PcmBytes, double AudioSeconds,
                       const TProcessClock& Clock) {
     const double cpu = Clock.Seconds();

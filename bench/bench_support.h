@@ -67,6 +67,9 @@ private:
     double FStart;
 };
 
+// The middle of Values (of the two middle ones for an even count), 0 for none.
+double Median(std::vector<double> Values);
+
 // The counters of one benchmark: PcmBytes of uncompressed audio lasting AudioSeconds went through per
 // iteration; reported as bytes/s, as "x real time" (xRT) and as the process's processor milliseconds per
 // iteration (cpu_ms, every thread) measured by Clock from before the loop.

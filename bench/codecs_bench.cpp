@@ -249,12 +249,6 @@ template <class TPair> void BM_Plain(benchmark::State& State) {
     SetPairCounters(State, pair, clock);
 }
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
 // Each round runs both sides back to back, the order swapped every round, so that the two runs of a ratio
 // met the same state of a shared machine; "ratio" (wall time) and "cpu_ratio" (processor time) are the
 // medians of the rounds' component / plain ratios.

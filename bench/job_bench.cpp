@@ -2,7 +2,7 @@
 // processor, against the command line's batch converter with the same; then the speed-ups they make. Run
 // with `--pin=none --benchmark_filter=Job`: pinned to one processor the files at once cannot spread. And
 // what "ReplayGain" "Track" and "Adjust volume" "to track gain" (a second decode) cost on WAV to MP3 and
-// FLAC to Opus.
+// FLAC to Opus, "Track" also in alternating rounds that a busy machine disturbs less.
 #include "bench_support.h"
 
 #include "app/form1.h"
@@ -178,6 +178,47 @@ void BM_JobReplayGain(benchmark::State& State) {
                                                       benchmark::Counter::kIsRate);
 }
 
+// One job of the 20 files, one at a time, "ReplayGain" "Track" or "Off": its wall and processor seconds.
+std::pair<double, double> ReplayGainJob(bool Opus, bool Track) {
+    TCliOptions options;
+    options.Format = Opus ? "opus" : "mp3";
+    options.OutputDir = FreshOutputFolder(20);
+    options.Jobs = 1;
+    options.Quiet = true;
+    options.ReplayGain = Track ? "track" : "off";
+    options.Files = Opus ? FlacLibrary() : Library(20);
+    std::ostringstream report, progress;
+    const TProcessClock clock;
+    const auto started = std::chrono::steady_clock::now();
+    TBatchConverter converter(options, report, progress, false);
+    benchmark::DoNotOptimize(converter.Run());
+    return {WallSeconds(started), clock.Seconds()};
+}
+
+// What "Track" costs, on a busy machine too: each round runs the job with "Off" and with "Track" back to
+// back, the order swapped every round; "cost_pct" and "cpu_cost_pct" are the medians of the rounds' extra
+// wall and processor time. Arg: FLAC to Opus (1) or WAV to MP3 (0).
+void BM_JobReplayGainCost(benchmark::State& State) {
+    const bool opus = State.range(0) != 0;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    bool trackFirst = false;
+    for (auto _ : State) {
+        std::pair<double, double> off;
+        std::pair<double, double> track;
+        if (trackFirst)
+            track = ReplayGainJob(opus, true);
+        off = ReplayGainJob(opus, false);
+        if (!trackFirst)
+            track = ReplayGainJob(opus, true);
+        wall.push_back(track.first / off.first);
+        cpu.push_back(track.second / off.second);
+        trackFirst = !trackFirst;
+    }
+    State.counters["cost_pct"] = (Median(wall) - 1) * 100;
+    State.counters["cpu_cost_pct"] = (Median(cpu) - 1) * 100;
+}
+
 BENCHMARK(BM_JobWindowModel)
     ->Args({200, 1})
     ->Args({200, 0})
@@ -201,5 +242,6 @@ BENCHMARK(BM_JobReplayGain)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_JobReplayGainCost)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

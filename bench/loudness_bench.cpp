@@ -1,13 +1,16 @@
 // The cost of measuring loudness while converting: WAV -> MP3 and FLAC -> Opus with and without the loudness
-// meter right after the source, in alternating rounds, and the meter on its own. The meter measures on a
-// thread of its own: run with --pin=none to let it use a free processor, as the program does.
+// meter right after the source, in alternating rounds, the meter on its own, and its two parts: libebur128's
+// integrated loudness and the true peak. The meter measures on a thread of its own: run with --pin=none to
+// let it use a free processor, as the program does.
 #include "bench_support.h"
 #include "plain_codec_loops.h"
 
+#include "codecs/bindings/ebur128_library.h"
 #include "codecs/flac_in.h"
 #include "codecs/mp3_out.h"
 #include "codecs/opus_out.h"
 #include "converters/loudness_meter.h"
+#include "converters/true_peak.h"
 #include "wav/wave_in.h"
 
 #include <algorithm>
@@ -53,11 +56,6 @@ private:
     TLoudnessMeter* FMeter;
     TOut* FOut;
 };
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values.empty() ? 0 : Values[Values.size() / 2];
-}
 
 // Each round runs the conversion with and without the meter back to back, the order swapped every round;
 // "cost_pct" and "cpu_cost_pct" are the medians of the rounds' extra wall and processor time.
@@ -115,5 +113,55 @@ void BM_LoudnessMeter(benchmark::State& State) {
     SetAudioCounters(State, static_cast<int64_t>(Music().size()), Seconds, clock);
 }
 BENCHMARK(BM_LoudnessMeter)->UseRealTime();
+
+// The music as interleaved floats, as the meter hands it to its parts.
+const std::vector<float>& MusicFloats() {
+    static const std::vector<float> floats = [] {
+        std::vector<float> samples(Music().size() / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] =
+                static_cast<float>(static_cast<int16_t>(Music()[2 * i] | Music()[2 * i + 1] << 8)) / 32768.0f;
+        return samples;
+    }();
+    return floats;
+}
+
+// The meter's chunks: as many frames as its work buffer holds 16-bit stereo.
+constexpr int32_t ChunkFrames = 8192;
+
+// libebur128's integrated loudness alone (EBUR128_MODE_I): the least the meter can cost.
+void BM_LoudnessPartEbur128(benchmark::State& State) {
+    CheckEbur128Library();
+    const std::vector<float>& samples = MusicFloats();
+    const auto frames = static_cast<int32_t>(samples.size() / 2);
+    const TProcessClock clock;
+    for (auto _ : State) {
+        ebur128_state* state = Ebur128::ebur128_init(2, Rate, EBUR128_MODE_I);
+        for (int32_t at = 0; at < frames; at += ChunkFrames)
+            Ebur128::ebur128_add_frames_float(state, samples.data() + 2 * static_cast<size_t>(at),
+                                              static_cast<size_t>(std::min(ChunkFrames, frames - at)));
+        double lufs = 0;
+        Ebur128::ebur128_loudness_global(state, &lufs);
+        benchmark::DoNotOptimize(lufs);
+        Ebur128::ebur128_destroy(&state);
+    }
+    SetAudioCounters(State, static_cast<int64_t>(Music().size()), Seconds, clock);
+}
+BENCHMARK(BM_LoudnessPartEbur128)->UseRealTime();
+
+void BM_LoudnessPartTruePeak(benchmark::State& State) {
+    const std::vector<float>& samples = MusicFloats();
+    const auto frames = static_cast<int32_t>(samples.size() / 2);
+    const TProcessClock clock;
+    for (auto _ : State) {
+        TTruePeak peak;
+        peak.Reset(2, Rate);
+        for (int32_t at = 0; at < frames; at += ChunkFrames)
+            peak.Add(samples.data() + 2 * static_cast<size_t>(at), std::min(ChunkFrames, frames - at));
+        benchmark::DoNotOptimize(peak.Finish());
+    }
+    SetAudioCounters(State, static_cast<int64_t>(Music().size()), Seconds, clock);
+}
+BENCHMARK(BM_LoudnessPartTruePeak)->UseRealTime();
 
 } // namespace

@@ -374,12 +374,6 @@ double OursFromFiles(const TConversion& C, const std::string& In, const std::str
     return seconds;
 }
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n % 2 == 1 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
 // Processor seconds of ours and of sox for the conversion of SpeedSeconds of music, medians of Runs
 // alternating runs after one untimed run of each.
 std::pair<double, double> Speed(const TConversion& C, int Runs, double SpeedSeconds) {

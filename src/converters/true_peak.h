@@ -15,11 +15,12 @@ public:
     // every channel. Called once, after the last Add.
     double Finish();
 
-private:
-    static constexpr int32_t Taps = 48;
+    // Taps of each phase of the interpolator.
+    static constexpr int32_t Taps = 24;
     // Positions worked out together; the signal keeps as many zeros after its end for the last block.
     static constexpr int32_t Block = 32;
 
+private:
     void Interpolate(float* Signal, int32_t Count);
 
     int32_t FChannels = 1;
