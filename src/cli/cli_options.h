@@ -95,8 +95,8 @@ constexpr int32_t MaxPictureKb = 1 << 20;
 
 // Raises TUsageError for an unknown or ambiguous option, a missing or malformed value, an option of another
 // format than the one chosen (left to WithSettings when --settings may give the format), or neither a file
-// nor a list. Long options may be shortened to any prefix
-// that names one of them; choices take their values in any case.
+// nor a list. Long options may be shortened to any prefix that names one of them; choices take their values
+// in any case.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
 
 // Raises TUsageError for an option of FormatOptions that does not apply to the format chosen, naming the
