@@ -7,6 +7,7 @@
 #include "app/settings_file.h"
 #include "app/source_kinds.h"
 #include "cli/cli_services.h"
+#include "cli/cli_settings.h"
 #include "cli/file_arguments.h"
 #include "cli/option_setter.h"
 #include "cli/output_names.h"
@@ -101,7 +102,9 @@ void TBatchConverter::MakeForm() {
     FForm->WakeOnCompletion = true;
     // Without a progress display nobody reads the percentages: the workers need not wait to report them.
     FForm->SetProgressReports(FShowProgress);
-    // No FormCreate: the window's settings file is read only when --settings asks for it.
+    // No FormCreate: the window's settings file is read only when --settings asks for it, and what it gives
+    // serves the whole run as if given.
+    FOptions = WithSettings(FOptions, FForm->SettingsFileName());
     ApplyOptions(*FForm, FOptions);
     FOutputFolder = FForm->OutputFolderEdit.Text();
 }
@@ -344,7 +347,7 @@ int TBatchConverter::Run() {
         }
     FToConvert = static_cast<int32_t>(queue.size());
     const int32_t processors = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-    const size_t wanted = static_cast<size_t>(FOptions.Jobs > 0 ? FOptions.Jobs : processors);
+    const size_t wanted = static_cast<size_t>(FOptions.Jobs.value_or(processors));
     const size_t slots = std::max<size_t>(1, std::min(wanted, queue.size()));
     FForm->PrepareEngines(slots);
     for (size_t i = 0; i < slots; ++i) {

@@ -63,7 +63,8 @@ private:
     void PrepareOutputs(std::vector<size_t>& Queue);
     void ShowProgress(bool Final);
 
-    const TCliOptions& FOptions;
+    // As given, then with what --settings gives.
+    TCliOptions FOptions;
     std::ostream& FProgress;
     TReportWriter FWriter;
     const bool FShowProgress;

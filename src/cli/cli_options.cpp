@@ -178,14 +178,18 @@ std::unique_ptr<CLI::App> MakeParser(TCliOptions& Options, std::vector<TOptionSp
             ""));
     table.Last().TakesPath = true;
     table.Text("--settings", &O::Settings,
-               "the defaults of a settings file: its output folder, --keep-tree, --existing and the FLAC "
-               "and Opus values; 'window' for the window's own file (default: none, the defaults shown "
-               "here)",
+               "the defaults of a settings file: every value the window remembers that an option here "
+               "sets, where the command line gives none; 'window' for the window's own file (default: "
+               "none, the defaults shown here)",
                "FILE");
     table.Last().TakesPath = true;
     table
         .Valued("-j,--jobs", "files converted at the same time (default: the number of processors)", "N",
-                [&Options](const std::string& Text) { ParseInteger(Text, Options.Jobs); })
+                [&Options](const std::string& Text) {
+                    int32_t jobs = 0;
+                    ParseInteger(Text, jobs);
+                    Options.Jobs = jobs;
+                })
         ->check(Between(1, 256));
     table.Flag("-q,--quiet", &O::Quiet, "no progress line and no summary");
     table.Flag("--errors-only", &O::ErrorsOnly, "report only the files that failed or were skipped");
@@ -443,28 +447,6 @@ std::string FormatTitles(const std::vector<std::string>& Formats) {
     return text;
 }
 
-// An option given for another format than the chosen one is an error that names the chosen format's own.
-void CheckFormatOf(const CLI::App& App, const std::string& Format) {
-    for (const TOptionSpec& spec : OptionSpecs()) {
-        if (spec.Formats.empty() || App.count(spec.Long) == 0 ||
-            std::find(spec.Formats.begin(), spec.Formats.end(), Format) != spec.Formats.end())
-            continue;
-        std::string text =
-            spec.Long + " is " +
-            (spec.Formats.size() == 1 ? FormatTitle(spec.Formats.front(), true) + " option"
-                                      : "an option of " + FormatTitles(spec.Formats) + " files");
-        const auto counterpart = std::find_if(OptionSpecs().begin(), OptionSpecs().end(), [&](const auto& S) {
-            return !spec.Kind.empty() && S.Kind == spec.Kind &&
-                   std::find(S.Formats.begin(), S.Formats.end(), Format) != S.Formats.end();
-        });
-        if (counterpart != OptionSpecs().end())
-            text += "; for " + FormatTitle(Format) + " use " + counterpart->Long;
-        else
-            text += " and does not apply to " + FormatTitle(Format);
-        throw TUsageError(text);
-    }
-}
-
 // Text wrapped into lines of at most Width columns, the first going on from First columns already used, the
 // others after Indent spaces.
 std::string Wrapped(const std::string& Text, size_t First, size_t Indent, size_t Width) {
@@ -517,10 +499,38 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments) {
         throw TUsageError("unknown option " + unknown.front());
     if (options.Help || options.Version || options.Completion)
         return options;
-    CheckFormatOf(*app, options.Format);
+    for (const TOptionSpec& spec : OptionSpecs())
+        if (!spec.Formats.empty() && app->count(spec.Long) > 0)
+            options.FormatOptions.push_back(spec.Long);
+    if (!options.Settings)
+        CheckFormatOptions(options);
     if (options.Files.empty() && !options.FilesFrom)
         throw TUsageError("no file given");
     return options;
+}
+
+void CheckFormatOptions(const TCliOptions& Options) {
+    const std::string format = Options.Format.value_or(OutputFormatItems().front().Name);
+    for (const std::string& name : Options.FormatOptions) {
+        const TOptionSpec* found = SpecOf(name);
+        if (found == nullptr ||
+            std::find(found->Formats.begin(), found->Formats.end(), format) != found->Formats.end())
+            continue;
+        const TOptionSpec& spec = *found;
+        std::string text =
+            spec.Long + " is " +
+            (spec.Formats.size() == 1 ? FormatTitle(spec.Formats.front(), true) + " option"
+                                      : "an option of " + FormatTitles(spec.Formats) + " files");
+        const auto counterpart = std::find_if(OptionSpecs().begin(), OptionSpecs().end(), [&](const auto& S) {
+            return !spec.Kind.empty() && S.Kind == spec.Kind &&
+                   std::find(S.Formats.begin(), S.Formats.end(), format) != S.Formats.end();
+        });
+        if (counterpart != OptionSpecs().end())
+            text += "; for " + FormatTitle(format) + " use " + counterpart->Long;
+        else
+            text += " and does not apply to " + FormatTitle(format);
+        throw TUsageError(text);
+    }
 }
 
 const std::vector<TOptionSpec>& OptionSpecs() {

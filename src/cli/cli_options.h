@@ -34,7 +34,8 @@ struct TOptionSpec {
 // The options as given. A choice holds the name of its item in the model's item list (option_items.h),
 // lowercased; what is not given stays as the window starts.
 struct TCliOptions {
-    std::string Format = "wav";
+    // None given: the window's first, wav, unless --settings gives one.
+    std::optional<std::string> Format;
     std::optional<std::string> OutputDir;
     // WAV page
     std::optional<std::string> Bits, Channels, Rate, WavType;
@@ -71,7 +72,7 @@ struct TCliOptions {
     // Where the defaults come from: a settings file, "window" for the window's own; none when not given.
     std::optional<std::string> Settings;
     // Running and reporting
-    int32_t Jobs = 0; // 0: the number of processors
+    std::optional<int32_t> Jobs; // none: the number of processors
     bool Quiet = false;
     bool ErrorsOnly = false;
     bool DryRun = false;
@@ -82,6 +83,9 @@ struct TCliOptions {
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Files;
+    // The long names of the options given that apply to some formats only: with --settings and no
+    // --format, they are checked once the file has given the format.
+    std::vector<std::string> FormatOptions;
 
     bool UsesTags() const { return Title || Artist || Album || Year || Track || Comment || Genre; }
 };
@@ -90,9 +94,14 @@ struct TCliOptions {
 constexpr int32_t MaxPictureKb = 1 << 20;
 
 // Raises TUsageError for an unknown or ambiguous option, a missing or malformed value, an option of another
-// format than the one chosen, or neither a file nor a list. Long options may be shortened to any prefix
-// that names one of them; choices take their values in any case.
+// format than the one chosen (left to WithSettings when --settings may give the format), or neither a file
+// nor a list. Long options may be shortened to any prefix that names one of them; choices take their values
+// in any case.
 TCliOptions ParseCommandLine(const std::vector<std::string>& Arguments);
+
+// Raises TUsageError for an option of FormatOptions that does not apply to the format chosen, naming the
+// chosen format's own where it has one.
+void CheckFormatOptions(const TCliOptions& Options);
 
 // Every option, in the order of --help.
 const std::vector<TOptionSpec>& OptionSpecs();

@@ -6,9 +6,10 @@
 
 #include <string>
 
-// Options with what --settings names filled in where the command line gave nothing: the output folder, the
-// folder tree and existing-output choices and the FLAC, Opus and M4a values. "window" names
-// WindowSettingsFile.
-// A value the option would refuse is passed over, as the window passes it over. Without --settings the
-// options are returned as given. Raises TUsageError when the file cannot be read.
+// Options with what --settings names filled in where the command line gave nothing: every value the window
+// remembers that an option sets ("window" names WindowSettingsFile). The window's place, "Use tags" and
+// "Remove converted files from list" have no option and are not read. A value the option would refuse is
+// passed over, as the window passes it over. Once the format is known, the options given for another one
+// are refused (CheckFormatOptions). Without --settings the options are returned as given. Raises
+// TUsageError when the file cannot be read.
 TCliOptions WithSettings(const TCliOptions& Options, const std::string& WindowSettingsFile);

@@ -3,7 +3,6 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/option_items.h"
-#include "cli/cli_settings.h"
 #include "codecs/bindings/ebur128_library.h"
 
 #include <algorithm>
@@ -43,9 +42,9 @@ void SetQuality(bool Taken, const std::optional<int32_t>& Value, const std::stri
 
 } // namespace
 
-void ApplyOptions(TForm1& Form, const TCliOptions& Given) {
-    const TCliOptions Options = WithSettings(Given, Form.SettingsFileName());
-    Choose(Form.OutputFormatGroup, OutputFormatItems(), Options.Format);
+void ApplyOptions(TForm1& Form, const TCliOptions& Options) {
+    Choose(Form.OutputFormatGroup, OutputFormatItems(),
+           Options.Format.value_or(OutputFormatItems().front().Name));
     Form.OutputFolderEdit.Type(Options.OutputDir.value_or(std::filesystem::current_path().string() + "/"));
     // Set without their handlers, which would store them for the window; the window's stored choices are
     // not the command line's.

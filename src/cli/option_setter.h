@@ -6,7 +6,7 @@
 
 class TForm1;
 
-// What is not given keeps the window's start-up value, but the output folder, which is the current folder,
-// unless --settings names a file that gives it (cli_settings.h). Raises TUsageError for a value the window
-// cannot take.
+// What is not given keeps the window's start-up value, but the output folder, which is the current folder.
+// A settings file is not read here: Options come through WithSettings (cli_settings.h) first. Raises
+// TUsageError for a value the window cannot take.
 void ApplyOptions(TForm1& Form, const TCliOptions& Options);

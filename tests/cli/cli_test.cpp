@@ -719,7 +719,8 @@ TEST_F(Cli, DefaultsAreItsOwnUnlessSettingsAreNamed) {
     fs::create_directories(Scratch.Path("work"));
     const std::string program = Scratch.Path("prefix/bin/quillaphonetix-cli");
     fs::copy_file(QPX_CLI_PROGRAM, program);
-    const std::string settings = "<inidir>" + Out + "/</inidir>\r\n<opusbitrate>32</opusbitrate>\r\n";
+    const std::string settings =
+        "<inidir>" + Out + "/</inidir>\r\n<opusbitrate>32</opusbitrate>\r\n<format>Opus</format>\r\n";
     Scratch.Write("config/quillaphonetix/para.ini", std::vector<uint8_t>(settings.begin(), settings.end()));
     const std::string other = "<inidir>" + Scratch.Path("work") + "/</inidir>";
     const std::string otherFile =
@@ -730,6 +731,9 @@ TEST_F(Cli, DefaultsAreItsOwnUnlessSettingsAreNamed) {
     const TRunSetup inWork{{}, false, Scratch.Path("work")};
     const TRun own = RunCli({"-q", "-f", "opus", wav}, {}, program, std::nullopt, inWork);
     const TRun window = RunCli({"-q", "-f", "opus", "--settings", "window", wav}, {}, program);
+    // The window's format takes the options of its own format; a folder given wins over the window's.
+    const TRun windowFormat = RunCli(
+        {"-q", "--settings", "window", "--opus-mode", "cbr", "-o", Scratch.Path("mine"), wav}, {}, program);
     const TRun file = RunCli({"-q", "--settings", otherFile, wav}, {}, program);
     const TRun unreadable = RunCli({"-q", "--settings", Scratch.Path("missing.ini"), wav}, {}, program);
     if (earlier != nullptr)
@@ -739,6 +743,8 @@ TEST_F(Cli, DefaultsAreItsOwnUnlessSettingsAreNamed) {
     EXPECT_EQ(own.Status, 0) << own.Err;
     EXPECT_EQ(own.Out, "done " + wav + " -> " + Scratch.Path("work") + "/a.opus\n");
     EXPECT_EQ(window.Out, "done " + wav + " -> " + Out + "/a.opus\n");
+    EXPECT_EQ(windowFormat.Out, "done " + wav + " -> " + Scratch.Path("mine") + "/a.opus\n")
+        << windowFormat.Err;
     EXPECT_EQ(file.Out, "done " + wav + " -> " + Scratch.Path("work") + "/a.wav\n");
     EXPECT_EQ(unreadable.Status, 2);
     EXPECT_NE(unreadable.Err.find("--settings: Cannot open file"), std::string::npos) << unreadable.Err;

@@ -3,6 +3,8 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/option_items.h"
+#include "app/settings_file.h"
+#include "app/settings_keys.h"
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
 #include "cli/option_setter.h"
@@ -196,37 +198,128 @@ protected:
     TForm2 Tags{Form};
 };
 
-// The M4a page as the window writes it (its channels by the button's caption) sets the same page here;
-// what the command line gives, and values the page would refuse, leave it.
-TEST_F(CliModel, SettingsFileGivesTheWindowsM4aPage) {
+// Every page as the window writes it (choices by item text or button caption) sets the same values here,
+// as the window would restore them; what the command line gives wins, values that hold each other back
+// are not mixed with it, and values the pages would refuse are left out.
+TEST_F(CliModel, SettingsFileGivesEveryPageOfTheWindow) {
     TScratchDir scratch;
     TFakePlatformServices services;
     TForm1 window{services};
     window.ProgramFolder = std::filesystem::path(scratch.Path("x")).parent_path().string();
     window.RemembersFormatSettings = true;
     window.FormCreate();
+    const std::string out = scratch.Path("out") + "/";
+    window.OutputFolderEdit.Type(out);
+    window.OpusFormatRadio.Click();
+    window.CheckBox8.Click();
+    window.ComboBox7.Select(1);
+    window.FilesAtOnceBox.Select(2);
+    window.OutputNameEdit.Type("{artist} - {name}");
+    window.CoverFromFolderCheckBox.Click();
+    window.ReplayGainBox.Select(1);
+    window.AlbumByBox.Select(1);
+    window.NormalizeBox.Select(2);
+    window.RadioButton5.Click();
+    window.RadioButton7.Click();
+    window.RadioButton11.Click();
+    window.ComboBox1.Select(2);
+    window.ComboBox2.Select(11);
+    for (TCheckBox* box :
+         {&window.CheckBox2, &window.CheckBox3, &window.CheckBox4, &window.CheckBox5, &window.CheckBox6})
+        box->Click();
+    window.RadioButton18.Click();
+    window.ComboBox3.Select(2);
+    window.Id3v2VersionBox.Select(1);
+    window.SetQualityValue(3);
+    window.SetVBRQualityValue(7);
+    window.SetVBRRange(96, 256);
+    window.JvTrackBar1.Move(60);
+    window.ComboBox5.Select(PositionOfName(OggBitrateItems(), "128"));
+    window.ComboBox4.Select(PositionOfName(OggBitrateItems(), "192"));
+    window.ComboBox6.Select(PositionOfName(OggBitrateItems(), "96"));
+    window.OggMonoRadio.Click();
+    window.FlacLevelBox.Select(8);
+    window.OpusBitrateTrackBar.Move(64);
+    window.OpusCbrRadio.Click();
+    window.OpusMonoRadio.Click();
     window.M4aBitrateTrackBar.Move(96);
     window.M4aMonoRadio.Click();
 
-    TCliOptions options = WithSettings(ParseCommandLine({"-f", "m4a", "--settings", "window", "a.wav"}),
-                                       window.SettingsFileName());
-    EXPECT_EQ(options.AacBitrate, std::optional<int32_t>(96));
-    EXPECT_EQ(options.M4aChannels, std::optional<std::string>("mono"));
+    const auto withWindow = [&window](std::vector<std::string> Arguments) {
+        Arguments.push_back("a.wav");
+        return WithSettings(ParseCommandLine(Arguments), window.SettingsFileName());
+    };
+    TCliOptions options = withWindow({"--settings", "window"});
+    EXPECT_EQ(options.Format, std::optional<std::string>("opus"));
+    EXPECT_EQ(options.OutputDir, std::optional<std::string>(out));
+    EXPECT_TRUE(options.KeepTree);
+    EXPECT_EQ(options.Existing, std::optional<std::string>("skip"));
+    EXPECT_EQ(options.Jobs, std::optional<int32_t>(3));
+    // The command line's model remembers what it was given in a file of its own: each value an option sets
+    // is there as the window wrote it.
+    std::filesystem::create_directories(scratch.Path("cli"));
+    Form.ProgramFolder = scratch.Path("cli");
+    Form.RemembersFormatSettings = true;
+    Form.FormCreate();
     ApplyOptions(Form, options);
+    EXPECT_TRUE(Form.CheckBox8.Checked());
+    EXPECT_EQ(Form.ComboBox7.ItemIndex(), 1);
+    const std::string written = LoadFileText(window.SettingsFileName());
+    const std::string taken = LoadFileText(Form.SettingsFileName());
+    namespace K = SettingsKeys;
+    for (const char* key :
+         {K::OutputFolder, K::Format,        K::OutputName,   K::CoverFromFolder, K::ReplayGain,
+          K::AlbumBy,      K::Normalize,     K::WavBits,      K::WavChannels,     K::WavRate,
+          K::WavType,      K::Mp3Bitrate,    K::Mp3Copyright, K::Mp3Crc,          K::Mp3Vbr,
+          K::Mp3Original,  K::Mp3VbrHeader,  K::Mp3Channels,  K::Mp3Rate,         K::Mp3Id3v2,
+          K::Mp3Quality,   K::Mp3VbrQuality, K::Mp3VbrRange,  K::OggQuality,      K::OggNominal,
+          K::OggMaximum,   K::OggMinimum,    K::OggChannels,  K::FlacLevel,       K::OpusBitrate,
+          K::OpusMode,     K::OpusChannels,  K::M4aBitrate,   K::M4aChannels}) {
+        EXPECT_FALSE(ReadTagValue(written, key).empty()) << key;
+        EXPECT_EQ(ReadTagValue(taken, key), ReadTagValue(written, key)) << key;
+    }
     EXPECT_EQ(Form.M4aBitrateTrackBar.Position(), 96);
     EXPECT_TRUE(Form.M4aMonoRadio.Checked());
 
-    options = WithSettings(
-        ParseCommandLine({"-f", "m4a", "--settings", "window", "--m4a-channels", "stereo", "a.wav"}),
-        window.SettingsFileName());
+    options = withWindow({"-f", "m4a", "--settings", "window", "--m4a-channels", "stereo"});
     EXPECT_EQ(options.M4aChannels, std::optional<std::string>("stereo"));
+    // The file's format takes the options of its own format.
+    options = withWindow({"--settings", "window", "--opus-bitrate", "200", "-j", "2", "--name", "{title}"});
+    EXPECT_EQ(options.OpusBitrate, std::optional<int32_t>(200));
+    EXPECT_EQ(options.Jobs, std::optional<int32_t>(2));
+    EXPECT_EQ(options.Name, std::optional<std::string>("{title}"));
+    EXPECT_EQ(options.OpusMode, std::optional<std::string>("cbr"));
+    try {
+        withWindow({"--settings", "window", "--bits", "16"});
+        ADD_FAILURE() << "--bits taken for Opus";
+    } catch (const TUsageError& E) {
+        EXPECT_EQ(std::string(E.what()), "--bits is a WAV option and does not apply to Opus (the format " +
+                                             window.SettingsFileName() + " gives)");
+    }
+    // One Ogg bitrate given leaves all three of the file's; a VBR bound given keeps the file's other one
+    // unless they would cross.
+    options = withWindow({"-f", "ogg", "--settings", "window", "--ogg-max", "auto"});
+    EXPECT_FALSE(options.OggNominal);
+    EXPECT_FALSE(options.OggMin);
+    EXPECT_EQ(options.OggQuality, std::optional<int32_t>(60));
+    options = withWindow({"-f", "mp3", "--settings", "window", "--vbr-min", "224"});
+    EXPECT_EQ(options.VbrMax, std::optional<int32_t>(256));
+    options = withWindow({"-f", "mp3", "--settings", "window", "--vbr-max", "64"});
+    EXPECT_FALSE(options.VbrMin);
 
-    const std::string refused = "<m4abitrate>321</m4abitrate><m4achannels>mono</m4achannels>";
+    const std::string refused = "<m4abitrate>321</m4abitrate><m4achannels>mono</m4achannels>"
+                                "<format>Aac</format><filesatonce>65</filesatonce><wavtype>Acm</wavtype>"
+                                "<mp3rate>44100</mp3rate><mp3vbrrange>256-96</mp3vbrrange>"
+                                "<oggnominal>100</oggnominal><mp3quality>0</mp3quality>";
     const std::string file =
         scratch.Write("refused.ini", std::vector<uint8_t>(refused.begin(), refused.end()));
-    options = WithSettings(ParseCommandLine({"-f", "m4a", "--settings", file, "a.wav"}), "");
+    options = WithSettings(ParseCommandLine({"--settings", file, "a.wav"}), "");
     EXPECT_FALSE(options.AacBitrate);
     EXPECT_FALSE(options.M4aChannels);
+    for (const auto* value : {&options.Format, &options.WavType, &options.Mp3Rate, &options.OggNominal})
+        EXPECT_FALSE(*value);
+    for (const auto* value : {&options.Jobs, &options.VbrMin, &options.VbrMax, &options.Quality})
+        EXPECT_FALSE(*value);
 }
 
 // "ReplayGain" and what makes an album; without libebur128 asking for gains fails with the library's
