@@ -8,22 +8,44 @@
 
 namespace {
 
+// Where channel C's samples of type T start in the frame from frame First on, and the bytes from one to the
+// next: planar samples follow each other, interleaved ones are a frame apart.
+template <typename T>
+const uint8_t* ChannelStart(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t C, int32_t First,
+                            size_t& Step) {
+    Step = Planar ? sizeof(T) : sizeof(T) * static_cast<size_t>(Channels);
+    const uint8_t* in = Planar ? Frame.extended_data[C] : Frame.extended_data[0] + sizeof(T) * C;
+    return in + Step * static_cast<size_t>(First);
+}
+
 // Count frames of the frame's samples of type T from frame First on, each turned into 16 bits by Convert,
 // into Out as interleaved PCM: a channel at a time, so that the inner loop only steps.
 template <typename T, typename TConvert>
 void Interleave(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t First, int32_t Count,
                 uint8_t* Out, TConvert&& Convert) {
-    const size_t step = Planar ? sizeof(T) : sizeof(T) * static_cast<size_t>(Channels);
+    const ptrdiff_t frameBytes = ptrdiff_t{2} * Channels;
     for (int32_t c = 0; c < Channels; ++c) {
-        const uint8_t* in = Planar ? Frame.extended_data[c] : Frame.extended_data[0] + sizeof(T) * c;
-        in += step * static_cast<size_t>(First);
-        const ptrdiff_t frameBytes = ptrdiff_t{2} * Channels;
+        size_t step = 0;
+        const uint8_t* in = ChannelStart<T>(Frame, Planar, Channels, c, First, step);
         uint8_t* out = Out + ptrdiff_t{2} * c;
         for (int32_t i = 0; i < Count; ++i, in += step, out += frameBytes) {
             T value;
             std::memcpy(&value, in, sizeof(T));
             PutSample16(out, Convert(value));
         }
+    }
+}
+
+// The same for samples wider than 16 bits, reduced with dither a channel at a time, in the order the
+// per-sample reduction took them.
+template <typename T>
+void InterleaveReduced(TSampleReduction& Reduction, TWideSampleFormat Format, const AVFrame& Frame,
+                       bool Planar, int32_t Channels, int32_t First, int32_t Count, uint8_t* Out) {
+    for (int32_t c = 0; c < Channels; ++c) {
+        size_t step = 0;
+        const uint8_t* in = ChannelStart<T>(Frame, Planar, Channels, c, First, step);
+        Reduction.Reduce(Format, in, step, static_cast<size_t>(Count), Out + ptrdiff_t{2} * c,
+                         size_t{2} * static_cast<size_t>(Channels));
     }
 }
 
@@ -118,19 +140,19 @@ void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
             Interleave<int32_t>(Frame, planar, channels, skip, count, out,
                                 [](int32_t Value) { return static_cast<int16_t>(Value >> 16); });
         else
-            Interleave<int32_t>(Frame, planar, channels, skip, count, out,
-                                [this](int32_t Value) { return FReduction.FromInteger(Value, 32); });
+            InterleaveReduced<int32_t>(FReduction, TWideSampleFormat::Int32, Frame, planar, channels, skip,
+                                       count, out);
         break;
     }
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
-        Interleave<float>(Frame, planar, channels, skip, count, out,
-                          [this](float Value) { return FReduction.FromFloat(Value); });
+        InterleaveReduced<float>(FReduction, TWideSampleFormat::Float32, Frame, planar, channels, skip, count,
+                                 out);
         break;
     case AV_SAMPLE_FMT_DBL:
     case AV_SAMPLE_FMT_DBLP:
-        Interleave<double>(Frame, planar, channels, skip, count, out,
-                           [this](double Value) { return FReduction.FromFloat(Value); });
+        InterleaveReduced<double>(FReduction, TWideSampleFormat::Float64, Frame, planar, channels, skip,
+                                  count, out);
         break;
     default:
         throw EAudioException(SourceText() + " holds samples in a form this program does not read");
