@@ -76,7 +76,7 @@ std::string TFFmpegIn::StartDecoder() {
     FDamagedPackets = 0;
     FReduction.Restart();
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
     } catch (const EAudioException& E) {
         return "cannot be decoded: " + E.Message();
     }
@@ -103,7 +103,7 @@ bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     if (SeekSource(0, SEEK_SET) != 0)
         return false;
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
     } catch (const EAudioException&) {
         return false;
     }
