@@ -70,7 +70,6 @@ void TFFmpegIn::CheckLibraries() {
 }
 
 std::string TFFmpegIn::StartDecoder() {
-    FBufferStart = FBufferEnd = 0;
     FSkipFrames = 0;
     FLargestFrame = 0;
     FDamagedPackets = 0;
@@ -99,7 +98,6 @@ void TFFmpegIn::StopDecoder() {
 // Decoding again from the start is exact for every format, whatever its seeking can do.
 bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     FDecoder.reset();
-    FBufferStart = FBufferEnd = 0;
     if (SeekSource(0, SEEK_SET) != 0)
         return false;
     try {
@@ -111,7 +109,7 @@ bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     return FDecoder->Refusal().empty();
 }
 
-void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
+size_t TFFmpegIn::TakeFrame(const AVFrame& Frame) {
     const int32_t channels = FileChannels;
     const auto skip = static_cast<int32_t>(std::min<int64_t>(FSkipFrames, Frame.nb_samples));
     FSkipFrames -= skip;
@@ -157,18 +155,18 @@ void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
     default:
         throw EAudioException(SourceText() + " holds samples in a form this program does not read");
     }
-    FBufferEnd = bytes;
+    return bytes;
 }
 
 void TFFmpegIn::FillBuffer() {
-    FBufferStart = FBufferEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
     if (CutAtSize() && size >= 0 && position >= size) {
         EndOfFile = true;
         return;
     }
-    while (FBufferEnd == 0) {
+    size_t bytes = 0;
+    while (bytes == 0) {
         const AVFrame* frame = FDecoder->NextFrame();
         FDamagedPackets = FDecoder->DamagedPackets();
         if (frame == nullptr) {
@@ -179,15 +177,16 @@ void TFFmpegIn::FillBuffer() {
         if (frame->sample_rate != FileSampleRate || frame->ch_layout.nb_channels != FileChannels)
             throw EAudioException(SourceText() + " changes its channels or sample rate within the stream");
         FLargestFrame = std::max(FLargestFrame, frame->nb_samples);
-        TakeFrame(*frame);
+        bytes = TakeFrame(*frame);
     }
-    const auto end = position + static_cast<int64_t>(FBufferEnd);
+    const auto end = position + static_cast<int64_t>(bytes);
     if (CutAtSize() && size >= 0 && end >= size) {
-        FBufferEnd = static_cast<size_t>(size - position);
+        bytes = static_cast<size_t>(size - position);
         EndOfFile = true;
     } else if (size >= 0 && end > size) {
         FSize = end;
     }
+    SetPending(FReadBuffer.data(), bytes);
 }
 
 void TFFmpegIn::FinishRun(int64_t Position) {
@@ -205,27 +204,4 @@ void TFFmpegIn::FinishRun(int64_t Position) {
     if (!FDecoder->LengthGuessed() && (size - Position) / frameBytes > allowed)
         CheckEndedAtSize(Position, size);
     FSize = Position;
-}
-
-int32_t TFFmpegIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    if (!Busy())
-        throw EAudioException("The Stream is not opened");
-    if (FBufferStart == FBufferEnd) {
-        if (!EndOfFile)
-            FillBuffer();
-        // Restart only once the last bytes have been handed out, so no pass loses its tail.
-        if (FBufferStart == FBufferEnd && EndOfFile && Loop()) {
-            std::lock_guard lock(FOpenLock);
-            EndReading();
-            BeginReading();
-            FillBuffer();
-        }
-    }
-    const size_t count = std::min(FBufferEnd - FBufferStart, static_cast<size_t>(std::max(BufferSize, 0)));
-    if (count == 0)
-        return 0;
-    std::memcpy(Buffer, FReadBuffer.data() + FBufferStart, count);
-    FBufferStart += count;
-    FPosition.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
-    return static_cast<int32_t>(count);
 }
