@@ -3,31 +3,29 @@
 #include "platform/byte_fields.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 
 namespace {
 
 // Every value is kept as a double that carries Shift bits below the 16-bit step: integers of at most 33
-// bits, so that adding the dither and scaling by a power of two are exact, and plain loops over them
-// vectorise.
+// bits, so that adding the dither and scaling by a power of two are exact.
 
 // Floats carry 16 bits below the 16-bit step: finer than the dither needs.
 constexpr int32_t FloatShift = 16;
 constexpr double FloatScale = 2147483648.0; // full scale times 2^FloatShift
-// Samples reduced per block: the generator runs over a block, the arithmetic then over all of it at once.
-constexpr size_t BlockSize = 256;
 
-// Rounds half to even, as the default rounding mode does, for magnitudes below 2^51: adding 1.5 * 2^52
-// leaves no bits below the point. Unlike nearbyint it needs no library call and vectorises.
+// Adding 1.5 * 2^52 to a value below 2^51 in magnitude leaves no bits below the point: it rounds half to
+// even, as the default rounding mode does, and the integer stands in the low bits of the sum. Unlike
+// nearbyint it needs no library call.
+constexpr double RoundingMagic = 6755399441055744.0;
+
 inline double RoundToInteger(double Value) noexcept {
-    constexpr double magic = 6755399441055744.0;
-    return (Value + magic) - magic;
+    return (Value + RoundingMagic) - RoundingMagic;
 }
 
 // Full scale at +-1.0 clipped, NaN as silence, on the grid of FloatShift bits below the step. Scaling by a
 // power of two is exact, and rounding keeps 1/65536 of a step, far below the dither; rounding before the
-// clipping gives the same and lets the loop vectorise.
+// clipping gives the same, without a branch.
 inline double FloatValue(double Sample) noexcept {
     const double value = std::clamp(RoundToInteger(Sample * FloatScale), -FloatScale, FloatScale);
     return value == value ? value : 0.0;
@@ -42,46 +40,17 @@ inline int32_t Dither(uint32_t Random, int32_t Shift) noexcept {
 
 // The dithered Value in steps (StepScale is 2^-Shift), rounded half to even and clipped to 16 bits.
 inline int16_t ToStep(double Value, double StepScale) noexcept {
-    const double steps = std::clamp(RoundToInteger(Value * StepScale), double{INT16_MIN}, double{INT16_MAX});
-    return static_cast<int16_t>(static_cast<int32_t>(steps));
+    const uint64_t sum = std::bit_cast<uint64_t>(Value * StepScale + RoundingMagic);
+    const auto steps = static_cast<int32_t>(static_cast<uint32_t>(sum));
+    return static_cast<int16_t>(std::clamp<int32_t>(steps, INT16_MIN, INT16_MAX));
 }
 
 // PCG32 (XSH-RR): small, fast and without the weak low bits of a plain congruential generator.
-constexpr uint64_t Multiplier = 6364136223846793005ULL;
-constexpr uint64_t Increment = 1442695040888963407ULL;
-// Four steps of it in one: state n + 4 from state n.
-constexpr uint64_t Multiplier4 = Multiplier * Multiplier * Multiplier * Multiplier;
-constexpr uint64_t Increment4 =
-    Increment * (1 + Multiplier + Multiplier * Multiplier + Multiplier * Multiplier * Multiplier);
-
-inline uint32_t Output(uint64_t State) noexcept {
-    const auto xorshifted = static_cast<uint32_t>(((State >> 18) ^ State) >> 27);
-    return std::rotr(xorshifted, static_cast<int>(State >> 59));
-}
-
 inline uint32_t NextRandom(uint64_t& State) noexcept {
     const uint64_t old = State;
-    State = old * Multiplier + Increment;
-    return Output(old);
-}
-
-// Count numbers of the sequence into Out. Four interleaved runs of it, each four steps at a time, keep the
-// multiplications from waiting on one another: the same numbers, several times faster.
-void FillRandoms(uint64_t& State, uint32_t* Out, size_t Count) noexcept {
-    std::array<uint64_t, 4> lanes{};
-    lanes[0] = State;
-    for (size_t k = 1; k < lanes.size(); ++k)
-        lanes[k] = lanes[k - 1] * Multiplier + Increment;
-    size_t i = 0;
-    for (; i + lanes.size() <= Count; i += lanes.size()) {
-        for (size_t k = 0; k < lanes.size(); ++k) {
-            Out[i + k] = Output(lanes[k]);
-            lanes[k] = lanes[k] * Multiplier4 + Increment4;
-        }
-    }
-    State = lanes[0];
-    for (; i < Count; ++i)
-        Out[i] = NextRandom(State);
+    State = old * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto xorshifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+    return std::rotr(xorshifted, static_cast<int>(old >> 59));
 }
 
 constexpr int32_t ShiftOf(TWideSampleFormat Format) noexcept {
@@ -112,27 +81,20 @@ template <TWideSampleFormat Format> double Grid(double Loaded) noexcept {
         return Loaded;
 }
 
-// A block at a time: the loads, the dither's random numbers, the arithmetic, which vectorises, the stores.
-template <TWideSampleFormat Format>
-void ReduceBlocks(uint64_t& State, const uint8_t* Source, size_t SourceStep, size_t Count, uint8_t* Target,
-                  size_t TargetStep) noexcept {
+// One sample of Format at Source, reduced with the dither of the random number.
+template <TWideSampleFormat Format> int16_t ReduceOne(const uint8_t* Source, uint32_t Random) noexcept {
     constexpr int32_t shift = ShiftOf(Format);
-    constexpr double stepScale = 1.0 / (1 << shift);
-    std::array<double, BlockSize> values;
-    std::array<uint32_t, BlockSize> randoms;
-    std::array<int16_t, BlockSize> steps;
+    return ToStep(Grid<Format>(Load<Format>(Source)) + Dither(Random, shift), 1.0 / (1 << shift));
+}
+
+// The loop of Reduce for one format, with every step of a sample inlined.
+template <TWideSampleFormat Format>
+void ReduceSamples(uint64_t& State, const uint8_t* Source, size_t SourceStep, size_t Count, uint8_t* Target,
+                   size_t TargetStep) noexcept {
+    // A local copy: the byte stores could alias the member.
     uint64_t state = State;
-    while (Count > 0) {
-        const size_t n = std::min(Count, BlockSize);
-        for (size_t i = 0; i < n; ++i, Source += SourceStep)
-            values[i] = Load<Format>(Source);
-        FillRandoms(state, randoms.data(), n);
-        for (size_t i = 0; i < n; ++i)
-            steps[i] = ToStep(Grid<Format>(values[i]) + Dither(randoms[i], shift), stepScale);
-        for (size_t i = 0; i < n; ++i, Target += TargetStep)
-            PutSample16(Target, steps[i]);
-        Count -= n;
-    }
+    for (size_t i = 0; i < Count; ++i, Source += SourceStep, Target += TargetStep)
+        PutSample16(Target, ReduceOne<Format>(Source, NextRandom(state)));
     State = state;
 }
 
@@ -165,16 +127,16 @@ void TSampleReduction::Reduce(TWideSampleFormat Format, const uint8_t* Source, s
                               size_t Count, uint8_t* Target, size_t TargetStep) noexcept {
     switch (Format) {
     case TWideSampleFormat::Int24:
-        ReduceBlocks<TWideSampleFormat::Int24>(FState, Source, SourceStep, Count, Target, TargetStep);
+        ReduceSamples<TWideSampleFormat::Int24>(FState, Source, SourceStep, Count, Target, TargetStep);
         break;
     case TWideSampleFormat::Int32:
-        ReduceBlocks<TWideSampleFormat::Int32>(FState, Source, SourceStep, Count, Target, TargetStep);
+        ReduceSamples<TWideSampleFormat::Int32>(FState, Source, SourceStep, Count, Target, TargetStep);
         break;
     case TWideSampleFormat::Float32:
-        ReduceBlocks<TWideSampleFormat::Float32>(FState, Source, SourceStep, Count, Target, TargetStep);
+        ReduceSamples<TWideSampleFormat::Float32>(FState, Source, SourceStep, Count, Target, TargetStep);
         break;
     case TWideSampleFormat::Float64:
-        ReduceBlocks<TWideSampleFormat::Float64>(FState, Source, SourceStep, Count, Target, TargetStep);
+        ReduceSamples<TWideSampleFormat::Float64>(FState, Source, SourceStep, Count, Target, TargetStep);
         break;
     }
 }

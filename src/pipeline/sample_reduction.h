@@ -26,7 +26,7 @@ public:
 
     // Count samples of Format, one every SourceStep bytes from Source, to 16-bit little-endian samples one
     // every TargetStep bytes from Target: a plane of a frame straight into its interleaved place. The same
-    // samples and dither sequence as the calls above, many times faster.
+    // samples and dither sequence as the calls above, without a call per sample.
     void Reduce(TWideSampleFormat Format, const uint8_t* Source, size_t SourceStep, size_t Count,
                 uint8_t* Target, size_t TargetStep) noexcept;
     // Count packed samples of Format to packed 16-bit samples.

@@ -162,8 +162,8 @@ TEST(SampleReduction, PackedBuffersDecodeLittleEndian) {
 }
 
 // A plane of one channel straight into its interleaved place: every third sample read, every third 16-bit
-// slot written and the others left alone; the block reduction gives the per-sample calls' values, over
-// block and generator-lane boundaries, at and beyond full scale, and for NaN.
+// slot written and the others left alone; the strided reduction gives the per-sample calls' values, in
+// their dither sequence, at and beyond full scale, and for NaN.
 TEST(SampleReduction, StridedBlocksMatchTheSampleCalls) {
     constexpr size_t count = 1031, step = 3;
     const double floatEdges[] = {1.0,  -1.0,         1.5,
