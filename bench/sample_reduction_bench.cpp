@@ -11,7 +11,7 @@ namespace {
 
 constexpr double Seconds = 10.0;
 constexpr int32_t Rate = 44100;
-constexpr int32_t Channels = 2;
+constexpr size_t Channels = 2;
 // Samples per channel in one decoded AAC frame.
 constexpr size_t FrameSamples = 1024;
 
