@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -24,6 +25,7 @@ void TCodecFileIn::OpenSource() {
     }
     EndOfFile = false;
     FCallbackError = nullptr;
+    SetPending(nullptr, 0);
     ForgetParameters();
     try {
         CheckLibraries();
@@ -63,6 +65,7 @@ void TCodecFileIn::ReleaseStream() {
 
 void TCodecFileIn::CloseSource() {
     if (OpenCount == 1) {
+        SetPending(nullptr, 0);
         StopDecoder();
         ReleaseStream();
     }
@@ -75,6 +78,7 @@ void TCodecFileIn::SeekToSample(int64_t Frame) {
     if (OpenCount == 0)
         return;
     EndOfFile = false;
+    SetPending(nullptr, 0);
     const bool sought = SeekDecoder(Frame);
     CloseSource();
     RaiseCallbackError();
@@ -90,6 +94,32 @@ void TCodecFileIn::BeginReading() {
         FBusy = false;
         throw EAudioException(FOpenFailure);
     }
+}
+
+int32_t TCodecFileIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
+    if (!Busy())
+        throw EAudioException("The Stream is not opened");
+    if (FPendingBytes == 0) {
+        if (!EndOfFile)
+            FillBuffer();
+        // Restart only once the last bytes have been handed out, so no pass loses its tail.
+        if (FPendingBytes == 0 && EndOfFile && Loop()) {
+            std::lock_guard lock(FOpenLock);
+            EndReading();
+            BeginReading();
+            // Seeking to the range's start may have decoded its first samples already.
+            if (FPendingBytes == 0 && !EndOfFile)
+                FillBuffer();
+        }
+    }
+    const size_t count = std::min(FPendingBytes, static_cast<size_t>(std::max(BufferSize, 0)));
+    if (count == 0)
+        return 0;
+    std::memcpy(Buffer, FPending, count);
+    FPending += count;
+    FPendingBytes -= count;
+    FPosition.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
+    return static_cast<int32_t>(count);
 }
 
 void TCodecFileIn::CheckEndedAtSize(int64_t Position, int64_t Size) const {

@@ -1,10 +1,11 @@
-// TCodecFileIn: the base of the sources decoded by a codec library (FLAC, Opus, Ogg Vorbis): the opening of
-// the stream they read, its refusal and release, seeking, the start of a run, and the stream access their
-// library callbacks make.
+// TCodecFileIn: the base of the sources decoded by a codec library (FLAC, Opus, Ogg Vorbis, FFmpeg): the
+// opening of the stream they read, its refusal and release, seeking, the start of a run, the handing out of
+// what they decode, and the stream access their library callbacks make.
 #pragma once
 
 #include "pipeline/audio_input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,9 @@ public:
 
     // Raises EAudioException with the reason when the source cannot be opened, so a run over it fails.
     void BeginReading() override;
+    // Hands out what the source decoded, decoding more once it has all gone out; a looping run starts
+    // again at the end of the data.
+    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
 
     // Damaged frames or packets the decoder skipped in the current or last run, going on behind them.
     int64_t DamagedFrames() const noexcept { return FDamagedFrames.load(std::memory_order_relaxed); }
@@ -42,6 +46,8 @@ protected:
     virtual void StopDecoder() = 0;
     // Positions the decoder at the frame; false when it cannot.
     virtual bool SeekDecoder(int64_t Frame) = 0;
+    // Decodes until SetPending has been given bytes or the data has ended (EndOfFile).
+    virtual void FillBuffer() = 0;
     virtual void ForgetParameters();
 
     // "The file "<name>"" or "The <Kind> stream", to begin a message with.
@@ -52,6 +58,16 @@ protected:
     void RaiseCallbackError();
     // The refusal for what a callback caught while the decoder started; empty when it caught nothing.
     std::string CallbackRefusal();
+
+    // The Bytes from Data on are the next to hand out. They stay where they are until they have gone out
+    // or the source is opened or positioned anew.
+    void SetPending(const uint8_t* Data, size_t Bytes) noexcept {
+        FPending = Data;
+        FPendingBytes = Bytes;
+    }
+    size_t PendingBytes() const noexcept { return FPendingBytes; }
+    // Keeps the first Bytes of them only.
+    void CutPending(size_t Bytes) noexcept { FPendingBytes = std::min(FPendingBytes, Bytes); }
 
     // Counts one damaged frame or packet skipped.
     void CountDamage() noexcept { FDamagedFrames.fetch_add(1, std::memory_order_relaxed); }
@@ -76,6 +92,8 @@ private:
     void ReleaseStream();
 
     const char* FKind;
+    const uint8_t* FPending = nullptr;
+    size_t FPendingBytes = 0;
     // Written by the thread that runs the chain, read by the application once the run has ended.
     std::atomic<int64_t> FDamagedFrames{0};
     std::unique_ptr<TStream> FFile;

@@ -37,7 +37,7 @@ bool ReadsSampleFormat(AVSampleFormat Format) {
 
 } // namespace
 
-TFFmpegDecoder::TFFmpegDecoder(TStream& Source)
+TFFmpegDecoder::TFFmpegDecoder(TStream& Source, bool FrameThreads)
     : FSource(Source), FStart(Source.Position()), FIO(Source, TFFmpegStreamIO::ioRead) {
     FPacket = LibAVCodec::av_packet_alloc();
     FFrame = LibAVUtil::av_frame_alloc();
@@ -49,7 +49,7 @@ TFFmpegDecoder::TFFmpegDecoder(TStream& Source)
     FFormat->pb = FIO.Context();
     FFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     try {
-        Open();
+        Open(FrameThreads);
     } catch (const std::exception& E) {
         FRefusal = std::string("could not be read: ") + E.what();
     }
@@ -72,7 +72,7 @@ void TFFmpegDecoder::Release() noexcept {
     LibAVCodec::av_packet_free(&FPacket);
 }
 
-void TFFmpegDecoder::Open() {
+void TFFmpegDecoder::Open(bool FrameThreads) {
     int result = LibAVFormat::avformat_open_input(&FFormat, nullptr, nullptr, nullptr);
     FIO.RaiseCaught();
     if (result < 0) {
@@ -112,7 +112,12 @@ void TFFmpegDecoder::Open() {
     result = LibAVCodec::avcodec_parameters_to_context(FCodec, parameters);
     if (result >= 0) {
         FCodec->pkt_timebase = stream->time_base;
+        if (FrameThreads) {
+            FCodec->thread_count = 0; // one per processor
+            FCodec->thread_type = FF_THREAD_FRAME;
+        }
         result = LibAVCodec::avcodec_open2(FCodec, codec, nullptr);
+        FFrameThreads = result >= 0 && (FCodec->active_thread_type & FF_THREAD_FRAME) != 0;
     }
     if (result < 0) {
         FRefusal = "holds " + CodecName() + " audio that cannot be decoded: " + FFmpegErrorText(result);
@@ -192,10 +197,17 @@ const AVFrame* TFFmpegDecoder::NextFrame() {
         return nullptr;
     for (int32_t errors = 0; errors < MaxErrorsInARow;) {
         int result = LibAVCodec::avcodec_receive_frame(FCodec, FFrame);
-        if (result == 0)
+        if (result == 0) {
+            ++FDecodedFrames;
             return FFrame;
-        if (result == AVERROR_EOF)
+        }
+        if (result == AVERROR_EOF) {
+            // Decoding on several threads drops a damaged packet's frame without a word; each packet
+            // gives one frame there, so the missing ones are the damaged.
+            if (FFrameThreads)
+                FDamaged = std::max<int64_t>(FDamaged, FRefusedPackets + FSentPackets - FDecodedFrames);
             return nullptr;
+        }
         if (result != AVERROR(EAGAIN)) {
             // A packet the decoder could not make sense of: its audio is lost, the rest still decodes.
             ++FDamaged;
@@ -216,8 +228,10 @@ const AVFrame* TFFmpegDecoder::NextFrame() {
             result = LibAVCodec::avcodec_send_packet(FCodec, FPacket);
             if (result < 0 && result != AVERROR(EAGAIN)) {
                 ++FDamaged;
+                ++FRefusedPackets;
                 ++errors;
             } else {
+                FSentPackets += result == 0 ? 1 : 0;
                 errors = 0;
             }
         }

@@ -13,8 +13,10 @@
 class TFFmpegDecoder {
 public:
     // Opens the stream from its current position; Refusal() says why when it cannot be decoded. Raises
-    // EAudioException only when FFmpeg runs out of memory.
-    explicit TFFmpegDecoder(TStream& Source);
+    // EAudioException only when FFmpeg runs out of memory. With FrameThreads, codecs that can (ALAC,
+    // WavPack, FLAC, ...) decode several frames at once on FFmpeg's own threads, one per processor, as the
+    // ffmpeg program does: worth it for a whole run, not for a look at the parameters.
+    explicit TFFmpegDecoder(TStream& Source, bool FrameThreads = false);
     ~TFFmpegDecoder();
     TFFmpegDecoder(const TFFmpegDecoder&) = delete;
     TFFmpegDecoder& operator=(const TFFmpegDecoder&) = delete;
@@ -48,10 +50,10 @@ public:
     // True when the decoder refused so many packets in a row that the rest counts as beyond decoding.
     bool GaveUp() const noexcept { return FGaveUp; }
     // Packets the decoder refused as damaged since the opening; their audio is left out.
-    int32_t DamagedPackets() const noexcept { return FDamaged; }
+    int32_t DamagedPackets() const noexcept { return static_cast<int32_t>(FDamaged); }
 
 private:
-    void Open();
+    void Open(bool FrameThreads);
     void Release() noexcept;
     // The length a Musepack SV8 stream header states, which FFmpeg rounds down to whole blocks.
     void TakeMusepackLength();
@@ -74,5 +76,10 @@ private:
     bool FLengthBinding = false;
     bool FFlushed = false;
     bool FGaveUp = false;
-    int32_t FDamaged = 0;
+    int64_t FDamaged = 0;
+    // Decoding runs on FFmpeg's frame threads; the packets the decoder took, refused, and the frames it gave.
+    bool FFrameThreads = false;
+    int64_t FSentPackets = 0;
+    int64_t FRefusedPackets = 0;
+    int64_t FDecodedFrames = 0;
 };

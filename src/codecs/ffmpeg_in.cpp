@@ -8,22 +8,44 @@
 
 namespace {
 
+// Where channel C's samples of type T start in the frame from frame First on, and the bytes from one to the
+// next: planar samples follow each other, interleaved ones are a frame apart.
+template <typename T>
+const uint8_t* ChannelStart(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t C, int32_t First,
+                            size_t& Step) {
+    Step = Planar ? sizeof(T) : sizeof(T) * static_cast<size_t>(Channels);
+    const uint8_t* in = Planar ? Frame.extended_data[C] : Frame.extended_data[0] + sizeof(T) * C;
+    return in + Step * static_cast<size_t>(First);
+}
+
 // Count frames of the frame's samples of type T from frame First on, each turned into 16 bits by Convert,
 // into Out as interleaved PCM: a channel at a time, so that the inner loop only steps.
 template <typename T, typename TConvert>
 void Interleave(const AVFrame& Frame, bool Planar, int32_t Channels, int32_t First, int32_t Count,
                 uint8_t* Out, TConvert&& Convert) {
-    const size_t step = Planar ? sizeof(T) : sizeof(T) * static_cast<size_t>(Channels);
+    const ptrdiff_t frameBytes = ptrdiff_t{2} * Channels;
     for (int32_t c = 0; c < Channels; ++c) {
-        const uint8_t* in = Planar ? Frame.extended_data[c] : Frame.extended_data[0] + sizeof(T) * c;
-        in += step * static_cast<size_t>(First);
-        const ptrdiff_t frameBytes = ptrdiff_t{2} * Channels;
+        size_t step = 0;
+        const uint8_t* in = ChannelStart<T>(Frame, Planar, Channels, c, First, step);
         uint8_t* out = Out + ptrdiff_t{2} * c;
         for (int32_t i = 0; i < Count; ++i, in += step, out += frameBytes) {
             T value;
             std::memcpy(&value, in, sizeof(T));
             PutSample16(out, Convert(value));
         }
+    }
+}
+
+// The same for samples wider than 16 bits, reduced with dither a channel at a time, in the order the
+// per-sample reduction took them.
+template <typename T>
+void InterleaveReduced(TSampleReduction& Reduction, TWideSampleFormat Format, const AVFrame& Frame,
+                       bool Planar, int32_t Channels, int32_t First, int32_t Count, uint8_t* Out) {
+    for (int32_t c = 0; c < Channels; ++c) {
+        size_t step = 0;
+        const uint8_t* in = ChannelStart<T>(Frame, Planar, Channels, c, First, step);
+        Reduction.Reduce(Format, in, step, static_cast<size_t>(Count), Out + ptrdiff_t{2} * c,
+                         size_t{2} * static_cast<size_t>(Channels));
     }
 }
 
@@ -48,13 +70,12 @@ void TFFmpegIn::CheckLibraries() {
 }
 
 std::string TFFmpegIn::StartDecoder() {
-    FBufferStart = FBufferEnd = 0;
     FSkipFrames = 0;
     FLargestFrame = 0;
     FDamagedPackets = 0;
     FReduction.Restart();
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
     } catch (const EAudioException& E) {
         return "cannot be decoded: " + E.Message();
     }
@@ -77,11 +98,10 @@ void TFFmpegIn::StopDecoder() {
 // Decoding again from the start is exact for every format, whatever its seeking can do.
 bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     FDecoder.reset();
-    FBufferStart = FBufferEnd = 0;
     if (SeekSource(0, SEEK_SET) != 0)
         return false;
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
     } catch (const EAudioException&) {
         return false;
     }
@@ -89,7 +109,7 @@ bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     return FDecoder->Refusal().empty();
 }
 
-void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
+size_t TFFmpegIn::TakeFrame(const AVFrame& Frame) {
     const int32_t channels = FileChannels;
     const auto skip = static_cast<int32_t>(std::min<int64_t>(FSkipFrames, Frame.nb_samples));
     FSkipFrames -= skip;
@@ -118,35 +138,35 @@ void TFFmpegIn::TakeFrame(const AVFrame& Frame) {
             Interleave<int32_t>(Frame, planar, channels, skip, count, out,
                                 [](int32_t Value) { return static_cast<int16_t>(Value >> 16); });
         else
-            Interleave<int32_t>(Frame, planar, channels, skip, count, out,
-                                [this](int32_t Value) { return FReduction.FromInteger(Value, 32); });
+            InterleaveReduced<int32_t>(FReduction, TWideSampleFormat::Int32, Frame, planar, channels, skip,
+                                       count, out);
         break;
     }
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
-        Interleave<float>(Frame, planar, channels, skip, count, out,
-                          [this](float Value) { return FReduction.FromFloat(Value); });
+        InterleaveReduced<float>(FReduction, TWideSampleFormat::Float32, Frame, planar, channels, skip, count,
+                                 out);
         break;
     case AV_SAMPLE_FMT_DBL:
     case AV_SAMPLE_FMT_DBLP:
-        Interleave<double>(Frame, planar, channels, skip, count, out,
-                           [this](double Value) { return FReduction.FromFloat(Value); });
+        InterleaveReduced<double>(FReduction, TWideSampleFormat::Float64, Frame, planar, channels, skip,
+                                  count, out);
         break;
     default:
         throw EAudioException(SourceText() + " holds samples in a form this program does not read");
     }
-    FBufferEnd = bytes;
+    return bytes;
 }
 
 void TFFmpegIn::FillBuffer() {
-    FBufferStart = FBufferEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
     if (CutAtSize() && size >= 0 && position >= size) {
         EndOfFile = true;
         return;
     }
-    while (FBufferEnd == 0) {
+    size_t bytes = 0;
+    while (bytes == 0) {
         const AVFrame* frame = FDecoder->NextFrame();
         FDamagedPackets = FDecoder->DamagedPackets();
         if (frame == nullptr) {
@@ -157,15 +177,16 @@ void TFFmpegIn::FillBuffer() {
         if (frame->sample_rate != FileSampleRate || frame->ch_layout.nb_channels != FileChannels)
             throw EAudioException(SourceText() + " changes its channels or sample rate within the stream");
         FLargestFrame = std::max(FLargestFrame, frame->nb_samples);
-        TakeFrame(*frame);
+        bytes = TakeFrame(*frame);
     }
-    const auto end = position + static_cast<int64_t>(FBufferEnd);
+    const auto end = position + static_cast<int64_t>(bytes);
     if (CutAtSize() && size >= 0 && end >= size) {
-        FBufferEnd = static_cast<size_t>(size - position);
+        bytes = static_cast<size_t>(size - position);
         EndOfFile = true;
     } else if (size >= 0 && end > size) {
         FSize = end;
     }
+    SetPending(FReadBuffer.data(), bytes);
 }
 
 void TFFmpegIn::FinishRun(int64_t Position) {
@@ -183,27 +204,4 @@ void TFFmpegIn::FinishRun(int64_t Position) {
     if (!FDecoder->LengthGuessed() && (size - Position) / frameBytes > allowed)
         CheckEndedAtSize(Position, size);
     FSize = Position;
-}
-
-int32_t TFFmpegIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    if (!Busy())
-        throw EAudioException("The Stream is not opened");
-    if (FBufferStart == FBufferEnd) {
-        if (!EndOfFile)
-            FillBuffer();
-        // Restart only once the last bytes have been handed out, so no pass loses its tail.
-        if (FBufferStart == FBufferEnd && EndOfFile && Loop()) {
-            std::lock_guard lock(FOpenLock);
-            EndReading();
-            BeginReading();
-            FillBuffer();
-        }
-    }
-    const size_t count = std::min(FBufferEnd - FBufferStart, static_cast<size_t>(std::max(BufferSize, 0)));
-    if (count == 0)
-        return 0;
-    std::memcpy(Buffer, FReadBuffer.data() + FBufferStart, count);
-    FBufferStart += count;
-    FPosition.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
-    return static_cast<int32_t>(count);
 }

@@ -19,11 +19,6 @@ public:
     explicit TFFmpegIn(TComponent* AOwner);
     ~TFFmpegIn() override;
 
-    // The size is the length the container states; a stream that decodes to more grows it (unless the
-    // length is binding, as an MP4 edit list's), and one that ends early shrinks it to what it gave, unless
-    // so much is missing that the file is cut short, which raises.
-    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
-
     // Packets of the current or last run left out as damaged; their audio is missing from the run.
     int32_t DamagedPackets() const noexcept { return FDamagedPackets.load(); }
 
@@ -33,12 +28,14 @@ protected:
     void StopDecoder() override;
     bool SeekDecoder(int64_t Frame) override;
     void ForgetParameters() override;
+    // The size is the length the container states; a stream that decodes to more grows it (unless the
+    // length is binding, as an MP4 edit list's), and one that ends early shrinks it to what it gave, unless
+    // so much is missing that the file is cut short, which raises.
+    void FillBuffer() override;
 
 private:
-    // Decodes until the read buffer holds data or the data ends.
-    void FillBuffer();
-    // The frame's samples from FSkipFrames on, as 16-bit interleaved PCM into the read buffer.
-    void TakeFrame(const AVFrame& Frame);
+    // The frame's samples from FSkipFrames on, as 16-bit interleaved PCM into the read buffer; their bytes.
+    size_t TakeFrame(const AVFrame& Frame);
     // At the end of the data: raises when it ended well before the stated length, else settles the size.
     void FinishRun(int64_t Position);
     // A range of samples, or a length the container makes binding, ends the data at the size.
@@ -48,8 +45,6 @@ private:
 
     std::unique_ptr<TFFmpegDecoder> FDecoder;
     std::vector<uint8_t> FReadBuffer;
-    size_t FBufferStart = 0;
-    size_t FBufferEnd = 0;
     // Frames still to drop on the way to a sought position.
     int64_t FSkipFrames = 0;
     // The most frames one packet gave: what a container's rounded length may miss.

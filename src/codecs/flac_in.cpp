@@ -36,7 +36,7 @@ void TFLACIn::CheckLibraries() {
 }
 
 std::string TFLACIn::StartDecoder() {
-    FFrameStart = FFrameEnd = 0;
+    FFrameEnd = 0;
     FDecodeError.clear();
     FDamageSinceFrame = false;
     FSyncLost = false;
@@ -81,7 +81,7 @@ void TFLACIn::StopDecoder() {
 }
 
 bool TFLACIn::SeekDecoder(int64_t Frame) {
-    FFrameStart = FFrameEnd = 0;
+    FFrameEnd = 0;
     FNextSample = -1;
     // The rest of the frame holding the sample arrives through the write callback. The search for it may
     // lose sync where no frame is damaged.
@@ -90,9 +90,10 @@ bool TFLACIn::SeekDecoder(int64_t Frame) {
     FSeeking = false;
     FSyncLost = false;
     if (!sought) {
-        FFrameStart = FFrameEnd = 0;
+        FFrameEnd = 0;
         FLAC::FLAC__stream_decoder_flush(FDecoder);
     }
+    SetPending(FFrame.data(), FFrameEnd);
     return sought;
 }
 
@@ -132,14 +133,14 @@ void TFLACIn::BeginReading() {
         FSize = -1;
     // A range may end inside the frame that seeking to its start decoded.
     const int64_t size = Size();
-    if (size >= 0 && static_cast<int64_t>(FFrameEnd - FFrameStart) >= size) {
-        FFrameEnd = FFrameStart + static_cast<size_t>(size);
+    if (size >= 0 && static_cast<int64_t>(PendingBytes()) >= size) {
+        CutPending(static_cast<size_t>(size));
         EndOfFile = true;
     }
 }
 
-void TFLACIn::DecodeFrame() {
-    FFrameStart = FFrameEnd = 0;
+void TFLACIn::FillBuffer() {
+    FFrameEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
     // A length measured from the frames is an estimate for the progress: the data decides where it ends.
@@ -169,31 +170,7 @@ void TFLACIn::DecodeFrame() {
     } else if (!bounded && size >= 0 && end > size) {
         FSize = end;
     }
-}
-
-int32_t TFLACIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    if (!Busy())
-        throw EAudioException("The Stream is not opened");
-    if (FFrameStart == FFrameEnd) {
-        if (!EndOfFile)
-            DecodeFrame();
-        // Restart only once the last bytes have been handed out, so no pass loses its tail.
-        if (FFrameStart == FFrameEnd && EndOfFile && Loop()) {
-            std::lock_guard lock(FOpenLock);
-            EndReading();
-            BeginReading();
-            // Seeking to the range's start may have decoded its first samples already.
-            if (FFrameStart == FFrameEnd && !EndOfFile)
-                DecodeFrame();
-        }
-    }
-    const size_t count = std::min(FFrameEnd - FFrameStart, static_cast<size_t>(std::max(BufferSize, 0)));
-    if (count == 0)
-        return 0;
-    std::memcpy(Buffer, FFrame.data() + FFrameStart, count);
-    FFrameStart += count;
-    FPosition.fetch_add(static_cast<int32_t>(count), std::memory_order_relaxed);
-    return static_cast<int32_t>(count);
+    SetPending(FFrame.data(), FFrameEnd);
 }
 
 FLAC__StreamDecoderWriteStatus TFLACIn::WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* Frame,

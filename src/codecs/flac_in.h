@@ -17,7 +17,6 @@ public:
     explicit TFLACIn(TComponent* AOwner);
     ~TFLACIn() override;
 
-    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
     // Raises EAudioException when libFLAC is missing or the source cannot be opened or decoded.
     void BeginReading() override;
 
@@ -34,6 +33,9 @@ protected:
     void StopDecoder() override;
     bool SeekDecoder(int64_t Frame) override;
     void ForgetParameters() override;
+    // Decodes frames until one gives data or the data ends; raises on damaged data and on a stream that
+    // ends before the sample count its header gives.
+    void FillBuffer() override;
 
 private:
     static FLAC__StreamDecoderReadStatus ReadCallback(const FLAC__StreamDecoder*, FLAC__byte Buffer[],
@@ -54,14 +56,9 @@ private:
 
     // Estimates the length of a stream whose header gives no sample count from its last frame.
     void MeasureLength();
-    // Decodes frames until one gives data or the data ends; raises on damaged data and on a stream that
-    // ends before the sample count its header gives.
-    void DecodeFrame();
-
     FLAC__StreamDecoder* FDecoder = nullptr;
-    // The frame decoded last, as 16-bit interleaved PCM; FFrameStart is the next byte to hand out.
+    // The frame decoded last, as 16-bit interleaved PCM, FFrameEnd bytes of it.
     std::vector<uint8_t> FFrame;
-    size_t FFrameStart = 0;
     size_t FFrameEnd = 0;
     int32_t FStreamBits = 0;
     bool FSizeKnown = false;

@@ -44,7 +44,6 @@ void TOpusIn::CheckLibraries() {
 }
 
 std::string TOpusIn::StartDecoder() {
-    FBufferStart = FBufferEnd = 0;
     // The stream is given back by this component, not by the library.
     const OpusFileCallbacks callbacks{ReadCallback, SeekCallback, TellCallback, nullptr};
     int result = 0;
@@ -80,12 +79,10 @@ void TOpusIn::StopDecoder() {
 }
 
 bool TOpusIn::SeekDecoder(int64_t Frame) {
-    FBufferStart = FBufferEnd = 0;
     return OpusFile::op_pcm_seek(FDecoder, Frame) == 0;
 }
 
 void TOpusIn::FillBuffer() {
-    FBufferStart = FBufferEnd = 0;
     const int64_t size = Size();
     const int64_t position = Position();
     if (position >= size) {
@@ -125,34 +122,12 @@ void TOpusIn::FillBuffer() {
         for (size_t w = 0; w < static_cast<size_t>(channels); ++w)
             PutSample16(out + 2 * w, frame[vorbisChannel[w]]);
     }
-    FBufferEnd = frames * 2 * channels;
-    if (position + FBufferEnd >= size) {
-        FBufferEnd = static_cast<int32_t>(size - position);
+    int64_t bytes = int64_t{frames} * frameBytes;
+    if (position + bytes >= size) {
+        bytes = size - position;
         EndOfFile = true;
     }
-}
-
-int32_t TOpusIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    if (!Busy())
-        throw EAudioException("The Stream is not opened");
-    if (FBufferStart == FBufferEnd) {
-        if (!EndOfFile)
-            FillBuffer();
-        // Restart only once the last bytes have been handed out, so no pass loses its tail.
-        if (FBufferStart == FBufferEnd && EndOfFile && Loop()) {
-            std::lock_guard lock(FOpenLock);
-            EndReading();
-            BeginReading();
-            FillBuffer();
-        }
-    }
-    const int32_t count = std::min(FBufferEnd - FBufferStart, BufferSize);
-    if (count <= 0)
-        return 0;
-    std::memcpy(Buffer, FReadBuffer.data() + FBufferStart, static_cast<size_t>(count));
-    FBufferStart += count;
-    FPosition.fetch_add(count, std::memory_order_relaxed);
-    return count;
+    SetPending(FReadBuffer.data(), static_cast<size_t>(bytes));
 }
 
 int TOpusIn::ReadCallback(void* Stream, unsigned char* Buffer, int Bytes) {

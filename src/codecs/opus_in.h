@@ -14,29 +14,24 @@ public:
     explicit TOpusIn(TComponent* AOwner);
     ~TOpusIn() override;
 
-    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
-
 protected:
     void CheckLibraries() override;
     std::string StartDecoder() override;
     void StopDecoder() override;
     bool SeekDecoder(int64_t Frame) override;
+    // Raises on damaged data.
+    void FillBuffer() override;
 
 private:
     static int ReadCallback(void* Stream, unsigned char* Buffer, int Bytes);
     static int SeekCallback(void* Stream, opus_int64 Offset, int Whence);
     static opus_int64 TellCallback(void* Stream);
 
-    // Decodes until the read buffer holds data or the data ends; raises on damaged data.
-    void FillBuffer();
-
     // 120 ms at 48000 Hz in eight channels: the most one packet decodes to.
     static constexpr int32_t MaxSamples = 5760 * 8;
 
     std::array<opus_int16, MaxSamples> FDecoded;
-    // FDecoded as little-endian bytes in WAV channel order; FBufferStart is the next byte to hand out.
+    // FDecoded as little-endian bytes in WAV channel order.
     std::array<uint8_t, size_t{2} * MaxSamples> FReadBuffer;
-    int32_t FBufferStart = 0;
-    int32_t FBufferEnd = 0;
     OggOpusFile* FDecoder = nullptr;
 };

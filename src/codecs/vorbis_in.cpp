@@ -139,8 +139,9 @@ void TVorbisIn::FillBuffer() {
     // the buffer is not a whole number of frames, so fill only what whole frames take.
     const int32_t frameBytes = 2 * std::max<int32_t>(FileChannels, 1);
     const int32_t limit = ReadBufferSize - ReadBufferSize % frameBytes;
-    while (BufferEnd < limit) {
-        const long n = DecodePiece(limit - BufferEnd);
+    int32_t filled = 0;
+    while (filled < limit) {
+        const long n = DecodePiece(FReadBuffer.data() + filled, limit - filled);
         // A gap (a lost or damaged page) is reported once; the audio after it still decodes.
         if (n == OV_HOLE) {
             CountDamage();
@@ -151,28 +152,28 @@ void TVorbisIn::FillBuffer() {
             CountDamage();
         if (n <= 0) {
             EndOfFile = true;
-            return;
+            break;
         }
-        BufferEnd += static_cast<int32_t>(n);
+        filled += static_cast<int32_t>(n);
         const int64_t size = Size();
-        if (bounded && position + BufferEnd >= size) {
-            BufferEnd = static_cast<int32_t>(std::max<int64_t>(size - position, 0));
+        if (bounded && position + filled >= size) {
+            filled = static_cast<int32_t>(std::max<int64_t>(size - position, 0));
             EndOfFile = true;
-            return;
+            break;
         }
-        if (!bounded && position + BufferEnd > size)
-            ReestimateSize(position + BufferEnd);
+        if (!bounded && position + filled > size)
+            ReestimateSize(position + filled);
     }
+    SetPending(FReadBuffer.data(), static_cast<size_t>(filled));
 }
 
-long TVorbisIn::DecodePiece(int32_t Room) {
-    uint8_t* out = FReadBuffer.data() + BufferEnd;
+long TVorbisIn::DecodePiece(uint8_t* Out, int32_t Room) {
     if (FRateChange)
-        return DecodeJoinedPiece(out, Room);
+        return DecodeJoinedPiece(Out, Room);
     const long n =
-        VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(out), Room, 0, 2, 1, &CurrentSection);
+        VorbisFile::ov_read(&FDecoder, reinterpret_cast<char*>(Out), Room, 0, 2, 1, &CurrentSection);
     if (n > 0)
-        ReorderToWav(out, static_cast<int32_t>(n), FileChannels);
+        ReorderToWav(Out, static_cast<int32_t>(n), FileChannels);
     return n;
 }
 
@@ -240,32 +241,6 @@ void TVorbisIn::ReestimateSize(int64_t Decoded) {
         estimate = static_cast<int64_t>(static_cast<double>(Decoded) * static_cast<double>(FRawSize) /
                                         static_cast<double>(read));
     FSize = std::max(estimate - estimate % frameBytes, Decoded);
-}
-
-int32_t TVorbisIn::ReadData(uint8_t* Buffer, int32_t BufferSize) {
-    if (!Busy())
-        throw EAudioException("The Stream is not opened");
-    if (BufferStart > BufferEnd) {
-        BufferStart = 1;
-        BufferEnd = 0;
-        if (!EndOfFile)
-            FillBuffer();
-        // Restart only once the last bytes have been handed out, so no pass loses its tail.
-        if (EndOfFile && BufferEnd == 0 && Loop()) {
-            std::lock_guard lock(FOpenLock);
-            EndReading();
-            BeginReading();
-            EndOfFile = false;
-            FillBuffer();
-        }
-    }
-    const int32_t count = std::min(BufferEnd - BufferStart + 1, BufferSize);
-    if (count <= 0)
-        return 0;
-    std::memcpy(Buffer, FReadBuffer.data() + (BufferStart - 1), static_cast<size_t>(count));
-    BufferStart += count;
-    FPosition.fetch_add(count, std::memory_order_relaxed);
-    return count;
 }
 
 // The library takes a short count with errno 0 for the end of the data, and with errno set for a failed read.

@@ -21,12 +21,12 @@ public:
     explicit TVorbisIn(TComponent* AOwner);
     ~TVorbisIn() override;
 
-    int32_t ReadData(uint8_t* Buffer, int32_t BufferSize) override;
-
 protected:
     std::string StartDecoder() override;
     void StopDecoder() override;
     bool SeekDecoder(int64_t Frame) override;
+    // Decodes into the read buffer until it is full, the data ends or a sample range's Size is reached.
+    void FillBuffer() override;
 
 private:
     static size_t ReadCallback(void* Destination, size_t ElementSize, size_t Count, void* Source);
@@ -35,10 +35,8 @@ private:
 
     // Why the links of a chained stream cannot be joined in the first link's layout; empty when they can.
     std::string LinkMismatch();
-    // Decodes into the read buffer until it is full, the data ends or a sample range's Size is reached.
-    void FillBuffer();
-    // Decodes one piece at BufferEnd, in WAV channel order; the library's result when nothing came.
-    long DecodePiece(int32_t Room);
+    // Decodes one piece to Out, in WAV channel order; the library's result when nothing came.
+    long DecodePiece(uint8_t* Out, int32_t Room);
     // The same for a chain whose links differ: each piece is mixed to the first link's channels and
     // resampled to its rate on the way.
     long DecodeJoinedPiece(uint8_t* Out, int32_t Room);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Packed little-endian sample layouts a source may hold.
+// Little-endian sample layouts a source may hold.
 enum class TWideSampleFormat { Int24, Int32, Float32, Float64 };
 
 class TSampleReduction {
@@ -24,8 +24,15 @@ public:
     // A float sample with full scale at +-1.0; beyond it is clipped, NaN is silence.
     int16_t FromFloat(double Sample) noexcept;
 
-    // Count packed little-endian samples of Format from Source to 16-bit little-endian samples in Target.
-    void Reduce(TWideSampleFormat Format, const uint8_t* Source, size_t Count, uint8_t* Target) noexcept;
+    // Count samples of Format, one every SourceStep bytes from Source, to 16-bit little-endian samples one
+    // every TargetStep bytes from Target: a plane of a frame straight into its interleaved place. The same
+    // samples and dither sequence as the calls above, without a call per sample.
+    void Reduce(TWideSampleFormat Format, const uint8_t* Source, size_t SourceStep, size_t Count,
+                uint8_t* Target, size_t TargetStep) noexcept;
+    // Count packed samples of Format to packed 16-bit samples.
+    void Reduce(TWideSampleFormat Format, const uint8_t* Source, size_t Count, uint8_t* Target) noexcept {
+        Reduce(Format, Source, static_cast<size_t>(BytesPerSample(Format)), Count, Target, 2);
+    }
 
     static constexpr int32_t BytesPerSample(TWideSampleFormat Format) noexcept {
         switch (Format) {
@@ -41,10 +48,6 @@ public:
     }
 
 private:
-    // Rounds Value, which carries Shift (1 to 16) bits below the 16-bit step, after adding the dither.
-    int16_t Quantize(int64_t Value, int32_t Shift) noexcept;
-    uint32_t NextRandom() noexcept;
-
     uint64_t FSeed;
     uint64_t FState = 0;
 };

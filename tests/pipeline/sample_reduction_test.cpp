@@ -161,4 +161,54 @@ TEST(SampleReduction, PackedBuffersDecodeLittleEndian) {
     }
 }
 
+// A plane of one channel straight into its interleaved place: every third sample read, every third 16-bit
+// slot written and the others left alone; the strided reduction gives the per-sample calls' values, in
+// their dither sequence, at and beyond full scale, and for NaN.
+TEST(SampleReduction, StridedBlocksMatchTheSampleCalls) {
+    constexpr size_t count = 1031, step = 3;
+    const double floatEdges[] = {1.0,  -1.0,         1.5,
+                                 -2.0, std::nan(""), -std::numeric_limits<double>::infinity()};
+    const int32_t edges24[] = {0x7FFFFF, -0x800000, 0, -1, 1, 0x7FFF80};
+    const int32_t edges32[] = {INT32_MAX, INT32_MIN, 0, -1, 1, 0x7FFF8000};
+    for (const TWideSampleFormat format : {TWideSampleFormat::Int24, TWideSampleFormat::Int32,
+                                           TWideSampleFormat::Float32, TWideSampleFormat::Float64}) {
+        const auto size = static_cast<size_t>(TSampleReduction::BytesPerSample(format));
+        std::vector<uint8_t> bytes(count * step * size, 0xA5);
+        std::vector<int16_t> expected;
+        TSampleReduction reference;
+        for (size_t i = 0; i < count; ++i) {
+            // Edge values every 50 samples, a tone of varying level between them.
+            const bool edge = i % 50 < 6;
+            const double tone = std::sin(0.37 * double(i)) * 0.999 / double(1 + i % 7);
+            uint8_t* at = bytes.data() + i * step * size;
+            if (format == TWideSampleFormat::Int24 || format == TWideSampleFormat::Int32) {
+                const int32_t bits = format == TWideSampleFormat::Int24 ? 24 : 32;
+                const int32_t v = edge ? (bits == 24 ? edges24 : edges32)[i % 50]
+                                       : int32_t(tone * std::ldexp(1.0, bits - 1));
+                for (size_t b = 0; b < size; ++b)
+                    at[b] = uint8_t(uint32_t(v) >> (8 * b));
+                expected.push_back(reference.FromInteger(v, bits));
+            } else if (format == TWideSampleFormat::Float32) {
+                const float f = float(edge ? floatEdges[i % 50] : tone);
+                std::memcpy(at, &f, 4);
+                expected.push_back(reference.FromFloat(f));
+            } else {
+                const double v = edge ? floatEdges[i % 50] : tone;
+                std::memcpy(at, &v, 8);
+                expected.push_back(reference.FromFloat(v));
+            }
+        }
+        std::vector<uint8_t> out(count * step * 2, 0x5A);
+        TSampleReduction reduction;
+        reduction.Reduce(format, bytes.data(), step * size, count, out.data(), step * 2);
+        for (size_t i = 0; i < count * step; ++i) {
+            const int16_t value = int16_t(out[2 * i] | out[2 * i + 1] << 8);
+            if (i % step == 0)
+                ASSERT_EQ(value, expected[i / step]) << "format " << int(format) << " sample " << i / step;
+            else
+                ASSERT_EQ(value, int16_t(0x5A5A)) << "format " << int(format) << " slot " << i;
+        }
+    }
+}
+
 } // namespace
