@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 TForm1::TForm1(TPlatformServices& AServices, TComponent* AOwner) : TComponent(AOwner), Services(AServices) {
     SetName("Form1");
@@ -84,6 +85,10 @@ void TForm1::PrepareEngines(size_t Count) {
     }
     for (size_t i = 1; i < FEngines.size(); ++i)
         FEngines[i]->CopySettingsFrom(*FEngines.front());
+    // Files converted side by side share the processors rather than each taking them all.
+    const auto processors = static_cast<size_t>(std::max(std::thread::hardware_concurrency(), 1u));
+    for (TConversionEngine* engine : FEngines)
+        engine->FFmpegIn1->SetDecodeThreads(static_cast<int32_t>(processors / std::max<size_t>(Count, 1)));
 }
 
 void TForm1::WireNamedHandlers(bool Reports) {

@@ -37,7 +37,7 @@ bool ReadsSampleFormat(AVSampleFormat Format) {
 
 } // namespace
 
-TFFmpegDecoder::TFFmpegDecoder(TStream& Source, bool FrameThreads)
+TFFmpegDecoder::TFFmpegDecoder(TStream& Source, int32_t FrameThreads)
     : FSource(Source), FStart(Source.Position()), FIO(Source, TFFmpegStreamIO::ioRead) {
     FPacket = LibAVCodec::av_packet_alloc();
     FFrame = LibAVUtil::av_frame_alloc();
@@ -72,7 +72,7 @@ void TFFmpegDecoder::Release() noexcept {
     LibAVCodec::av_packet_free(&FPacket);
 }
 
-void TFFmpegDecoder::Open(bool FrameThreads) {
+void TFFmpegDecoder::Open(int32_t FrameThreads) {
     int result = LibAVFormat::avformat_open_input(&FFormat, nullptr, nullptr, nullptr);
     FIO.RaiseCaught();
     if (result < 0) {
@@ -112,8 +112,8 @@ void TFFmpegDecoder::Open(bool FrameThreads) {
     result = LibAVCodec::avcodec_parameters_to_context(FCodec, parameters);
     if (result >= 0) {
         FCodec->pkt_timebase = stream->time_base;
-        if (FrameThreads) {
-            FCodec->thread_count = 0; // one per processor
+        if (FrameThreads > 1) {
+            FCodec->thread_count = FrameThreads;
             FCodec->thread_type = FF_THREAD_FRAME;
         }
         result = LibAVCodec::avcodec_open2(FCodec, codec, nullptr);

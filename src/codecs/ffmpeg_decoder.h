@@ -13,10 +13,10 @@
 class TFFmpegDecoder {
 public:
     // Opens the stream from its current position; Refusal() says why when it cannot be decoded. Raises
-    // EAudioException only when FFmpeg runs out of memory. With FrameThreads, codecs that can (ALAC,
-    // WavPack, FLAC, ...) decode several frames at once on FFmpeg's own threads, one per processor, as the
-    // ffmpeg program does: worth it for a whole run, not for a look at the parameters.
-    explicit TFFmpegDecoder(TStream& Source, bool FrameThreads = false);
+    // EAudioException only when FFmpeg runs out of memory. With more than one of FrameThreads, codecs that
+    // can (ALAC, WavPack, FLAC, ...) decode several frames at once on that many of FFmpeg's own threads, as
+    // the ffmpeg program does: worth it for a whole run, not for a look at the parameters.
+    explicit TFFmpegDecoder(TStream& Source, int32_t FrameThreads = 1);
     ~TFFmpegDecoder();
     TFFmpegDecoder(const TFFmpegDecoder&) = delete;
     TFFmpegDecoder& operator=(const TFFmpegDecoder&) = delete;
@@ -53,7 +53,7 @@ public:
     int32_t DamagedPackets() const noexcept { return static_cast<int32_t>(FDamaged); }
 
 private:
-    void Open(bool FrameThreads);
+    void Open(int32_t FrameThreads);
     void Release() noexcept;
     // The length a Musepack SV8 stream header states, which FFmpeg rounds down to whole blocks.
     void TakeMusepackLength();

@@ -75,7 +75,7 @@ std::string TFFmpegIn::StartDecoder() {
     FDamagedPackets = 0;
     FReduction.Restart();
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, FDecodeThreads);
     } catch (const EAudioException& E) {
         return "cannot be decoded: " + E.Message();
     }
@@ -101,7 +101,7 @@ bool TFFmpegIn::SeekDecoder(int64_t Frame) {
     if (SeekSource(0, SEEK_SET) != 0)
         return false;
     try {
-        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, true);
+        FDecoder = std::make_unique<TFFmpegDecoder>(*FSource, FDecodeThreads);
     } catch (const EAudioException&) {
         return false;
     }

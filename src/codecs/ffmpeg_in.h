@@ -8,10 +8,12 @@
 #include "codecs/ffmpeg_decoder.h"
 #include "pipeline/sample_reduction.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TFFmpegIn : public TCodecFileIn {
@@ -21,6 +23,10 @@ public:
 
     // Packets of the current or last run left out as damaged; their audio is missing from the run.
     int32_t DamagedPackets() const noexcept { return FDamagedPackets.load(); }
+    // The threads a codec that decodes frame by frame (ALAC, WavPack, ...) may use, from the next run on: by
+    // default one per processor; several sources at once share the processors.
+    int32_t DecodeThreads() const noexcept { return FDecodeThreads; }
+    void SetDecodeThreads(int32_t Value) { FDecodeThreads = std::max(Value, 1); }
 
 protected:
     void CheckLibraries() override;
@@ -51,4 +57,5 @@ private:
     int32_t FLargestFrame = 0;
     TSampleReduction FReduction;
     std::atomic<int32_t> FDamagedPackets{0};
+    int32_t FDecodeThreads = std::max(static_cast<int32_t>(std::thread::hardware_concurrency()), 1);
 };

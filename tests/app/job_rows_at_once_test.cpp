@@ -4,12 +4,14 @@
 #include "job_fixture.h"
 
 #include "app/output_paths.h"
+#include "codecs/ffmpeg_in.h"
 #include "fileinfo/mp3_stream_info.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -46,9 +48,13 @@ TEST_F(RowsAtOnceTest, EveryEngineWritesItsRowWithThePagesSettings) {
         EXPECT_EQ(audio.Channels, 1);
         EXPECT_NEAR(audio.ZeroCrossingsPerSecond(), 880, 60);
     }
-    // Every engine let go of its route, and nothing but the four files is left.
-    for (size_t engine = 0; engine < Form->EngineCount(); ++engine)
+    // Every engine let go of its route, and nothing but the four files is left. The three share the
+    // processors among their FFmpeg decoders' threads.
+    const auto shared = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u) / 3);
+    for (size_t engine = 0; engine < Form->EngineCount(); ++engine) {
         EXPECT_EQ(Form->Engine(engine).Route, nullptr);
+        EXPECT_EQ(Form->Engine(engine).FFmpegIn1->DecodeThreads(), std::max(shared, 1));
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(OutFolder), {}), 4);
 }
 
