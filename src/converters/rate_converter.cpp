@@ -1,5 +1,6 @@
 #include "converters/rate_converter.h"
 
+#include "converters/vector_clones.h"
 #include "platform/numbers.h"
 
 #include <algorithm>
@@ -10,26 +11,6 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
-
-// The filter loop is built twice on x86-64, for AVX2 with fused multiply-adds and for the base instruction
-// set; the loader picks the one the processor runs. Not under ThreadSanitizer, whose instrumented picker
-// would run before its run-time is up.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QPX_THREAD_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define QPX_THREAD_SANITIZER
-#endif
-#if !defined(__x86_64__) || !defined(__ELF__) || defined(QPX_THREAD_SANITIZER)
-#define QPX_VECTOR_CLONES
-#elif defined(__clang__)
-#define QPX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define QPX_VECTOR_CLONES                                                                                    \
-    __attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
-#endif
 
 namespace {
 
@@ -112,8 +93,8 @@ struct TFilterRun {
 // returns how many, and leaves Whole and Phase at the next one. The frames are made row by row of the
 // kernel: every Up-th output frame has the same phase, so each row is fetched once for all of them, however
 // large the kernel.
-QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, int64_t& Phase,
-                                       int64_t LastWhole, int64_t MaxFrames, uint8_t* Output) {
+QPX_AVX2_FMA_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, int64_t& Phase,
+                                         int64_t LastWhole, int64_t MaxFrames, uint8_t* Output) {
     const int64_t stepWhole = Run.Down / Run.Up;
     const int64_t stepPhase = Run.Down % Run.Up;
     const auto step = [&](int64_t& W, int64_t& P) {
@@ -182,8 +163,8 @@ QPX_VECTOR_CLONES int64_t FilterFrames(const TFilterRun& Run, int64_t& Whole, in
 }
 
 // Count frames of every second window of X (X, X + 2, X + 4 ...) times the kernel, into Out.
-QPX_VECTOR_CLONES void HalveFrames(const float* X, int64_t Count, const float* Kernel, int32_t Taps,
-                                   float* Out) {
+QPX_AVX2_FMA_CLONES void HalveFrames(const float* X, int64_t Count, const float* Kernel, int32_t Taps,
+                                     float* Out) {
     for (int64_t k = 0; k < Count; k += 2) {
         const float* second = k + 1 < Count ? X + 2 * k + 2 : X + 2 * k;
         float sum0 = 0;

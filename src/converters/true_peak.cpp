@@ -1,17 +1,12 @@
 #include "converters/true_peak.h"
 
 #include "converters/audio_procs.h"
+#include "converters/vector_clones.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-
-#if defined(__x86_64__)
-#define QPX_AVX2_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#else
-#define QPX_AVX2_CLONES
-#endif
 
 namespace {
 
