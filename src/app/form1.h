@@ -582,6 +582,9 @@ private:
     // noted for its album too; written into the finished file before its commit (false with Error, the
     // file removed, when that failed); and the album's gains once its last row has ended.
     void BindReplayGain();
+    // A choice of the loudness options: its tooltip Offered, or without libebur128 off, greyed out and
+    // naming the library; false then.
+    bool OfferLoudnessChoice(TComboBox& Box, std::string& Hint, std::string Offered);
     std::optional<TReplayGain> TakeTrackGain(const TRowRoute& ARoute);
     static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
                                const TTagWriteOptions& Options, std::string& Error);

@@ -12,19 +12,9 @@ constexpr int32_t ToAlbumGain = 2;
 } // namespace
 
 void TForm1::BindNormalize() {
-    if (Ebur128LibraryAvailable()) {
-        NormalizeHint = "Brings MP3, Ogg, Opus and M4a files to -18 LUFS, never past -1 dBTP: every file "
-                        "is decoded twice, the first pass measures it. Wav and Flac files are left as they "
-                        "are";
-        return;
-    }
-    try {
-        CheckEbur128Library();
-    } catch (const std::exception& E) {
-        NormalizeHint = E.what();
-    }
-    NormalizeBox.SetItemIndex(0);
-    NormalizeBox.SetEnabled(false);
+    OfferLoudnessChoice(NormalizeBox, NormalizeHint,
+                        "Brings MP3, Ogg, Opus and M4a files to -18 LUFS, never past -1 dBTP: every file is "
+                        "decoded twice, the first pass measures it. Wav and Flac files are left as they are");
 }
 
 bool TForm1::AdjustsAlbumVolume() const {

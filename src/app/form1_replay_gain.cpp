@@ -9,6 +9,7 @@
 #include "platform/main_thread.h"
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -16,24 +17,30 @@ constexpr int32_t TrackAndAlbum = 2;
 
 } // namespace
 
-void TForm1::BindReplayGain() {
-    AlbumByBox.OnSelect = [this] {
-        AlbumGrouping = AlbumByBox.ItemIndex() == 1 ? TAlbumGrouping::ByTags : TAlbumGrouping::ByFolder;
-    };
+bool TForm1::OfferLoudnessChoice(TComboBox& Box, std::string& Hint, std::string Offered) {
     if (Ebur128LibraryAvailable()) {
-        ReplayGainHint = "Measures each file's loudness while converting and writes its ReplayGain; "
-                         "\"Track and album\" adds the gain of each folder's files taken together";
-        return;
+        Hint = std::move(Offered);
+        return true;
     }
     try {
         CheckEbur128Library();
     } catch (const std::exception& E) {
-        ReplayGainHint = E.what();
+        Hint = E.what();
     }
-    ReplayGainBox.SetItemIndex(0);
-    ReplayGainBox.SetEnabled(false);
-    // Albums matter to the gains alone.
-    AlbumByBox.SetEnabled(false);
+    Box.SetItemIndex(0);
+    Box.SetEnabled(false);
+    return false;
+}
+
+void TForm1::BindReplayGain() {
+    AlbumByBox.OnSelect = [this] {
+        AlbumGrouping = AlbumByBox.ItemIndex() == 1 ? TAlbumGrouping::ByTags : TAlbumGrouping::ByFolder;
+    };
+    if (!OfferLoudnessChoice(ReplayGainBox, ReplayGainHint,
+                             "Measures each file's loudness while converting and writes its ReplayGain; "
+                             "\"Track and album\" adds the gain of each folder's files taken together"))
+        // Albums matter to the gains alone.
+        AlbumByBox.SetEnabled(false);
 }
 
 void TForm1::GroupAlbums(int32_t Count) {
