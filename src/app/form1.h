@@ -579,15 +579,13 @@ private:
     void CommitEnded(const TOutputCommit& Commit, const std::string& Own, bool Written,
                      const std::string& Error);
     // ReplayGain in the route's end: the track's gain the row measured (none when it measured nothing),
-    // noted for its album too; written into the finished file before its commit (false with Error, the
-    // file removed, when that failed); and the album's gains once its last row has ended.
+    // noted for its album too, which goes into the row's tag; and the album's gains once its last row has
+    // ended.
     void BindReplayGain();
     // A choice of the loudness options: its tooltip Offered, or without libebur128 off, greyed out and
     // naming the library; false then.
     bool OfferLoudnessChoice(TComboBox& Box, std::string& Hint, std::string Offered);
     std::optional<TReplayGain> TakeTrackGain(const TRowRoute& ARoute);
-    static bool WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
-                               const TTagWriteOptions& Options, std::string& Error);
     void AlbumRowEnded(int32_t Row, bool Done, const std::string& File);
     // The albums of the running job with "Track and album", whichever engine converts their rows.
     std::unique_ptr<TAlbumGains> FAlbumGains;

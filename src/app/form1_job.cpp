@@ -3,6 +3,7 @@
 #include "app/form1.h"
 
 #include "app/output_paths.h"
+#include "app/replay_gain_tags.h"
 
 #include "codecs/flac_out.h"
 #include "codecs/mp3_out.h"
@@ -192,15 +193,21 @@ void TForm1::PauseWithMessages(uint32_t Milliseconds) {
 void TForm1::CommitRoute(TRowRoute& Route) {
     ++FCommitsPending;
     FAlbumTagOptions = Route.Tags.Options;
+    // The source's gains are wrong for a file whose volume was adjusted; the track's measured gain, written
+    // with the row's tag in one go (INFO has no field for it).
+    if (std::any_of(Route.Plan.Stages.begin(), Route.Plan.Stages.end(),
+                    [](const TPlannedStage& Stage) { return Stage.Adjusts; }))
+        RemoveReplayGain(Route.Tags.Tags);
+    if (const std::optional<TReplayGain> gain = TakeTrackGain(Route);
+        gain && Route.Tags.Format != TTagFormat::Wav)
+        SetReplayGain(Route.Tags.Tags, TGainScope::Track, *gain);
     FCommits.Add([this, commit = Route.HandOverCommit(), own = Route.RowOutputPath,
-                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive),
-                  gain = TakeTrackGain(Route)]() mutable {
+                  tags = std::move(Route.Tags), alive = std::weak_ptr<bool>(FAlive)]() mutable {
         // The temporary file is complete here, before its rename: what is still to be written into the
-        // finished file (its tags, then the gain added to them) belongs in this place.
+        // finished file (its tags) belongs in this place.
         const TRowTagOutcome tagged = WriteRowTags(commit.WritePath, tags);
         std::string error = tagged.Error;
-        const bool ready = error.empty() && WriteTrackGain(commit, gain, tags.Options, error);
-        const bool written = ready ? commit.Run(error) : (commit.Discard(), false);
+        const bool written = error.empty() ? commit.Run(error) : (commit.Discard(), false);
         MainThread::Post([this, commit, own, written, error, tagged, alive] {
             if (alive.expired())
                 return;

@@ -84,20 +84,6 @@ bool TForm1::WritingAlbumGain(int32_t Row) const {
     return FAlbumGainRows.contains(Row);
 }
 
-bool TForm1::WriteTrackGain(const TOutputCommit& Commit, const std::optional<TReplayGain>& Gain,
-                            const TTagWriteOptions& Options, std::string& Error) {
-    // A device or a pipe took the data as it came: there is no file to tag.
-    if (!Gain || !Commit.Owned)
-        return true;
-    try {
-        WriteReplayGain(Commit.WritePath, TGainScope::Track, *Gain, Options);
-        return true;
-    } catch (const std::exception& E) {
-        Error = E.what();
-        return false;
-    }
-}
-
 void TForm1::AlbumRowEnded(int32_t Row, bool Done, const std::string& File) {
     if (!FAlbumGains)
         return;

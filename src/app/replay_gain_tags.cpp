@@ -3,6 +3,20 @@
 #include "fileinfo/tag_format.h"
 #include "fileinfo/tag_reader.h"
 
+void SetReplayGain(TTagModel& Tags, TGainScope Scope, const TReplayGain& Gain) {
+    if (!Gain.GainDb)
+        return;
+    const std::string prefix = Scope == TGainScope::Track ? "REPLAYGAIN_TRACK_" : "REPLAYGAIN_ALBUM_";
+    Tags.Set(prefix + "GAIN", GainText(*Gain.GainDb));
+    Tags.Set(prefix + "PEAK", PeakText(Gain.Peak));
+}
+
+void RemoveReplayGain(TTagModel& Tags) {
+    for (const char* key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
+                            "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_REFERENCE_LOUDNESS"})
+        Tags.Remove(key);
+}
+
 void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TReplayGain& Gain,
                      const TTagWriteOptions& Options) {
     if (!Gain.GainDb)
@@ -11,8 +25,6 @@ void WriteReplayGain(const std::string& FileName, TGainScope Scope, const TRepla
     if (format == TTagFormat::Wav || !CanWriteTags(format))
         return;
     TTagModel tags = ReadTags(FileName);
-    const std::string prefix = Scope == TGainScope::Track ? "REPLAYGAIN_TRACK_" : "REPLAYGAIN_ALBUM_";
-    tags.Set(prefix + "GAIN", GainText(*Gain.GainDb));
-    tags.Set(prefix + "PEAK", PeakText(Gain.Peak));
+    SetReplayGain(tags, Scope, Gain);
     WriteTags(FileName, format, tags, Options);
 }

@@ -10,6 +10,12 @@
 
 enum class TGainScope { Track, Album };
 
+// The scope's gain and peak set in Tags; a gain of silence (none) leaves them as they are.
+void SetReplayGain(TTagModel& Tags, TGainScope Scope, const TReplayGain& Gain);
+// Every ReplayGain field gone: a file whose volume was changed on the way is no longer what the source's
+// figures describe.
+void RemoveReplayGain(TTagModel& Tags);
+
 // Raises ETagError or EFOpenError when the tag cannot be read or written. A gain of silence (none) and a
 // format whose tag holds no ReplayGain (WAV) leave the file as it is.
 // Options are those the row's tag was written with (its ID3v2 version, its encoder).

@@ -70,6 +70,31 @@ TEST_P(NormalizeJobTest, EachTrackComesOutAtTheReferenceLoudnessUnderThePeakCeil
     }
 }
 
+// The source's ReplayGain no longer fits a file whose volume was adjusted: without ReplayGain on, the file
+// carries none (a player would change the volume twice); kept as they are when the volume is left alone.
+TEST_P(NormalizeJobTest, TheSourcesGainsGoWithTheAdjustedVolume) {
+    const std::string source = Noise("a", "tagged.wav", 2, 0.1, 13);
+    const std::string flac = Dir.Path("a/tagged.flac");
+    ASSERT_EQ(RunProgram({FindProgram("ffmpeg"), "-v", "error", "-i", source, "-metadata",
+                          "REPLAYGAIN_TRACK_GAIN=-6.00 dB", "-metadata", "REPLAYGAIN_ALBUM_GAIN=-5.00 dB",
+                          "-metadata", "TITLE=Tagged", flac}),
+              0);
+    AddRow(flac);
+    Form->FormatRadio(GetParam()).Click();
+    // An MP3 takes its source's whole tag only so.
+    Tags->CopyFromOriginalCheckBox.SetChecked(true);
+    for (const int32_t adjust : {0, ToTrackGain}) {
+        SCOPED_TRACE(adjust);
+        Form->NormalizeBox.Select(adjust);
+        Convert();
+        ASSERT_EQ(Row(0).State, TRowState::Done) << Row(0).ErrorText;
+        const TTagModel tags = ReadTags(Output("tagged"));
+        EXPECT_EQ(tags.Value("TITLE"), "Tagged");
+        EXPECT_EQ(tags.Has("REPLAYGAIN_TRACK_GAIN"), adjust == 0);
+        EXPECT_EQ(tags.Has("REPLAYGAIN_ALBUM_GAIN"), adjust == 0);
+    }
+}
+
 // Two engines: every row of the album is measured before any is written, and the album's tracks get one
 // gain, so that their difference stays; a track of another folder is an album of its own.
 TEST_P(NormalizeJobTest, AlbumGainKeepsTheTracksLevelDifferenceOnTwoEngines) {
