@@ -131,6 +131,18 @@ TEST(TagSources, Id3v2GenreNumbersNamedFromTheProgramsList) {
     }
 }
 
+// The fields and the cover ApeScript writes, in any file that holds an APEv2 tag.
+void ExpectApeScriptTags(const TTagModel& Tags) {
+    EXPECT_EQ(Tags.Value("TITLE"), "日本語 ★");
+    EXPECT_EQ(Tags.Values("ARTIST"), (std::vector<std::string>{"Артист", "Second Artist"}));
+    EXPECT_EQ(Tags.Value("ALBUM"), "APE album");
+    EXPECT_EQ(Tags.Value("TRACKNUMBER"), "3");
+    EXPECT_EQ(Tags.Value("TRACKTOTAL"), "12");
+    EXPECT_EQ(Tags.Value("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
+    ASSERT_EQ(Tags.Pictures.size(), 1u);
+    EXPECT_EQ(Tags.Pictures[0], (TTagPicture{3, "image/jpeg", "cover.jpg", CoverJpeg()}));
+}
+
 TEST(TagSources, ApeTagBeforeId3v1) {
     TScratchDir dir;
     if (CoverJpeg().empty())
@@ -139,17 +151,10 @@ TEST(TagSources, ApeTagBeforeId3v1) {
     if (path.empty())
         GTEST_SKIP() << "mutagen is not installed";
     const TTagModel tags = ReadTags(path);
-    EXPECT_EQ(tags.Value("TITLE"), "日本語 ★");
-    EXPECT_EQ(tags.Values("ARTIST"), (std::vector<std::string>{"Артист", "Second Artist"}));
-    EXPECT_EQ(tags.Value("ALBUM"), "APE album");
-    EXPECT_EQ(tags.Value("TRACKNUMBER"), "3");
-    EXPECT_EQ(tags.Value("TRACKTOTAL"), "12");
+    ExpectApeScriptTags(tags);
     EXPECT_EQ(tags.Value("DATE"), "2019");
-    EXPECT_EQ(tags.Value("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
     EXPECT_EQ(tags.Value("COMMENT"), "Comment");
     EXPECT_EQ(tags.Value("GENRE"), "Rock");
-    ASSERT_EQ(tags.Pictures.size(), 1u);
-    EXPECT_EQ(tags.Pictures[0], (TTagPicture{3, "image/jpeg", "cover.jpg", CoverJpeg()}));
 }
 
 // Musepack and Monkey's Audio files, which ffmpeg cannot write, made by their own encoders and given an
@@ -169,15 +174,7 @@ TEST(TagSources, ApeTagOfMusepackAndMonkeysAudio) {
         ASSERT_TRUE(EncodeWithProgram(wav, {}, path));
         const std::string cover = dir.Write("cover.jpg", CoverJpeg());
         ASSERT_EQ(RunProgram({python, "-c", ApeScript, path, cover}), 0);
-        const TTagModel tags = ReadTags(path);
-        EXPECT_EQ(tags.Value("TITLE"), "日本語 ★");
-        EXPECT_EQ(tags.Values("ARTIST"), (std::vector<std::string>{"Артист", "Second Artist"}));
-        EXPECT_EQ(tags.Value("ALBUM"), "APE album");
-        EXPECT_EQ(tags.Value("TRACKNUMBER"), "3");
-        EXPECT_EQ(tags.Value("TRACKTOTAL"), "12");
-        EXPECT_EQ(tags.Value("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
-        ASSERT_EQ(tags.Pictures.size(), 1u);
-        EXPECT_EQ(tags.Pictures[0], (TTagPicture{3, "image/jpeg", "cover.jpg", CoverJpeg()}));
+        ExpectApeScriptTags(ReadTags(path));
     }
 }
 
